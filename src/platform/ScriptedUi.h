@@ -1,0 +1,53 @@
+#pragma once
+// A Ui for tests: records every text shown and answers questions and dialogs from a script, in order.
+// A question that finds the script empty is a test fault: it is recorded and answered with the safe
+// default (No, Cancel or "cancelled"), so a test never hangs on a dialog.
+
+#include "Ui.h"
+
+#include <QList>
+#include <deque>
+#include <variant>
+
+namespace platform {
+
+class ScriptedUi : public Ui {
+public:
+    struct Shown {
+        enum class What { Message, Question, OpenFile, SaveFile, Folder, Input } what;
+        Icon icon = Icon::None;
+        QString caption;
+        QString text;
+    };
+
+    // Queue answers, consumed in order by whatever asks next.
+    ScriptedUi& answer(Answer a) { script_.push_back(a); return *this; }
+    ScriptedUi& answerText(const QString& text) { script_.push_back(text); return *this; }  // file, folder or input dialog
+    ScriptedUi& answerCancel() { script_.push_back(std::monostate{}); return *this; }        // cancels a dialog
+
+    void beep(Beep kind) override { beeps.append(kind); }
+    void message(Icon icon, const QString& caption, const QString& text) override;
+    Answer ask(Icon icon, const QString& caption, const QString& text, const QList<Answer>& buttons) override;
+    std::optional<QString> openFile(const FileDialogOptions& options) override;
+    std::optional<QString> saveFile(const FileDialogOptions& options) override;
+    std::optional<QString> chooseFolder(const QString& caption, const QString& directory) override;
+    std::optional<QString> inputText(const QString& caption, const QString& prompt, const QString& value) override;
+
+    QStringList texts() const;                  // every text shown, in order
+    QStringList messages(Icon icon) const;      // texts of the message boxes with this icon
+    bool scriptExhausted() const { return script_.empty(); }
+    int unansweredQuestions() const { return unanswered_; }
+
+    QList<Shown> shown;
+    QList<Beep> beeps;
+
+private:
+    using Step = std::variant<std::monostate, Answer, QString>;
+    std::optional<Step> next();
+    std::optional<QString> dialog(Shown::What what, const QString& caption, const QString& text);
+
+    std::deque<Step> script_;
+    int unanswered_ = 0;
+};
+
+} // namespace platform
