@@ -2,6 +2,9 @@
 // A field value as the rest of the system sees it: NULL, or text (UTF-8), an integer, a floating number,
 // a logical, or raw bytes. Dates are whole days with 0001-01-01 = 1, times milliseconds since midnight,
 // timestamps milliseconds since 0001-01-01 00:00 (days * 86,400,000 + ms), as in the file format.
+//
+// What a field reads as: A, M, F text; S, I, +, D, T integer; N, $, @, # double; L boolean;
+// B, O, G, Y bytes. An empty alpha or blob field is NULL, as the format has no other way to say it.
 
 #include <cstdint>
 #include <string>

@@ -1,0 +1,33 @@
+#pragma once
+// Typed access to encoded rows with the field offsets worked out once per schema: what getField,
+// setField and compareRows do, for callers that touch many rows of one table.
+
+#include "TableImage.h"
+
+#include <vector>
+
+namespace paradox {
+
+class RecordCodec {
+public:
+    explicit RecordCodec(const TableSchema& schema);  // the schema must outlive the codec
+
+    Value get(const Row& row, int field) const;
+    void set(Row& row, int field, const Value& value) const;
+    Row emptyRow() const;
+    int compare(const Row& a, const Row& b, const std::vector<int>& fields, bool caseInsensitive) const;
+
+    int offset(int field) const { return offsets_[field]; }
+    int blobSlot(int field) const { return blobSlots_[field]; }  // -1 for fields kept in the record only
+
+private:
+    const TableSchema& schema_;
+    std::vector<int> offsets_;
+    std::vector<int> blobSlots_;
+    bool byteOrder_;
+};
+
+// Whether alpha keys of this sort order compare as plain bytes ("ascii").
+bool isByteOrderSortOrder(const std::string& sortOrder);
+
+} // namespace paradox
