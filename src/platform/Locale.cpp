@@ -171,7 +171,11 @@ Locale Locale::fixedForTests()
 
 Locale Locale::fromSystem()
 {
-    const QLocale system = QLocale::system();
+    return fromQLocale(QLocale::system());
+}
+
+Locale Locale::fromQLocale(const QLocale& system)
+{
     Locale l;
     l.decimalSeparator = system.decimalPoint().isEmpty() ? QChar('.') : system.decimalPoint().front();
     l.thousandSeparator = system.groupSeparator().isEmpty() ? QChar(',') : system.groupSeparator().front();

@@ -15,6 +15,7 @@
 //   "text" 'text'   literal text; any other character stands for itself
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -42,6 +43,8 @@ public:
     static Locale fixedForTests();
     // The desktop's settings, through Qt's system locale.
     static Locale fromSystem();
+    // The settings of a Qt locale, its patterns turned into the notation above.
+    static Locale fromQLocale(const QLocale& locale);
     // The locale in force (the system's unless a test installed another).
     static const Locale& current();
 
@@ -54,8 +57,9 @@ public:
     QString hhNnSs(const QDateTime& moment) const;    // "hh:nn:ss", e.g. "07:04:09"
 
     // A date typed in the order of the short date format, leniently: any punctuation or blanks between
-    // the parts, a month name in place of the month number, no year for the current year, and a one- or
-    // two-digit year taken within the 50 years around the current year. No value when it is no date.
+    // the parts, a month name in place of the month number, no year for the current year, a four-digit
+    // first number for an ISO date, and a one- or two-digit year taken in the hundred years from 50 before
+    // the current year to 49 after it. No value when it is no date.
     std::optional<QDate> readShortDate(const QString& text) const;
     // A time "h", "h:n" or "h:n:s" with any separator, with an optional AM or PM text.
     std::optional<QTime> readTime(const QString& text) const;

@@ -1,5 +1,7 @@
 #include "platform/ScriptedUi.h"
 
+#include "QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace platform;
