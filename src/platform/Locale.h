@@ -45,7 +45,7 @@ public:
     static Locale fromSystem();
     // The settings of a Qt locale, its patterns turned into the notation above.
     static Locale fromQLocale(const QLocale& locale);
-    // The locale in force (the system's unless a test installed another).
+    // The locale in force: the one a test installed, else the system's as read at first use.
     static const Locale& current();
 
     QString format(const QString& pattern, const QDateTime& moment) const;

@@ -8,7 +8,7 @@ std::optional<ScriptedUi::Step> ScriptedUi::next()
         ++unanswered_;
         return std::nullopt;
     }
-    Step step = script_.front();
+    Step step = std::move(script_.front());
     script_.pop_front();
     return step;
 }
@@ -22,8 +22,8 @@ Answer ScriptedUi::ask(Icon icon, const QString& caption, const QString& text, c
 {
     shown.append({Shown::What::Question, icon, caption, text});
     const auto step = next();
-    if (step && std::holds_alternative<Answer>(*step) && buttons.contains(std::get<Answer>(*step)))
-        return std::get<Answer>(*step);
+    if (step && step->kind == Step::Kind::Answer && buttons.contains(step->answer))
+        return step->answer;
     if (step)
         ++unanswered_;  // the script's answer does not fit this question
     for (Answer safe : {Answer::Cancel, Answer::No})
@@ -36,10 +36,10 @@ std::optional<QString> ScriptedUi::dialog(Shown::What what, const QString& capti
 {
     shown.append({what, Icon::None, caption, text});
     const auto step = next();
-    if (step && std::holds_alternative<QString>(*step))
-        return std::get<QString>(*step);
-    if (step && !std::holds_alternative<std::monostate>(*step))
-        ++unanswered_;
+    if (step && step->kind == Step::Kind::Text)
+        return step->text;
+    if (step && step->kind != Step::Kind::Cancel)
+        ++unanswered_;  // a Yes/No answer does not fit a dialog
     return std::nullopt;
 }
 

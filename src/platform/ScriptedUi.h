@@ -7,7 +7,6 @@
 
 #include <QList>
 #include <deque>
-#include <variant>
 
 namespace platform {
 
@@ -21,9 +20,10 @@ public:
     };
 
     // Queue answers, consumed in order by whatever asks next.
-    ScriptedUi& answer(Answer a) { script_.push_back(a); return *this; }
-    ScriptedUi& answerText(const QString& text) { script_.push_back(text); return *this; }  // file, folder or input dialog
-    ScriptedUi& answerCancel() { script_.push_back(std::monostate{}); return *this; }        // cancels a dialog
+    ScriptedUi& answer(Answer a) { script_.push_back({Step::Kind::Answer, a, {}}); return *this; }
+    // The file, folder or text that the next dialog gives.
+    ScriptedUi& answerText(const QString& text) { script_.push_back({Step::Kind::Text, {}, text}); return *this; }
+    ScriptedUi& answerCancel() { script_.push_back({Step::Kind::Cancel, {}, {}}); return *this; }  // cancels a dialog
 
     void beep(Beep kind) override { beeps.append(kind); }
     void message(Icon icon, const QString& caption, const QString& text) override;
@@ -42,7 +42,11 @@ public:
     QList<Beep> beeps;
 
 private:
-    using Step = std::variant<std::monostate, Answer, QString>;
+    struct Step {
+        enum class Kind { Cancel, Answer, Text } kind;
+        Answer answer = Answer::Ok;
+        QString text;
+    };
     std::optional<Step> next();
     std::optional<QString> dialog(Shown::What what, const QString& caption, const QString& text);
 
