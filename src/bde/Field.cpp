@@ -1,0 +1,102 @@
+#include "Field.h"
+
+#include "Errors.h"
+#include "FieldValue.h"
+#include "Table.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace bde {
+
+const paradox::FieldDef& Field::definition() const
+{
+    table_->requireActive("use a field");
+    return table_->image().schema().fields[static_cast<std::size_t>(position_)];
+}
+
+QString Field::name() const
+{
+    return QString::fromStdString(definition().name);
+}
+
+paradox::FieldType Field::type() const
+{
+    return definition().type;
+}
+
+int Field::size() const
+{
+    return definition().size;
+}
+
+paradox::Value Field::read() const
+{
+    const paradox::Row* record = table_->currentRecord();
+    return record ? table_->image().codec().get(*record, position_) : paradox::Value();
+}
+
+void Field::write(const paradox::Value& value)
+{
+    paradox::Row& buffer = table_->editBuffer();
+    try {
+        table_->image().codec().set(buffer, position_, value);
+    } catch (const std::invalid_argument& e) {
+        throw EngineError("Field \"" + definition().name + "\": " + e.what());
+    }
+}
+
+bool Field::isNull() const { return read().isNull(); }
+QString Field::asString() const { return fieldvalue::toString(definition(), read()); }
+qint64 Field::asInteger() const { return fieldvalue::toInteger(definition(), read()); }
+double Field::asFloat() const { return fieldvalue::toFloat(definition(), read()); }
+bool Field::asBoolean() const { return fieldvalue::toBoolean(definition(), read()); }
+QDate Field::asDate() const { return fieldvalue::toDate(definition(), read()); }
+QTime Field::asTime() const { return fieldvalue::toTime(definition(), read()); }
+QDateTime Field::asDateTime() const { return fieldvalue::toDateTime(definition(), read()); }
+QByteArray Field::asBytes() const { return fieldvalue::toBytes(definition(), read()); }
+QVariant Field::value() const { return fieldvalue::toVariant(definition(), read()); }
+
+void Field::setString(const QString& text) { write(fieldvalue::fromString(definition(), text)); }
+void Field::setInteger(qint64 n) { write(fieldvalue::fromInteger(definition(), n)); }
+void Field::setFloat(double d) { write(fieldvalue::fromFloat(definition(), d)); }
+void Field::setBoolean(bool b) { write(fieldvalue::fromBoolean(definition(), b)); }
+void Field::setDate(const QDate& date) { write(fieldvalue::fromDate(definition(), date)); }
+void Field::setTime(const QTime& time) { write(fieldvalue::fromTime(definition(), time)); }
+void Field::setDateTime(const QDateTime& dateTime) { write(fieldvalue::fromDateTime(definition(), dateTime)); }
+void Field::setBytes(const QByteArray& bytes) { write(fieldvalue::fromBytes(definition(), bytes)); }
+void Field::setValue(const QVariant& value) { write(fieldvalue::fromVariant(definition(), value)); }
+void Field::clear() { write(paradox::Value()); }
+
+void Field::assign(const Field& source)
+{
+    const paradox::FieldDef& to = definition();
+    const paradox::FieldDef& from = source.definition();
+    const SharedTable& fromTable = source.table_->image();
+    const SharedTable& toTable = table_->image();
+    const paradox::Row* in = source.table_->currentRecord();
+    if (!in) {
+        clear();
+        return;
+    }
+    if (to.type == from.type && to.size == from.size && fromTable.schema().codepage == toTable.schema().codepage) {
+        // The stored bytes carry over as they are: no decoding, no loss.
+        paradox::Row& out = table_->editBuffer();
+        const int width = to.storageSize();
+        std::memcpy(out.record.data() + toTable.codec().offset(position_),
+                    in->record.data() + fromTable.codec().offset(source.position_), static_cast<std::size_t>(width));
+        const int fromSlot = fromTable.codec().blobSlot(source.position_);
+        const int toSlot = toTable.codec().blobSlot(position_);
+        if (fromSlot >= 0 && toSlot >= 0) {
+            if (out.blobs.size() <= static_cast<std::size_t>(toSlot))
+                out.blobs.resize(static_cast<std::size_t>(toSlot) + 1);
+            out.blobs[static_cast<std::size_t>(toSlot)] =
+                static_cast<std::size_t>(fromSlot) < in->blobs.size() ? in->blobs[static_cast<std::size_t>(fromSlot)] : std::string();
+        }
+        return;
+    }
+    const paradox::Value v = fromTable.codec().get(*in, source.position_);
+    write(to.type == from.type ? v : fieldvalue::fromVariant(to, fieldvalue::toVariant(from, v)));
+}
+
+} // namespace bde

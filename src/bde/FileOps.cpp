@@ -1,0 +1,131 @@
+#include "FileOps.h"
+
+#include "paradox/TableImage.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace bde {
+namespace {
+
+FileOps* installed = nullptr;
+
+[[noreturn]] void fail(const std::string& what, const fs::path& path)
+{
+    throw std::system_error(errno, std::generic_category(), what + " \"" + path.string() + "\"");
+}
+
+class Descriptor {
+public:
+    Descriptor(const fs::path& path, int flags, const char* what) : fd_(::open(path.c_str(), flags | O_CLOEXEC, 0666))
+    {
+        if (fd_ < 0)
+            fail(what, path);
+    }
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int fd() const { return fd_; }
+    void close(const fs::path& path)
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0)
+            fail("cannot close", path);
+    }
+
+private:
+    int fd_;
+};
+
+void syncPath(const fs::path& path, int flags)
+{
+    Descriptor d(path, flags, "cannot open for syncing");
+    if (::fsync(d.fd()) != 0)
+        fail("cannot sync", path);
+    d.close(path);
+}
+
+} // namespace
+
+std::vector<fs::path> PosixFileOps::writeTable(const paradox::TableImage& image, const fs::path& dbFile)
+{
+    return paradox::writeTable(image, dbFile);
+}
+
+void PosixFileOps::writeFile(const fs::path& file, const std::string& bytes)
+{
+    Descriptor d(file, O_WRONLY | O_CREAT | O_TRUNC, "cannot create");
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(d.fd(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            fail("cannot write", file);
+        done += static_cast<std::size_t>(n);
+    }
+    d.close(file);
+}
+
+void PosixFileOps::syncFile(const fs::path& file)
+{
+    syncPath(file, O_RDONLY);
+}
+
+void PosixFileOps::syncFolder(const fs::path& folder)
+{
+    syncPath(folder, O_RDONLY | O_DIRECTORY);
+}
+
+void PosixFileOps::rename(const fs::path& from, const fs::path& to)
+{
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        fail("cannot rename \"" + from.string() + "\" to", to);
+}
+
+void PosixFileOps::remove(const fs::path& file)
+{
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT)
+        fail("cannot remove", file);
+}
+
+void PosixFileOps::createFolder(const fs::path& folder)
+{
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec)
+        throw std::system_error(ec, "cannot create the folder \"" + folder.string() + "\"");
+}
+
+void PosixFileOps::removeFolder(const fs::path& folder)
+{
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    if (ec)
+        throw std::system_error(ec, "cannot remove the folder \"" + folder.string() + "\"");
+}
+
+FileOps& fileOps()
+{
+    static PosixFileOps real;
+    return installed ? *installed : real;
+}
+
+ScopedFileOps::ScopedFileOps(FileOps& ops) : previous_(installed)
+{
+    installed = &ops;
+}
+
+ScopedFileOps::~ScopedFileOps()
+{
+    installed = previous_;
+}
+
+} // namespace bde

@@ -1,0 +1,59 @@
+#pragma once
+// The seam under every file operation of a save and of its recovery. The engine calls fileOps(); tests
+// install their own (ScopedFileOps) to make any one step fail (a failed write, a full disk, a refused
+// rename) or to stop dead between two steps as a crash would. Every operation raises std::system_error
+// (or whatever the installed seam throws) and never fails silently.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace paradox {
+struct TableImage;
+}
+
+namespace bde {
+
+class FileOps {
+public:
+    virtual ~FileOps() = default;
+
+    // Writes the family for `image` under `dbFile` and returns the files written (paradox::writeTable).
+    virtual std::vector<std::filesystem::path> writeTable(const paradox::TableImage& image, const std::filesystem::path& dbFile) = 0;
+    virtual void writeFile(const std::filesystem::path& file, const std::string& bytes) = 0;
+    virtual void syncFile(const std::filesystem::path& file) = 0;      // its data reaches the disk
+    virtual void syncFolder(const std::filesystem::path& folder) = 0;  // its entries (renames, removals) reach the disk
+    virtual void rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;  // atomic, replaces `to`
+    virtual void remove(const std::filesystem::path& file) = 0;        // a missing file is no error
+    virtual void createFolder(const std::filesystem::path& folder) = 0;
+    virtual void removeFolder(const std::filesystem::path& folder) = 0;  // with its contents; a missing one is no error
+};
+
+// The real file system.
+class PosixFileOps : public FileOps {
+public:
+    std::vector<std::filesystem::path> writeTable(const paradox::TableImage& image, const std::filesystem::path& dbFile) override;
+    void writeFile(const std::filesystem::path& file, const std::string& bytes) override;
+    void syncFile(const std::filesystem::path& file) override;
+    void syncFolder(const std::filesystem::path& folder) override;
+    void rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
+    void remove(const std::filesystem::path& file) override;
+    void createFolder(const std::filesystem::path& folder) override;
+    void removeFolder(const std::filesystem::path& folder) override;
+};
+
+// The seam in use: the real file system unless a ScopedFileOps is alive.
+FileOps& fileOps();
+
+class ScopedFileOps {
+public:
+    explicit ScopedFileOps(FileOps& ops);
+    ~ScopedFileOps();
+    ScopedFileOps(const ScopedFileOps&) = delete;
+    ScopedFileOps& operator=(const ScopedFileOps&) = delete;
+
+private:
+    FileOps* previous_;
+};
+
+} // namespace bde

@@ -1,0 +1,167 @@
+#include "Session.h"
+
+#include "Errors.h"
+#include "platform/Files.h"
+#include "platform/SettingsStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <stdexcept>
+
+namespace bde {
+namespace {
+
+const QString kAliasPrefix = QStringLiteral("Alias ");
+const QString kSessionSection = QStringLiteral("Session");
+const QString kNetFileDirKey = QStringLiteral("NETFILEDIR");
+const QString kPathKey = QStringLiteral("PATH");
+const QString kDriverKey = QStringLiteral("DRIVER");
+
+QString aliasSection(const QString& name)
+{
+    return kAliasPrefix + name;
+}
+
+[[noreturn]] void noSuchAlias(const QString& name)
+{
+    throw EngineError("The alias \"" + name.toStdString() + "\" does not exist");
+}
+
+} // namespace
+
+Session& Session::instance()
+{
+    // Never destroyed, so that tables closed during static destruction still find their session.
+    static Session* session = new Session(defaultConfigFile());
+    return *session;
+}
+
+QString Session::defaultConfigFile()
+{
+    return platform::settingsRoot() + QStringLiteral("/bde.cfg");
+}
+
+Session::Session(const QString& configFile)
+{
+    load(configFile);
+}
+
+void Session::load(const QString& configFile)
+{
+    configFile_ = configFile;
+    loadError_.clear();
+    config_ = platform::IniFile();
+    if (QFileInfo::exists(configFile) && !config_.load(configFile))
+        loadError_ = QStringLiteral("The engine configuration file \"%1\" cannot be read").arg(configFile);
+}
+
+void Session::checkLoaded() const
+{
+    if (!loadError_.isEmpty())
+        throw EngineError(loadError_.toStdString());
+}
+
+QStringList Session::aliasNames() const
+{
+    checkLoaded();
+    QStringList names;
+    for (const QString& section : config_.sections())
+        if (section.startsWith(kAliasPrefix, Qt::CaseInsensitive) && section.size() > kAliasPrefix.size())
+            names << section.mid(kAliasPrefix.size());
+    return names;
+}
+
+bool Session::aliasExists(const QString& name) const
+{
+    checkLoaded();
+    return !name.isEmpty() && config_.hasSection(aliasSection(name));
+}
+
+QStringList Session::getAliasParams(const QString& name) const
+{
+    if (!aliasExists(name))
+        noSuchAlias(name);
+    QStringList lines;
+    const QString section = aliasSection(name);
+    for (const QString& key : config_.keys(section))
+        lines << key + QLatin1Char('=') + config_.value(section, key);
+    return lines;
+}
+
+QString Session::aliasPath(const QString& name) const
+{
+    QString path;
+    for (const QString& line : getAliasParams(name))
+        if (line.startsWith(kPathKey + QLatin1Char('='), Qt::CaseInsensitive))
+            path = line.mid(kPathKey.size() + 1);
+    return path;
+}
+
+void Session::addStandardAlias(const QString& name, const QString& path, const QString& driver)
+{
+    if (aliasExists(name))
+        throw EngineError("The alias \"" + name.toStdString() + "\" exists already");
+    if (name.trimmed().isEmpty())
+        throw EngineError("An alias needs a name");
+    try {
+        config_.setValue(aliasSection(name), kDriverKey, driver);
+        config_.setValue(aliasSection(name), kPathKey, path);
+    } catch (const std::invalid_argument& e) {
+        config_.removeSection(aliasSection(name));
+        throw EngineError("The alias \"" + name.toStdString() + "\" cannot be kept: " + e.what());
+    }
+}
+
+void Session::deleteAlias(const QString& name)
+{
+    if (!aliasExists(name))
+        noSuchAlias(name);
+    config_.removeSection(aliasSection(name));
+}
+
+void Session::saveConfigFile()
+{
+    checkLoaded();
+    const QString folder = QFileInfo(configFile_).absolutePath();
+    if (!QDir().mkpath(folder) || !config_.save(configFile_))
+        throw EngineError("Could not save the engine configuration file \"" + configFile_.toStdString() + "\"");
+}
+
+QString Session::netFileDir() const
+{
+    return config_.value(kSessionSection, kNetFileDirKey);
+}
+
+void Session::setNetFileDir(const QString& dir)
+{
+    try {
+        config_.setValue(kSessionSection, kNetFileDirKey, dir);
+    } catch (const std::invalid_argument& e) {
+        throw EngineError(std::string("The network file directory cannot be kept: ") + e.what());
+    }
+}
+
+void Session::addPassword(const QString& password)
+{
+    if (!password.isEmpty() && !passwords_.contains(password))
+        passwords_ << password;
+}
+
+void Session::removePassword(const QString& password)
+{
+    passwords_.removeAll(password);
+}
+
+QString Session::databaseDirectory(const QString& databaseName) const
+{
+    const bool looksLikePath = databaseName.contains(QLatin1Char('/')) || databaseName.contains(QLatin1Char('\\'));
+    if (!looksLikePath && aliasExists(databaseName)) {
+        const QString path = aliasPath(databaseName);
+        if (path.isEmpty())
+            throw EngineError("The alias \"" + databaseName.toStdString() + "\" has no PATH");
+        return platform::nativePath(path);
+    }
+    return platform::nativePath(databaseName);
+}
+
+} // namespace bde

@@ -1,0 +1,294 @@
+#include "SharedTable.h"
+
+#include "Errors.h"
+#include "FamilySwitch.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace fs = std::filesystem;
+
+namespace bde {
+namespace {
+
+std::string inQuotes(const std::string& s)
+{
+    return "\"" + s + "\"";
+}
+
+} // namespace
+
+SharedTable::SharedTable(fs::path dbFile, std::shared_ptr<TableLock> lock)
+    : dbFile_(std::move(dbFile)), lock_(std::move(lock))
+{
+    codec_ = std::make_unique<paradox::RecordCodec>(image_.schema);
+    primary_ = std::make_unique<RowIndex>(image_, *codec_, OrderKey{});
+}
+
+void SharedTable::load()
+{
+    if (hasInterruptedSave(dbFile_)) {
+        auto guard = lock_->guardForWriting(name());
+        try {
+            if (hasInterruptedSave(dbFile_))
+                recoverFamily(dbFile_);
+        } catch (const std::exception& e) {
+            throw EngineError("Could not complete the interrupted save of table " + inQuotes(dbFile_.string()) + ": " + e.what());
+        }
+    }
+    auto guard = lock_->guardForReading(name());
+    std::error_code ec;
+    if (!fs::is_regular_file(dbFile_, ec))
+        throw EngineError("Table does not exist: " + inQuotes(dbFile_.string()));
+    image_ = paradox::readTable(dbFile_);
+    fingerprint_ = fingerprint(dbFile_);
+    diskIsOursAfterRecovery_ = false;
+    dirty_ = false;
+    rebuild();
+}
+
+void SharedTable::rebuild()
+{
+    codec_ = std::make_unique<paradox::RecordCodec>(image_.schema);
+    live_.assign(image_.rows.size(), true);
+    OrderKey primaryKey;
+    for (int i = 0; i < image_.schema.keyFieldCount; ++i)
+        primaryKey.fields.push_back(i);
+    primary_ = std::make_unique<RowIndex>(image_, *codec_, primaryKey);
+    std::vector<RowId> ids(image_.rows.size());
+    std::iota(ids.begin(), ids.end(), RowId{0});
+    primary_->assign(std::move(ids));
+    secondary_.clear();
+    secondary_.resize(image_.schema.indexes.size());
+    ++generation_;
+    ++schemaVersion_;
+    ++changeCount_;
+}
+
+OrderKey SharedTable::keyOf(const paradox::IndexDef& index) const
+{
+    OrderKey key{index.fields, index.caseInsensitive, index.descending, {}};
+    for (int i = 0; i < image_.schema.keyFieldCount; ++i)
+        key.tieFields.push_back(i);
+    return key;
+}
+
+std::unique_ptr<RowIndex> SharedTable::buildIndex(const paradox::IndexDef& index) const
+{
+    auto built = std::make_unique<RowIndex>(image_, *codec_, keyOf(index));
+    std::vector<RowId> ids;
+    ids.reserve(primary_->size());
+    for (std::size_t i = 0; i < primary_->size(); ++i)
+        ids.push_back(primary_->at(i));
+    built->assign(std::move(ids));
+    return built;
+}
+
+RowIndex& SharedTable::order(int index)
+{
+    if (index < 0)
+        return *primary_;
+    auto& slot = secondary_.at(static_cast<std::size_t>(index));
+    if (!slot)
+        slot = buildIndex(image_.schema.indexes[static_cast<std::size_t>(index)]);
+    return *slot;
+}
+
+std::optional<int> SharedTable::findIndex(const std::string& name) const
+{
+    return image_.schema.indexPosition(name);
+}
+
+std::vector<RowIndex*> SharedTable::builtOrders()
+{
+    std::vector<RowIndex*> orders;
+    if (primary_->sorted())
+        orders.push_back(primary_.get());
+    for (auto& index : secondary_)
+        if (index)
+            orders.push_back(index.get());
+    return orders;
+}
+
+void SharedTable::changed()
+{
+    ++changeCount_;
+    dirty_ = true;
+}
+
+void SharedTable::checkKeys(const paradox::Row& row, std::optional<RowId> self)
+{
+    if (keyed() && primary_->holdsOther(row, self))
+        throw KeyViolation("Key violation in table " + inQuotes(name()) + ": a record with this key exists already");
+    const auto& indexes = image_.schema.indexes;
+    for (std::size_t i = 0; i < indexes.size(); ++i)
+        if (indexes[i].unique && order(static_cast<int>(i)).holdsOther(row, self))
+            throw KeyViolation("Key violation in table " + inQuotes(name()) + ": the unique index " +
+                               inQuotes(indexes[i].name) + " holds this value already");
+}
+
+RowId SharedTable::insert(paradox::Row row, std::optional<RowId> before)
+{
+    const auto& fields = image_.schema.fields;
+    const std::uint32_t counterBefore = image_.schema.autoIncrement;
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        if (fields[f].type != paradox::FieldType::AutoInc)
+            continue;
+        const paradox::Value v = codec_->get(row, static_cast<int>(f));
+        if (v.isNull())
+            codec_->set(row, static_cast<int>(f), paradox::Value::integer(++image_.schema.autoIncrement));
+        else if (v.asInteger() > static_cast<std::int64_t>(image_.schema.autoIncrement))
+            image_.schema.autoIncrement = static_cast<std::uint32_t>(v.asInteger());
+    }
+    try {
+        checkKeys(row, std::nullopt);
+    } catch (...) {
+        image_.schema.autoIncrement = counterBefore;
+        throw;
+    }
+
+    const auto id = static_cast<RowId>(image_.rows.size());
+    image_.rows.push_back(std::move(row));
+    live_.push_back(true);
+    if (primary_->sorted() || !before)
+        primary_->insert(id);
+    else
+        primary_->insertAt(primary_->placeOf(*before), id);
+    for (auto& index : secondary_)
+        if (index)
+            index->insert(id);
+    changed();
+    return id;
+}
+
+void SharedTable::update(RowId id, paradox::Row row)
+{
+    if (!isLive(id))
+        throw EngineError("The record was deleted by another user of table " + inQuotes(name()));
+    checkKeys(row, id);
+    const auto orders = builtOrders();
+    for (RowIndex* o : orders)
+        o->erase(id);  // while the slot still holds the values it was indexed under
+    image_.rows[id] = std::move(row);
+    for (RowIndex* o : orders)
+        o->insert(id);
+    changed();
+}
+
+void SharedTable::remove(RowId id)
+{
+    if (!isLive(id))
+        throw EngineError("The record was deleted by another user of table " + inQuotes(name()));
+    primary_->erase(id);
+    for (auto& index : secondary_)
+        if (index)
+            index->erase(id);
+    live_[id] = false;
+    changed();
+}
+
+void SharedTable::clear()
+{
+    image_.rows.clear();
+    live_.clear();
+    primary_->assign({});
+    for (auto& index : secondary_)
+        if (index)
+            index->assign({});
+    ++generation_;
+    changed();
+}
+
+void SharedTable::addIndex(paradox::IndexDef index)
+{
+    const auto& schema = image_.schema;
+    if (index.name.empty())
+        throw EngineError("An index of table " + inQuotes(name()) + " needs a name");
+    if (findIndex(index.name))
+        throw EngineError("Table " + inQuotes(name()) + " has an index named " + inQuotes(index.name) + " already");
+    if (!keyed())
+        throw EngineError("Table " + inQuotes(name()) + " has no primary key, which a secondary index needs");
+    if (index.fields.empty())
+        throw EngineError("The index " + inQuotes(index.name) + " names no field");
+    for (int f : index.fields) {
+        if (f < 0 || f >= static_cast<int>(schema.fields.size()))
+            throw EngineError("The index " + inQuotes(index.name) + " names a field that table " + inQuotes(name()) + " lacks");
+        if (paradox::isBlobType(schema.fields[static_cast<std::size_t>(f)].type))
+            throw EngineError("The memo or blob field " + inQuotes(schema.fields[static_cast<std::size_t>(f)].name) +
+                              " cannot be indexed");
+    }
+    auto built = buildIndex(index);
+    if (index.unique)
+        for (std::size_t i = 0; i < built->size(); ++i)
+            if (built->holdsOther(image_.rows[built->at(i)], built->at(i)))
+                throw KeyViolation("Key violation in table " + inQuotes(name()) + ": the unique index " +
+                                   inQuotes(index.name) + " would hold a value twice");
+    image_.schema.indexes.push_back(std::move(index));
+    secondary_.push_back(std::move(built));
+    ++schemaVersion_;
+    changed();
+}
+
+void SharedTable::dropIndex(const std::string& indexName)
+{
+    const auto at = findIndex(indexName);
+    if (!at)
+        throw EngineError("Table " + inQuotes(name()) + " has no index named " + inQuotes(indexName));
+    image_.schema.indexes.erase(image_.schema.indexes.begin() + *at);
+    secondary_.erase(secondary_.begin() + *at);
+    ++schemaVersion_;
+    changed();
+}
+
+void SharedTable::save()
+{
+    if (!dirty_)
+        return;
+    auto guard = lock_->guardForWriting(name());
+    try {
+        if (hasInterruptedSave(dbFile_))
+            recoverFamily(dbFile_);
+    } catch (const std::exception& e) {
+        throw SaveError("Could not save table " + inQuotes(dbFile_.string()) + ": " + e.what());
+    }
+    if (diskIsOursAfterRecovery_) {
+        // The last save failed after its journal was in place, so the files now hold what it wrote.
+        fingerprint_ = fingerprint(dbFile_);
+        diskIsOursAfterRecovery_ = false;
+    }
+    if (fingerprint(dbFile_) != fingerprint_)
+        throw ExternalChange("Table " + inQuotes(dbFile_.string()) +
+                             " was changed by another program since it was read; the changes made here were not saved");
+
+    // Lend the rows to a stored-order image for the writer, and take them back whatever happens.
+    paradox::TableImage out;
+    out.schema = image_.schema;
+    out.rows.reserve(primary_->size());
+    for (std::size_t i = 0; i < primary_->size(); ++i)
+        out.rows.push_back(std::move(image_.rows[primary_->at(i)]));
+    auto giveBack = [&] {
+        for (std::size_t i = 0; i < primary_->size(); ++i)
+            image_.rows[primary_->at(i)] = std::move(out.rows[i]);
+    };
+    bool committed = false;
+    try {
+        saveFamily(out, dbFile_, committed);
+    } catch (const std::exception& e) {
+        giveBack();
+        diskIsOursAfterRecovery_ = committed;
+        throw SaveError("Could not save table " + inQuotes(dbFile_.string()) + ": " + e.what());
+    }
+    giveBack();
+    fingerprint_ = fingerprint(dbFile_);
+    dirty_ = false;
+}
+
+bool SharedTable::reloadIfChanged()
+{
+    if (dirty_ || editing_ > 0 || fingerprint(dbFile_) == fingerprint_)
+        return false;
+    load();
+    return true;
+}
+
+} // namespace bde

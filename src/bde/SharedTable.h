@@ -1,0 +1,106 @@
+#pragma once
+// The one in-memory image of a table in this process, shared by every handle on it (see TableRegistry).
+//
+// Rows live in TableImage::rows as slots addressed by RowId; a deleted row's slot keeps its values (so a
+// cursor that stood on it can find its place again) and is never reused while the image lives. The
+// primary order (the key order of a keyed table, the stored order of an unkeyed one) is always kept;
+// a secondary index is built when first used and kept from then on. Every change of rows bumps
+// changeCount(), a change of indexes bumps schemaVersion(), and a reload or emptying, which ends all row
+// ids, bumps generation(); cursors compare these to know when to find their place again.
+//
+// Changes stay in memory (dirty()) until save(), which writes the whole family durably (FamilySwitch.h)
+// unless the files were changed by another process since they were read (ExternalChange).
+//
+// Used from one thread.
+
+#include "FamilyFiles.h"
+#include "RowIndex.h"
+#include "TableLock.h"
+
+#include "paradox/RecordCodec.h"
+#include "paradox/TableImage.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bde {
+
+class SharedTable {
+public:
+    SharedTable(std::filesystem::path dbFile, std::shared_ptr<TableLock> lock);
+    SharedTable(const SharedTable&) = delete;
+    SharedTable& operator=(const SharedTable&) = delete;
+
+    // Reads the family, finishing or undoing an interrupted save first. Raises EngineError for a table that
+    // does not exist, and what the reader raises for a damaged one.
+    void load();
+
+    const std::filesystem::path& dbFile() const { return dbFile_; }
+    std::string name() const { return dbFile_.filename().string(); }  // for messages
+    TableLock& lock() { return *lock_; }
+    const paradox::TableSchema& schema() const { return image_.schema; }
+    const paradox::RecordCodec& codec() const { return *codec_; }
+    bool keyed() const { return image_.schema.keyFieldCount > 0; }
+
+    const paradox::Row& row(RowId id) const { return image_.rows[id]; }
+    bool isLive(RowId id) const { return id < live_.size() && live_[id]; }
+    std::size_t liveCount() const { return primary_->size(); }
+
+    // -1 is the primary order; 0.. the secondary indexes of schema().indexes.
+    RowIndex& order(int index);
+    std::optional<int> findIndex(const std::string& name) const;
+
+    std::uint64_t changeCount() const { return changeCount_; }
+    std::uint64_t schemaVersion() const { return schemaVersion_; }
+    std::uint64_t generation() const { return generation_; }
+
+    // Raise KeyViolation, leaving everything as it was, when the row would repeat the primary key or the
+    // value of a unique index. An autoincrement field left NULL gets the next number. In an unkeyed table
+    // a new row goes before `before` when given, else at the end.
+    RowId insert(paradox::Row row, std::optional<RowId> before = std::nullopt);
+    void update(RowId id, paradox::Row row);
+    void remove(RowId id);
+    void clear();
+
+    // Raise EngineError for a bad definition and KeyViolation when a unique index meets a repeated value.
+    void addIndex(paradox::IndexDef index);
+    void dropIndex(const std::string& name);
+
+    bool dirty() const { return dirty_; }
+    void save();
+    // Reads the files again when another process has changed them and this image holds nothing unsaved
+    // and no handle is editing; true when it did.
+    bool reloadIfChanged();
+
+    // Handles in edit or insert state, which a reload must not pull the rows from under.
+    void beginEdit() { ++editing_; }
+    void endEdit() { --editing_; }
+
+private:
+    void rebuild();
+    OrderKey keyOf(const paradox::IndexDef& index) const;
+    std::unique_ptr<RowIndex> buildIndex(const paradox::IndexDef& index) const;
+    void checkKeys(const paradox::Row& row, std::optional<RowId> self);
+    std::vector<RowIndex*> builtOrders();
+    void changed();
+
+    std::filesystem::path dbFile_;
+    std::shared_ptr<TableLock> lock_;
+    paradox::TableImage image_;
+    std::unique_ptr<paradox::RecordCodec> codec_;
+    std::vector<bool> live_;
+    std::unique_ptr<RowIndex> primary_;
+    std::vector<std::unique_ptr<RowIndex>> secondary_;  // parallel to schema().indexes; null until used
+    FamilyFingerprint fingerprint_;
+    bool diskIsOursAfterRecovery_ = false;
+    bool dirty_ = false;
+    int editing_ = 0;
+    std::uint64_t changeCount_ = 0;
+    std::uint64_t schemaVersion_ = 0;
+    std::uint64_t generation_ = 0;
+};
+
+} // namespace bde

@@ -1,0 +1,55 @@
+#pragma once
+// One image per table per process. Every handle on a table takes a lease on the one SharedTable of that
+// table's file (keyed by its resolved path): the first lease reads the files, later ones cost nothing and
+// see every change made through the others. Each lease also holds the table's cross-process lock in the
+// handle's mode (TableLock.h). When the last lease goes, the image is saved if it holds changes and is
+// then dropped.
+//
+// Durability: changes are held in memory and written when a handle flushes or the last one closes. A save
+// that fails raises (SaveError, ExternalChange); at the last close the image is dropped all the same, so
+// the table on disk stays as it was (or, if the failure came after the save's commit point, becomes the
+// new table at the next open). No failure is silent.
+
+#include "SharedTable.h"
+#include "TableLock.h"
+
+#include <filesystem>
+
+namespace bde {
+
+class TableLease {
+public:
+    TableLease() = default;
+    TableLease(TableLease&& other) noexcept;
+    TableLease& operator=(TableLease&& other) noexcept;
+    TableLease(const TableLease&) = delete;
+    TableLease& operator=(const TableLease&) = delete;
+    // A destructor cannot report: a failed save here is written to the Qt warning log.
+    ~TableLease();
+
+    bool valid() const { return table_ != nullptr; }
+    SharedTable& table() const { return *table_; }
+    SharedTable* operator->() const { return table_; }
+    TableLock::Mode mode() const { return mode_; }
+
+    // Gives the lease back; the last one saves the image (raising on failure, released all the same).
+    void release();
+
+private:
+    friend TableLease openShared(const std::filesystem::path& dbFile, TableLock::Mode mode);
+    TableLease(SharedTable* table, TableLock::Hold hold, TableLock::Mode mode);
+
+    SharedTable* table_ = nullptr;
+    TableLock::Hold hold_;
+    TableLock::Mode mode_ = TableLock::Mode::None;
+};
+
+// A lease on the image of the table at `dbFile` (resolved, see TablePath.h), reading it when this process
+// has no image yet. Raises TableBusy when another process's open conflicts with `mode`, EngineError when
+// the table does not exist, and what the reader raises for a damaged one.
+TableLease openShared(const std::filesystem::path& dbFile, TableLock::Mode mode);
+
+// Whether any handle of this process has the table open.
+bool isOpenInProcess(const std::filesystem::path& dbFile);
+
+} // namespace bde
