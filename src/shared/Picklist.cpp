@@ -186,7 +186,7 @@ void TPickList::mousePressEvent(QMouseEvent* event)
 {
     // Only the left button picks, as in any list box.
     if (event->button() != Qt::LeftButton) {
-        event->ignore();
+        event->accept();
         return;
     }
     QListWidget::mousePressEvent(event);
