@@ -15,6 +15,7 @@ namespace paradox {
 
 struct Row {
     std::string record;               // schema.recordSize() bytes; blob fields' bytes are rewritten on save
+                                      // (in memory they hold the value's first bytes and its length only)
     std::vector<std::string> blobs;   // one per blob field, in field order: the whole value, raw (code-page) bytes; empty = NULL
 };
 

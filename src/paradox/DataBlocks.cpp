@@ -1,0 +1,92 @@
+#include "DataBlocks.h"
+
+#include "Encoding.h"
+#include "TableImage.h"
+
+#include <cstring>
+
+namespace paradox {
+
+using encoding::le16;
+using encoding::putLe16;
+
+std::string packDataBlocks(int count, int recordSize, int blockSize, const std::function<const char*(int)>& record)
+{
+    const int perBlock = recordsPerBlock(blockSize, recordSize);
+    const int blocks = blocksFor(count, recordSize, blockSize);
+    if (blocks > kMaxBlocks)
+        throw std::invalid_argument(std::to_string(count) + " records need " + std::to_string(blocks) +
+                                    " blocks, more than a table file can hold");
+    std::string out(static_cast<std::size_t>(blocks) * blockSize, '\0');
+    for (int b = 0; b < blocks; ++b) {
+        char* block = out.data() + static_cast<std::size_t>(b) * blockSize;
+        const int first = b * perBlock;
+        const int n = std::min(perBlock, count - first);
+        putLe16(block, b + 1 < blocks ? b + 2 : 0);
+        putLe16(block + 2, b);
+        putLe16(block + 4, static_cast<std::uint16_t>((n - 1) * recordSize));
+        for (int i = 0; i < n; ++i)
+            std::memcpy(block + kBlockHeaderSize + i * recordSize, record(first + i), recordSize);
+    }
+    return out;
+}
+
+std::vector<ChainBlock> walkDataBlocks(InputFile& file, const Header& header, int keyBytes, const std::string& what,
+                                       const std::function<void(const char*)>& onRecord)
+{
+    const auto fail = [&](const std::string& message) { throw FormatError(what + ": " + message); };
+    std::vector<ChainBlock> chain;
+    if (file.size() < static_cast<std::uint64_t>(header.headerSize))
+        fail("the file ends inside its header");
+    const std::uint64_t dataBytes = file.size() - header.headerSize;
+    const auto blocksInFile = static_cast<int>(
+        std::min<std::uint64_t>((dataBytes + header.blockSize - 1) / header.blockSize, kMaxBlocks));
+    if (header.firstBlock == 0) {
+        if (header.numRecords != 0)
+            fail("the header counts " + std::to_string(header.numRecords) + " records but names no first block");
+        return chain;
+    }
+    const int perBlock = recordsPerBlock(header.blockSize, header.recordSize);
+    std::vector<bool> seen(blocksInFile + 1, false);
+    std::string block(header.blockSize, '\0');
+    int previous = 0;
+    for (int number = header.firstBlock; number != 0;) {
+        if (number > blocksInFile)
+            fail("block " + std::to_string(number) + " lies beyond the end of the file (" +
+                 std::to_string(blocksInFile) + " blocks)");
+        if (seen[number])
+            fail("the block chain runs in a circle at block " + std::to_string(number));
+        seen[number] = true;
+        const std::uint64_t at = header.headerSize + static_cast<std::uint64_t>(number - 1) * header.blockSize;
+        const std::size_t got = file.readAt(at, block.size(), block.data());
+        std::memset(block.data() + got, 0, block.size() - got);
+        if (got < static_cast<std::size_t>(kBlockHeaderSize))
+            fail("block " + std::to_string(number) + " is cut off");
+        const int next = le16(block.data());
+        const int prev = le16(block.data() + 2);
+        const int addDataSize = static_cast<std::int16_t>(le16(block.data() + 4));
+        if (prev != previous)
+            fail("block " + std::to_string(number) + " says it follows block " + std::to_string(prev) +
+                 " but follows block " + std::to_string(previous));
+        int count = 0;
+        if (addDataSize >= 0) {
+            if (addDataSize % header.recordSize != 0)
+                fail("block " + std::to_string(number) + " holds " + std::to_string(addDataSize) +
+                     " extra bytes, not a whole number of records");
+            count = addDataSize / header.recordSize + 1;
+            if (count > perBlock)
+                fail("block " + std::to_string(number) + " claims " + std::to_string(count) +
+                     " records but holds at most " + std::to_string(perBlock));
+            if (static_cast<std::size_t>(kBlockHeaderSize + count * header.recordSize) > got)
+                fail("block " + std::to_string(number) + " is cut off by the end of the file");
+            for (int i = 0; i < count; ++i)
+                onRecord(block.data() + kBlockHeaderSize + i * header.recordSize);
+            chain.push_back({number, count, block.substr(kBlockHeaderSize, keyBytes)});
+        }
+        previous = number;
+        number = next;
+    }
+    return chain;
+}
+
+} // namespace paradox

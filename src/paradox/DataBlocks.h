@@ -1,0 +1,42 @@
+#pragma once
+// Data blocks of .db and index data files: `u16 next, u16 prev, i16 addDataSize`, then the records,
+// packed and in key order. Blocks are numbered from 1 and chained in key order. The reader walks the
+// chain from the header's first block and trusts no count it cannot check against the bytes.
+
+#include "FileIo.h"
+#include "Header.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace paradox {
+
+constexpr int kBlockHeaderSize = 6;
+constexpr int kMaxBlocks = 65535;
+
+inline int recordsPerBlock(int blockSize, int recordSize)
+{
+    return (blockSize - kBlockHeaderSize) / recordSize;
+}
+
+// Writes `count` records (record(i) gives the bytes of the i-th) into blocks filled to capacity.
+std::string packDataBlocks(int count, int recordSize, int blockSize, const std::function<const char*(int)>& record);
+inline int blocksFor(int count, int recordSize, int blockSize)
+{
+    const int perBlock = recordsPerBlock(blockSize, recordSize);
+    return (count + perBlock - 1) / perBlock;
+}
+
+struct ChainBlock {
+    int number;            // 1-based block number
+    int count;             // records in it
+    std::string firstKey;  // the first `keyBytes` bytes of its first record
+};
+
+// Walks the chain of `file` whose header is `header`, calling onRecord for every record in stored order.
+// A truncated last block is padded with zeros; records beyond the end of the file are a FormatError.
+std::vector<ChainBlock> walkDataBlocks(InputFile& file, const Header& header, int keyBytes, const std::string& what,
+                                       const std::function<void(const char*)>& onRecord);
+
+} // namespace paradox

@@ -1,0 +1,60 @@
+#include "FileIo.h"
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace paradox {
+
+InputFile::InputFile(const std::filesystem::path& path) : path_(path)
+{
+    file_ = std::fopen(path.c_str(), "rb");
+    if (!file_)
+        throw std::runtime_error("cannot open " + path.string() + ": " + std::strerror(errno));
+    if (std::fseek(file_, 0, SEEK_END) != 0) {
+        std::fclose(file_);
+        throw std::runtime_error("cannot read " + path.string() + ": " + std::strerror(errno));
+    }
+    const long end = std::ftell(file_);
+    size_ = end < 0 ? 0 : static_cast<std::uint64_t>(end);
+}
+
+InputFile::~InputFile()
+{
+    if (file_)
+        std::fclose(file_);
+}
+
+std::size_t InputFile::readAt(std::uint64_t offset, std::size_t n, char* out)
+{
+    if (offset >= size_ || n == 0)
+        return 0;
+    if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0)
+        throw std::runtime_error("cannot read " + path_.string() + ": " + std::strerror(errno));
+    const std::size_t got = std::fread(out, 1, n, file_);
+    if (got < n && std::ferror(file_))
+        throw std::runtime_error("cannot read " + path_.string() + ": " + std::strerror(errno));
+    return got;
+}
+
+std::string InputFile::readAll()
+{
+    std::string bytes(size_, '\0');
+    bytes.resize(readAt(0, bytes.size(), bytes.data()));
+    return bytes;
+}
+
+void writeWholeFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        throw std::runtime_error("cannot create " + path.string() + ": " + std::strerror(errno));
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const int savedErrno = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (!written || !closed)
+        throw std::runtime_error("cannot write " + path.string() + ": " +
+                                 std::strerror(written ? errno : savedErrno));
+}
+
+} // namespace paradox

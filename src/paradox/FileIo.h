@@ -1,0 +1,34 @@
+#pragma once
+// Plain file access for the format code: positioned reads that report short reads instead of failing,
+// and whole-file writes that fail loudly.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace paradox {
+
+class InputFile {
+public:
+    // Throws std::runtime_error naming the file when it cannot be opened.
+    explicit InputFile(const std::filesystem::path& path);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    std::uint64_t size() const { return size_; }
+    // Reads up to `n` bytes at `offset` into `out` and returns how many there were.
+    std::size_t readAt(std::uint64_t offset, std::size_t n, char* out);
+    std::string readAll();
+
+private:
+    std::FILE* file_ = nullptr;
+    std::uint64_t size_ = 0;
+    std::filesystem::path path_;
+};
+
+// Writes `bytes` as the whole content of `path`, replacing it; throws std::runtime_error on any failure.
+void writeWholeFile(const std::filesystem::path& path, const std::string& bytes);
+
+} // namespace paradox

@@ -1,0 +1,67 @@
+#pragma once
+// The header of every file of a table family except the .mb: .db and .Xnn/.XGn files ("data" headers,
+// which carry field names) and .px and .Ynn/.YGn files ("index" headers, which do not). This is the one
+// place that knows the header's byte layout. Parsing checks every count and length against the bytes
+// it has; anything out of bounds or self-contradictory is a FormatError.
+
+#include "Schema.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace paradox {
+
+enum class FileType : std::uint8_t {
+    KeyedData = 0, PrimaryIndex = 1, UnkeyedData = 2, SingleIndexData = 3, SingleIndexTree = 4,
+    SingleIndexDataMaintained = 5, NamedIndexData = 6, NamedIndexTree = 7, NamedIndexDataMaintained = 8,
+};
+
+bool hasFieldNames(FileType type);  // .db and the index data files
+
+struct Header {
+    FileType fileType = FileType::KeyedData;
+    int version = 0x0C;
+    int recordSize = 0;
+    int headerSize = 2048;
+    int blockSize = 2048;
+    std::uint32_t numRecords = 0;
+    int fileBlocks = 0;
+    int firstBlock = 0;
+    int lastBlock = 0;
+    int rootBlock = 0;                 // index files
+    int levels = 0;                    // index files
+    int keyFields = 0;
+    int sortOrderCode = 0;
+    std::string sortOrder = "ascii";   // data headers only
+    std::uint32_t autoIncrement = 0;
+    int codepage = 1252;
+    bool encrypted = false;
+    int indexFieldNumber = 0;          // .Xnn: the indexed field, 1-based
+    int direction = 0;                 // index data files: 0x01 ascending, 0x11 descending
+    std::vector<FieldDef> fields;      // names in UTF-8 (data headers only)
+    std::vector<int> fieldNumbers;     // data headers: 1-based numbers in the table
+    std::string tableName;             // as stored (code-page bytes)
+    std::string indexName;             // index data files: the label after the sort order
+    int indexFlags = -1;               // index data files: our flags byte after the label, -1 when absent
+    int usedBytes = 0;                 // bytes of the header that hold something
+};
+
+// Flags this program keeps after an index's label (engines leave the rest of the header zero).
+constexpr int kIndexCaseInsensitive = 0x01;
+constexpr int kIndexUnique = 0x02;
+constexpr int kIndexFlagsMarker = 0x80;  // tells our byte from the zero padding
+
+// `what` names the file in error messages.
+Header parseHeader(std::string_view bytes, const std::string& what);
+// A headerSize of 0 asks for the smallest multiple of 2 KiB that holds the definitions.
+std::string buildHeader(const Header& header);
+// Rewrites the counts and block fields of an existing data header (a working copy keeps every other byte).
+void patchHeaderCounts(std::string& bytes, const Header& counts);
+
+int sortOrderCode(const std::string& sortOrder);  // throws std::invalid_argument for an unknown one
+int fieldInfoOffset(FileType type, int version);
+int tableNameLength(int version);
+
+} // namespace paradox

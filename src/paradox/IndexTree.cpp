@@ -1,0 +1,193 @@
+#include "IndexTree.h"
+
+#include "Encoding.h"
+#include "TableImage.h"
+
+#include <cstring>
+
+namespace paradox {
+namespace {
+
+using encoding::le16;
+
+constexpr int kEntryTail = 6;
+constexpr int kMaxLevels = 16;
+
+// Block numbers and counts are shorts in the record encoding, read as unsigned (a block number may exceed
+// 32,767).
+void putUnsignedShort(char* p, int value)
+{
+    const unsigned v = static_cast<unsigned>(value) ^ 0x8000u;
+    p[0] = static_cast<char>((v >> 8) & 0xFF);
+    p[1] = static_cast<char>(v & 0xFF);
+}
+
+int getUnsignedShort(const char* p)
+{
+    return ((static_cast<unsigned char>(p[0]) << 8) | static_cast<unsigned char>(p[1])) ^ 0x8000;
+}
+
+} // namespace
+
+TreeFile buildIndexTree(const std::vector<TreeEntry>& level1, int keyBytes, int blockSize)
+{
+    TreeFile tree;
+    if (level1.empty())
+        return tree;
+    const int entrySize = keyBytes + kEntryTail;
+    std::vector<TreeEntry> level = level1;
+    int nextBlock = 1;
+    for (;;) {
+        ++tree.levels;
+        tree.entries += static_cast<std::uint32_t>(level.size());
+        std::string record(entrySize, '\0');
+        const int firstNumber = nextBlock;
+        std::vector<std::string> records;
+        records.reserve(level.size());
+        for (const auto& e : level) {
+            std::memcpy(record.data(), e.key.data(), keyBytes);
+            putUnsignedShort(record.data() + keyBytes, e.child);
+            putUnsignedShort(record.data() + keyBytes + 2, std::min(e.count, 32767));
+            putUnsignedShort(record.data() + keyBytes + 4, 0);
+            records.push_back(record);
+        }
+        std::string blocks = packDataBlocks(static_cast<int>(records.size()), entrySize, blockSize,
+                                            [&](int i) { return records[i].data(); });
+        const int count = static_cast<int>(blocks.size() / blockSize);
+        // Renumber the chain of this level after the blocks already written.
+        for (int b = 0; b < count; ++b) {
+            char* block = blocks.data() + static_cast<std::size_t>(b) * blockSize;
+            encoding::putLe16(block, b + 1 < count ? firstNumber + b + 1 : 0);
+            encoding::putLe16(block + 2, b > 0 ? firstNumber + b - 1 : 0);
+        }
+        if (firstNumber + count - 1 > kMaxBlocks)
+            throw std::invalid_argument("the index needs more blocks than an index file can hold");
+        tree.blocks += blocks;
+        nextBlock += count;
+        if (count == 1) {
+            tree.rootBlock = firstNumber;
+            break;
+        }
+        const int perBlock = recordsPerBlock(blockSize, entrySize);
+        std::vector<TreeEntry> upper;
+        for (int b = 0; b < count; ++b) {
+            TreeEntry e;
+            e.key = level[b * perBlock].key;
+            e.child = firstNumber + b;
+            const int end = std::min<int>((b + 1) * perBlock, static_cast<int>(level.size()));
+            for (int i = b * perBlock; i < end; ++i)
+                e.count += level[i].count;
+            upper.push_back(std::move(e));
+        }
+        level = std::move(upper);
+    }
+    tree.fileBlocks = nextBlock - 1;
+    return tree;
+}
+
+std::vector<TreeEntry> level1Entries(const std::string& packedBlocks, int blockSize, int recordSize, int keyBytes)
+{
+    std::vector<TreeEntry> entries;
+    const std::size_t blocks = packedBlocks.size() / blockSize;
+    entries.reserve(blocks);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const char* block = packedBlocks.data() + b * blockSize;
+        TreeEntry e;
+        e.key.assign(block + kBlockHeaderSize, keyBytes);
+        e.child = static_cast<int>(b + 1);
+        e.count = static_cast<std::int16_t>(le16(block + 4)) / recordSize + 1;
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+std::string treeFileBytes(FileType type, const std::vector<FieldDef>& keyFields, const std::vector<TreeEntry>& level1,
+                          int version, int blockSize, int sortOrderCode, const std::string& tableName)
+{
+    int keyBytes = 0;
+    for (const auto& f : keyFields)
+        keyBytes += f.storageSize();
+    const TreeFile tree = buildIndexTree(level1, keyBytes, blockSize);
+    Header h;
+    h.fileType = type;
+    h.version = version;
+    h.recordSize = keyBytes + kEntryTail;
+    h.headerSize = 0;
+    h.blockSize = blockSize;
+    h.numRecords = tree.entries;
+    h.fileBlocks = tree.fileBlocks;
+    h.rootBlock = tree.rootBlock;
+    h.levels = tree.levels;
+    h.fields = keyFields;
+    h.sortOrderCode = sortOrderCode;
+    h.tableName = tableName;
+    h.autoIncrement = 1;
+    return buildHeader(h) + tree.blocks;
+}
+
+void checkIndexTree(InputFile& file, const Header& header, const std::vector<ChainBlock>& data, const std::string& what)
+{
+    const auto fail = [&](const std::string& message) { throw FormatError(what + ": " + message); };
+    const int keyBytes = header.recordSize - kEntryTail;
+    if (keyBytes <= 0)
+        fail("index records of " + std::to_string(header.recordSize) + " bytes hold no key");
+    if (data.empty()) {
+        if (header.rootBlock != 0 && header.levels != 0 && header.numRecords != 0)
+            fail("the index has entries but the data file has no records");
+        return;
+    }
+    if (header.rootBlock == 0 || header.levels < 1 || header.levels > kMaxLevels)
+        fail("the index has no root (root block " + std::to_string(header.rootBlock) + ", " +
+             std::to_string(header.levels) + " levels) but the data file has records");
+    const std::uint64_t dataBytes = file.size() - std::min<std::uint64_t>(file.size(), header.headerSize);
+    const auto blocksInFile = static_cast<int>((dataBytes + header.blockSize - 1) / header.blockSize);
+    std::vector<bool> seen(blocksInFile + 1, false);
+    std::size_t nextData = 0;
+    std::string blockBytes(header.blockSize, '\0');
+
+    // Depth-first walk in key order; level-1 entries are matched to the data blocks as they come.
+    std::function<void(int, int)> visit = [&](int number, int level) {
+        if (number < 1 || number > blocksInFile)
+            fail("index block " + std::to_string(number) + " lies outside the file");
+        if (seen[number])
+            fail("index block " + std::to_string(number) + " is reached twice");
+        seen[number] = true;
+        const std::uint64_t at = header.headerSize + static_cast<std::uint64_t>(number - 1) * header.blockSize;
+        const std::size_t got = file.readAt(at, blockBytes.size(), blockBytes.data());
+        std::memset(blockBytes.data() + got, 0, blockBytes.size() - got);
+        const int addDataSize = static_cast<std::int16_t>(le16(blockBytes.data() + 4));
+        if (addDataSize < 0 || addDataSize % header.recordSize != 0)
+            fail("index block " + std::to_string(number) + " has an impossible fill of " + std::to_string(addDataSize));
+        const int count = addDataSize / header.recordSize + 1;
+        if (count > recordsPerBlock(header.blockSize, header.recordSize) ||
+            static_cast<std::size_t>(kBlockHeaderSize + count * header.recordSize) > got)
+            fail("index block " + std::to_string(number) + " is cut off or overfull");
+        const std::string block = blockBytes.substr(0, kBlockHeaderSize + count * header.recordSize);
+        for (int i = 0; i < count; ++i) {
+            const char* entry = block.data() + kBlockHeaderSize + i * header.recordSize;
+            const int child = getUnsignedShort(entry + keyBytes);
+            const int records = getUnsignedShort(entry + keyBytes + 2);
+            if (level > 1) {
+                visit(child, level - 1);
+                continue;
+            }
+            if (nextData >= data.size())
+                fail("the index lists more data blocks than the data file has");
+            const ChainBlock& expected = data[nextData++];
+            if (child != expected.number)
+                fail("index entry " + std::to_string(nextData) + " points at block " + std::to_string(child) +
+                     " where the data has block " + std::to_string(expected.number));
+            if (std::memcmp(entry, expected.firstKey.data(), keyBytes) != 0)
+                fail("index entry for block " + std::to_string(child) + " does not hold the block's first key");
+            if (records != expected.count)
+                fail("index entry for block " + std::to_string(child) + " counts " + std::to_string(records) +
+                     " records where the block holds " + std::to_string(expected.count));
+        }
+    };
+    visit(header.rootBlock, header.levels);
+    if (nextData != data.size())
+        fail("the index lists " + std::to_string(nextData) + " data blocks but the data file has " +
+             std::to_string(data.size()));
+}
+
+} // namespace paradox

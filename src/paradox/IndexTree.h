@@ -1,0 +1,45 @@
+#pragma once
+// The tree files (.px over a .db, .Ynn/.YGn over an index data file). Their blocks have the data-block
+// format; each entry is the key bytes followed by three shorts: the child block, a record count and 0.
+// Level-1 entries point at data blocks, one per block, holding that block's first key; each higher level
+// points at the blocks of the level below. The root block and the number of levels are in the header.
+
+#include "DataBlocks.h"
+#include "FileIo.h"
+#include "Header.h"
+
+#include <string>
+#include <vector>
+
+namespace paradox {
+
+struct TreeEntry {
+    std::string key;
+    int child = 0;
+    int count = 0;
+};
+
+struct TreeFile {
+    std::string blocks;    // the bytes after the header
+    int fileBlocks = 0;
+    int rootBlock = 0;
+    int levels = 0;
+    std::uint32_t entries = 0;
+};
+
+// Builds the tree over the given level-1 entries (one per data block, in key order).
+TreeFile buildIndexTree(const std::vector<TreeEntry>& level1, int keyBytes, int blockSize);
+
+// The level-1 entries over blocks made by packDataBlocks: each block's first key, number and count.
+std::vector<TreeEntry> level1Entries(const std::string& packedBlocks, int blockSize, int recordSize, int keyBytes);
+
+// A whole tree file: header (no field names) and blocks. `keyFields` are the fields of each entry's key.
+std::string treeFileBytes(FileType type, const std::vector<FieldDef>& keyFields, const std::vector<TreeEntry>& level1,
+                          int version, int blockSize, int sortOrderCode, const std::string& tableName);
+
+// Reads the tree and checks it against the data file's chain: one level-1 entry per non-empty data block,
+// in chain order, holding its first key, its number and its record count. Any disagreement is a
+// FormatError naming `what`.
+void checkIndexTree(InputFile& file, const Header& header, const std::vector<ChainBlock>& data, const std::string& what);
+
+} // namespace paradox

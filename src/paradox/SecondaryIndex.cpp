@@ -1,0 +1,305 @@
+#include "SecondaryIndex.h"
+
+#include "DataBlocks.h"
+#include "Encoding.h"
+#include "IndexTree.h"
+#include "RecordCodec.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <numeric>
+
+namespace paradox {
+namespace {
+
+constexpr const char* kSingleFieldName = "Sec Key";
+constexpr const char* kHintName = "Hint";
+constexpr int kHintSize = 2;
+constexpr const char* kNamedSuffixes = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr int kAscending = 0x01;
+constexpr int kDescending = 0x11;
+
+std::string upper(std::string s)
+{
+    for (auto& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool equalsNoCase(const std::string& a, const std::string& b)
+{
+    return upper(a) == upper(b);
+}
+
+std::string hex2(int n)
+{
+    static const char* digits = "0123456789ABCDEF";
+    return {digits[(n >> 4) & 0xF], digits[n & 0xF]};
+}
+
+bool isHex(char c)
+{
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+bool isNamedSuffix(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+std::vector<int> keyFieldPositions(const TableSchema& schema)
+{
+    std::vector<int> key(schema.keyFieldCount);
+    std::iota(key.begin(), key.end(), 0);
+    return key;
+}
+
+std::vector<FieldDef> indexDataFields(const TableSchema& schema, const IndexDef& index, bool single)
+{
+    std::vector<FieldDef> fields;
+    for (int f : index.fields)
+        fields.push_back(schema.fields[f]);
+    if (single)
+        fields[0].name = kSingleFieldName;
+    for (int k = 0; k < schema.keyFieldCount; ++k)
+        fields.push_back(schema.fields[k]);
+    fields.push_back({kHintName, FieldType::Short, 0});
+    return fields;
+}
+
+bool sameLayout(const FieldDef& a, const FieldDef& b)
+{
+    return a.type == b.type && a.size == b.size;
+}
+
+} // namespace
+
+bool isIndexDataExtension(const std::string& extension)
+{
+    const std::string e = upper(extension);
+    return e.size() == 3 && e[0] == 'X' &&
+           ((e[1] == 'G' && isNamedSuffix(e[2])) || (isHex(e[1]) && isHex(e[2])));
+}
+
+bool isIndexTreeExtension(const std::string& extension)
+{
+    const std::string e = upper(extension);
+    return e.size() == 3 && e[0] == 'Y' &&
+           ((e[1] == 'G' && isNamedSuffix(e[2])) || (isHex(e[1]) && isHex(e[2])));
+}
+
+std::vector<IndexFileNames> assignIndexFiles(const TableSchema& schema)
+{
+    std::vector<IndexFileNames> names;
+    std::vector<bool> singleTaken(schema.fields.size() + 1, false);
+    int named = 0;
+    for (const auto& index : schema.indexes) {
+        if (index.fields.empty())
+            throw std::invalid_argument("index '" + index.name + "' has no fields");
+        if (index.name.empty())
+            throw std::invalid_argument("a secondary index has no name");
+        for (int f : index.fields) {
+            if (f < 0 || f >= static_cast<int>(schema.fields.size()))
+                throw std::invalid_argument("index '" + index.name + "' names field position " + std::to_string(f) +
+                                            ", outside the table");
+            if (isBlobType(schema.fields[f].type))
+                throw std::invalid_argument("index '" + index.name + "' cannot include the blob field '" +
+                                            schema.fields[f].name + "'");
+        }
+        const int first = index.fields[0];
+        const bool single = index.fields.size() == 1 && !index.caseInsensitive &&
+                            equalsNoCase(index.name, schema.fields[first].name) && !singleTaken[first + 1];
+        IndexFileNames n;
+        n.singleField = single;
+        if (single) {
+            singleTaken[first + 1] = true;
+            n.dataExtension = "X" + hex2(first + 1);
+            n.treeExtension = "Y" + hex2(first + 1);
+        } else {
+            if (named >= static_cast<int>(std::strlen(kNamedSuffixes)))
+                throw std::invalid_argument("a table can keep at most 36 named secondary indexes");
+            n.dataExtension = std::string("XG") + kNamedSuffixes[named];
+            n.treeExtension = std::string("YG") + kNamedSuffixes[named];
+            ++named;
+        }
+        names.push_back(n);
+    }
+    return names;
+}
+
+std::vector<std::filesystem::path> writeSecondaryIndex(const TableSchema& schema, const Header& table,
+                                                       const std::vector<const Row*>& stored, int perBlock,
+                                                       const IndexDef& index, const IndexFileNames& names,
+                                                       const std::filesystem::path& dataPath,
+                                                       const std::filesystem::path& treePath)
+{
+    const RecordCodec codec(schema);
+    const std::vector<int> key = keyFieldPositions(schema);
+    std::vector<int> order(stored.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        int c = codec.compare(*stored[a], *stored[b], index.fields, index.caseInsensitive);
+        if (index.descending)
+            c = -c;
+        if (c == 0)
+            c = codec.compare(*stored[a], *stored[b], key, false);
+        return c < 0;
+    });
+
+    const std::vector<FieldDef> fields = indexDataFields(schema, index, names.singleField);
+    int recordSize = 0;
+    for (const auto& f : fields)
+        recordSize += f.storageSize();
+    const int keyBytes = recordSize - kHintSize;
+    const int blockSize = std::max(table.blockSize, chooseBlockSize(recordSize));
+
+    std::vector<int> columns(index.fields);
+    columns.insert(columns.end(), key.begin(), key.end());
+    std::string records(static_cast<std::size_t>(stored.size()) * recordSize, '\0');
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        char* out = records.data() + i * recordSize;
+        const Row& row = *stored[order[i]];
+        for (int f : columns) {
+            const int size = schema.fields[f].storageSize();
+            std::memcpy(out, row.record.data() + codec.offset(f), size);
+            out += size;
+        }
+        const int block = order[i] / perBlock + 1;
+        const unsigned hint = static_cast<unsigned>(block) ^ 0x8000u;
+        out[0] = static_cast<char>((hint >> 8) & 0xFF);
+        out[1] = static_cast<char>(hint & 0xFF);
+    }
+    const int count = static_cast<int>(stored.size());
+    const std::string blocks =
+        packDataBlocks(count, recordSize, blockSize, [&](int i) { return records.data() + static_cast<std::size_t>(i) * recordSize; });
+
+    Header h;
+    h.fileType = names.singleField ? FileType::SingleIndexDataMaintained : FileType::NamedIndexDataMaintained;
+    h.version = table.version;
+    h.recordSize = recordSize;
+    h.headerSize = 0;
+    h.blockSize = blockSize;
+    h.numRecords = static_cast<std::uint32_t>(count);
+    h.fileBlocks = static_cast<int>(blocks.size() / blockSize);
+    h.keyFields = static_cast<int>(fields.size()) - 1;
+    h.sortOrderCode = table.sortOrderCode;
+    h.sortOrder = table.sortOrder;
+    h.codepage = table.codepage;
+    h.indexFieldNumber = names.singleField ? index.fields[0] + 1 : 0;
+    h.direction = index.descending ? kDescending : kAscending;
+    h.fields = fields;
+    for (int f : columns)
+        h.fieldNumbers.push_back(f + 1);
+    h.fieldNumbers.push_back(0);
+    h.tableName = dataPath.filename().string();
+    h.indexName = index.name;
+    h.indexFlags = (index.caseInsensitive ? kIndexCaseInsensitive : 0) | (index.unique ? kIndexUnique : 0);
+    writeWholeFile(dataPath, buildHeader(h) + blocks);
+
+    const std::vector<FieldDef> treeKey(fields.begin(), fields.end() - 1);
+    writeWholeFile(treePath, treeFileBytes(names.singleField ? FileType::SingleIndexTree : FileType::NamedIndexTree,
+                                           treeKey, level1Entries(blocks, blockSize, recordSize, keyBytes),
+                                           table.version, blockSize, table.sortOrderCode,
+                                           treePath.filename().string()));
+    return {dataPath, treePath};
+}
+
+std::vector<IndexDef> readSecondaryIndexes(const std::vector<std::filesystem::path>& files, const TableSchema& schema,
+                                           std::size_t rowCount)
+{
+    struct Found {
+        std::filesystem::path data;
+        std::filesystem::path tree;
+        std::string suffix;  // upper-case extension after the X
+    };
+    std::vector<Found> found;
+    for (const auto& file : files) {
+        const std::string ext = file.extension().string().substr(std::min<std::size_t>(1, file.extension().string().size()));
+        if (isIndexDataExtension(ext))
+            found.push_back({file, {}, upper(ext.substr(1))});
+    }
+    for (auto& f : found)
+        for (const auto& file : files) {
+            const std::string ext = file.extension().string().substr(std::min<std::size_t>(1, file.extension().string().size()));
+            if (isIndexTreeExtension(ext) && upper(ext.substr(1)) == f.suffix)
+                f.tree = file;
+        }
+    // Single-field files first by field number, then the named ones in their order.
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        const bool namedA = a.suffix[0] == 'G', namedB = b.suffix[0] == 'G';
+        return namedA != namedB ? namedB : a.suffix < b.suffix;
+    });
+
+    std::vector<IndexDef> indexes;
+    for (const auto& f : found) {
+        const std::string what = f.data.string();
+        const auto fail = [&](const std::string& message) { throw FormatError(what + ": " + message); };
+        if (f.tree.empty())
+            fail("the index has no tree file (.Y" + f.suffix + ")");
+        InputFile data(f.data);
+        std::string headerBytes(std::min<std::uint64_t>(data.size(), 0xFFFF), '\0');
+        headerBytes.resize(data.readAt(0, headerBytes.size(), headerBytes.data()));
+        const Header h = parseHeader(headerBytes, what);
+        const bool single = f.suffix[0] != 'G';
+        const bool typeFits = single ? (h.fileType == FileType::SingleIndexData || h.fileType == FileType::SingleIndexDataMaintained)
+                                     : (h.fileType == FileType::NamedIndexData || h.fileType == FileType::NamedIndexDataMaintained);
+        if (!typeFits)
+            fail("the file is not a secondary index data file (type " + std::to_string(static_cast<int>(h.fileType)) + ")");
+        if (h.encrypted)
+            fail("the index is encrypted");
+        const int n = static_cast<int>(h.fields.size());
+        const int own = n - 1 - schema.keyFieldCount;
+        if (own < 1 || static_cast<int>(h.fieldNumbers.size()) != n)
+            fail("its " + std::to_string(n) + " fields do not fit a table with " + std::to_string(schema.keyFieldCount) +
+                 " key fields");
+        if (h.keyFields != n - 1)
+            fail("the index is keyed on " + std::to_string(h.keyFields) + " of its " + std::to_string(n) + " fields");
+        if (h.fields.back().type != FieldType::Short)
+            fail("the last field is not the block hint");
+        IndexDef def;
+        for (int i = 0; i < own; ++i) {
+            const int number = h.fieldNumbers[i];
+            if (number < 1 || number > static_cast<int>(schema.fields.size()))
+                fail("field number " + std::to_string(number) + " is not a field of the table");
+            if (!sameLayout(h.fields[i], schema.fields[number - 1]))
+                fail("field " + std::to_string(i + 1) + " does not match the table's field '" +
+                     schema.fields[number - 1].name + "'");
+            def.fields.push_back(number - 1);
+        }
+        for (int k = 0; k < schema.keyFieldCount; ++k)
+            if (!sameLayout(h.fields[own + k], schema.fields[k]))
+                fail("key field " + std::to_string(k + 1) + " does not match the table's");
+        if (single && (own != 1 || upper(f.suffix) != hex2(def.fields[0] + 1)))
+            fail("the file name does not match the indexed field");
+        def.name = !h.indexName.empty() ? h.indexName : schema.fields[def.fields[0]].name;
+        if (h.indexFlags >= 0) {
+            def.caseInsensitive = (h.indexFlags & kIndexCaseInsensitive) != 0;
+            def.unique = (h.indexFlags & kIndexUnique) != 0;
+        }
+        def.descending = h.direction == kDescending;
+
+        std::size_t entries = 0;
+        const auto chain = walkDataBlocks(data, h, h.recordSize - kHintSize, what, [&](const char*) { ++entries; });
+        if (entries != rowCount)
+            fail("the index holds " + std::to_string(entries) + " entries for " + std::to_string(rowCount) +
+                 " rows: it is out of date");
+
+        const std::string treeWhat = f.tree.string();
+        InputFile tree(f.tree);
+        std::string treeHeaderBytes(std::min<std::uint64_t>(tree.size(), 0xFFFF), '\0');
+        treeHeaderBytes.resize(tree.readAt(0, treeHeaderBytes.size(), treeHeaderBytes.data()));
+        const Header t = parseHeader(treeHeaderBytes, treeWhat);
+        const bool treeFits = single ? t.fileType == FileType::SingleIndexTree : t.fileType == FileType::NamedIndexTree;
+        if (!treeFits)
+            throw FormatError(treeWhat + ": the file is not a secondary index tree (type " +
+                              std::to_string(static_cast<int>(t.fileType)) + ")");
+        if (t.recordSize != h.recordSize - kHintSize + 6)
+            throw FormatError(treeWhat + ": its entries do not fit the index data file's key");
+        checkIndexTree(tree, t, chain, treeWhat);
+        indexes.push_back(def);
+    }
+    return indexes;
+}
+
+} // namespace paradox

@@ -1,0 +1,46 @@
+#pragma once
+// Secondary indexes on disk. Each index is a pair of files beside the table: a data file (.Xnn for a
+// single-field case-sensitive index named after its field, nn = the field's number in hex; .XGn for any
+// other, n = 0-9 then A-Z) whose records are [index fields][primary key fields][Hint: the data block of
+// the row], keyed on all but Hint, and a tree file (.Ynn / .YGn) over it in the .px format. A single-field
+// index's field is called "Sec Key". The index's label follows the sort order in the data file's header,
+// and our flags byte (case-insensitive, unique) follows the label; the direction is at 0x55.
+
+#include "FileIo.h"
+#include "Header.h"
+#include "TableImage.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace paradox {
+
+struct IndexFileNames {
+    std::string dataExtension;  // without the dot, upper case: "X03", "XG0"
+    std::string treeExtension;  // "Y03", "YG0"
+    bool singleField = false;
+};
+
+// The files each of `schema.indexes` is kept in, in the same order; throws std::invalid_argument when an
+// index cannot be stored (no fields, a blob field, too many named indexes).
+std::vector<IndexFileNames> assignIndexFiles(const TableSchema& schema);
+
+// Writes the pair of files for `index`. `stored` is the table's rows in stored order and `perBlock` the
+// records per data block, so that each entry's Hint names the block its row lives in.
+std::vector<std::filesystem::path> writeSecondaryIndex(const TableSchema& schema, const Header& table,
+                                                       const std::vector<const Row*>& stored, int perBlock,
+                                                       const IndexDef& index, const IndexFileNames& names,
+                                                       const std::filesystem::path& dataPath,
+                                                       const std::filesystem::path& treePath);
+
+// Reads the definitions of the index files found beside `dbFile` and checks each against the table
+// (field layout, one entry per row) and its tree file. `files` is the family's file list.
+std::vector<IndexDef> readSecondaryIndexes(const std::vector<std::filesystem::path>& files, const TableSchema& schema,
+                                           std::size_t rowCount);
+
+// Whether an extension (without the dot, any case) is that of an index data or tree file.
+bool isIndexDataExtension(const std::string& extension);
+bool isIndexTreeExtension(const std::string& extension);
+
+} // namespace paradox

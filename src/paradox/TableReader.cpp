@@ -1,0 +1,215 @@
+// readTable and familyFiles: a whole family from disk into a table image, checked on the way.
+#include "BlobFile.h"
+#include "CodePage.h"
+#include "DataBlocks.h"
+#include "Encoding.h"
+#include "FileIo.h"
+#include "Header.h"
+#include "IndexTree.h"
+#include "RecordCodec.h"
+#include "SecondaryIndex.h"
+#include "TableImage.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <numeric>
+#include <system_error>
+
+namespace paradox {
+namespace {
+
+using encoding::le16;
+using encoding::le32;
+
+std::string upper(std::string s)
+{
+    for (auto& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string extensionOf(const std::filesystem::path& p)
+{
+    const std::string e = p.extension().string();
+    return e.empty() ? e : upper(e.substr(1));
+}
+
+bool isFamilyExtension(const std::string& ext)
+{
+    static const char* const kFamily[] = {"DB", "MB", "PX", "VAL", "TV", "FAM", "SET"};
+    return std::find(std::begin(kFamily), std::end(kFamily), ext) != std::end(kFamily) ||
+           isIndexDataExtension(ext) || isIndexTreeExtension(ext);
+}
+
+// The family member with the given extension, matched without case; empty when there is none.
+std::filesystem::path member(const std::vector<std::filesystem::path>& files, const std::string& ext)
+{
+    for (const auto& f : files)
+        if (extensionOf(f) == ext)
+            return f;
+    return {};
+}
+
+std::string readHeaderBytes(InputFile& file, const std::string& what)
+{
+    std::string start(std::min<std::uint64_t>(file.size(), 0x78), '\0');
+    start.resize(file.readAt(0, start.size(), start.data()));
+    if (start.size() < 0x58)
+        throw FormatError(what + ": the file is too short for a header (" + std::to_string(start.size()) + " bytes)");
+    const int headerSize = le16(start.data() + 2);
+    std::string bytes(std::min<std::uint64_t>(file.size(), std::max(headerSize, 0x78)), '\0');
+    bytes.resize(file.readAt(0, bytes.size(), bytes.data()));
+    return bytes;
+}
+
+TableSchema schemaFrom(const Header& h, const std::string& headerBytes)
+{
+    TableSchema s;
+    s.fields = h.fields;
+    s.keyFieldCount = h.keyFields;
+    s.version = h.version;
+    s.codepage = h.codepage;
+    s.sortOrder = h.sortOrder;
+    s.blockSize = h.blockSize;
+    s.headerSize = h.headerSize;
+    s.autoIncrement = h.autoIncrement;
+    s.headerTemplate = headerBytes.substr(0, h.headerSize);
+    return s;
+}
+
+void checkPrimaryIndex(const std::filesystem::path& pxFile, const TableSchema& s, const std::vector<ChainBlock>& chain)
+{
+    const std::string what = pxFile.string();
+    InputFile px(pxFile);
+    const Header h = parseHeader(readHeaderBytes(px, what), what);
+    if (h.fileType != FileType::PrimaryIndex)
+        throw FormatError(what + ": the file is not a primary index (type " + std::to_string(static_cast<int>(h.fileType)) + ")");
+    bool fits = static_cast<int>(h.fields.size()) == s.keyFieldCount;
+    for (int k = 0; fits && k < s.keyFieldCount; ++k)
+        fits = h.fields[k].type == s.fields[k].type && h.fields[k].size == s.fields[k].size;
+    if (!fits)
+        throw FormatError(what + ": the primary index's fields do not match the table's key");
+    checkIndexTree(px, h, chain, what);
+}
+
+} // namespace
+
+std::vector<std::filesystem::path> familyFiles(const std::filesystem::path& dbFile)
+{
+    std::vector<std::filesystem::path> files;
+    const std::filesystem::path dir = dbFile.parent_path().empty() ? "." : dbFile.parent_path();
+    const std::string stem = upper(dbFile.stem().string());
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const auto& p = it->path();
+        if (upper(p.stem().string()) != stem || !isFamilyExtension(extensionOf(p)))
+            continue;
+        std::error_code fileEc;
+        if (it->is_regular_file(fileEc))
+            files.push_back(dbFile.parent_path().empty() ? p.filename() : p);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TableImage readTable(const std::filesystem::path& requested)
+{
+    const std::vector<std::filesystem::path> family = familyFiles(requested);
+    std::filesystem::path dbFile = requested;
+    std::error_code ec;
+    if (!std::filesystem::exists(requested, ec))
+        if (const auto found = member(family, "DB"); !found.empty())
+            dbFile = found;
+    const std::string what = dbFile.string();
+    InputFile db(dbFile);
+    const std::string headerBytes = readHeaderBytes(db, what);
+    const Header h = parseHeader(headerBytes, what);
+    if (h.fileType != FileType::KeyedData && h.fileType != FileType::UnkeyedData)
+        throw FormatError(what + ": the file is not a table (file type " + std::to_string(static_cast<int>(h.fileType)) + ")");
+    if (h.encrypted)
+        throw EncryptedTableError(what + ": the table is password protected (encrypted), and encrypted tables cannot be opened yet");
+    if ((h.fileType == FileType::KeyedData) != (h.keyFields > 0))
+        throw FormatError(what + ": the header calls the table " +
+                          (h.fileType == FileType::KeyedData ? "keyed but names no key fields" : "unkeyed but names key fields"));
+    if (!isSupportedCodePage(h.codepage))
+        throw FormatError(what + ": the table's code page " + std::to_string(h.codepage) + " is not supported");
+
+    TableImage image;
+    image.schema = schemaFrom(h, headerBytes);
+    const TableSchema& s = image.schema;
+    for (int k = 0; k < s.keyFieldCount; ++k)
+        if (isBlobType(s.fields[k].type))
+            throw FormatError(what + ": the key field '" + s.fields[k].name + "' is a blob field");
+
+    const RecordCodec codec(s);
+    struct BlobField {
+        int offset;
+        int leader;
+        int slot;
+    };
+    std::vector<BlobField> blobFields;
+    for (int f = 0; f < static_cast<int>(s.fields.size()); ++f)
+        if (codec.blobSlot(f) >= 0)
+            blobFields.push_back({codec.offset(f), s.fields[f].size, codec.blobSlot(f)});
+    std::string mbBytes;
+    std::filesystem::path mbFile;
+    if (!blobFields.empty()) {
+        mbFile = member(family, "MB");
+        if (!mbFile.empty())
+            mbBytes = InputFile(mbFile).readAll();
+    }
+    const BlobReader blobs(std::move(mbBytes), mbFile.empty() ? what : mbFile.string());
+
+    int keyBytes = 0;
+    for (int k = 0; k < s.keyFieldCount; ++k)
+        keyBytes += s.fields[k].storageSize();
+    const std::uint64_t maxRows = (db.size() - std::min<std::uint64_t>(db.size(), h.headerSize)) / h.recordSize + 1;
+    image.rows.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(h.numRecords, maxRows)));
+    const auto chain = walkDataBlocks(db, h, keyBytes, what, [&](const char* record) {
+        Row row;
+        row.record.assign(record, h.recordSize);
+        if (!blobFields.empty()) {
+            row.blobs.resize(blobFields.size());
+            for (const auto& b : blobFields) {
+                const char* p = record + b.offset;
+                const std::uint32_t pointer = le32(p + b.leader);
+                const std::uint32_t length = le32(p + b.leader + 4);
+                std::string& value = row.blobs[b.slot];
+                if (length != 0 && pointer == 0) {
+                    if (length > static_cast<std::uint32_t>(b.leader))
+                        throw FormatError(what + ": a memo of " + std::to_string(length) +
+                                          " bytes has no place in the memo file");
+                    value.assign(p, length);
+                } else if (length != 0) {
+                    value = blobs.read(pointer, length);
+                }
+                // In memory a blob field's bytes are the value's first bytes and its length, as setField
+                // leaves them; where the value lived in the old file does not matter any more.
+                char* q = row.record.data() + b.offset;
+                std::memset(q, 0, b.leader + 10);
+                std::memcpy(q, value.data(), std::min<std::size_t>(value.size(), b.leader));
+                encoding::putLe32(q + b.leader + 4, length);
+            }
+        }
+        image.rows.push_back(std::move(row));
+    });
+
+    if (s.keyFieldCount > 0) {
+        // The primary index only mirrors the data; a table copied without it is still whole.
+        if (const auto px = member(family, "PX"); !px.empty())
+            checkPrimaryIndex(px, s, chain);
+        if (isByteOrderSortOrder(s.sortOrder)) {
+            std::vector<int> key(s.keyFieldCount);
+            std::iota(key.begin(), key.end(), 0);
+            for (std::size_t i = 1; i < image.rows.size(); ++i)
+                if (codec.compare(image.rows[i - 1], image.rows[i], key, false) >= 0)
+                    throw FormatError(what + ": records " + std::to_string(i) + " and " + std::to_string(i + 1) +
+                                      " are not in key order");
+        }
+    }
+    image.schema.indexes = readSecondaryIndexes(family, s, image.rows.size());
+    return image;
+}
+
+} // namespace paradox

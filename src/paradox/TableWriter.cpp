@@ -1,0 +1,230 @@
+// writeTable: a whole Paradox 7 family from a table image.
+#include "BlobFile.h"
+#include "CodePage.h"
+#include "DataBlocks.h"
+#include "Encoding.h"
+#include "FileIo.h"
+#include "Header.h"
+#include "IndexTree.h"
+#include "RecordCodec.h"
+#include "SecondaryIndex.h"
+#include "TableImage.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <numeric>
+#include <set>
+
+namespace paradox {
+namespace {
+
+using encoding::putLe16;
+using encoding::putLe32;
+
+constexpr int kMaxFields = 255;
+
+void checkSchema(const TableSchema& s)
+{
+    const auto bad = [](const std::string& message) { throw std::invalid_argument(message); };
+    if (s.encrypted)
+        bad("encrypted tables cannot be written");
+    if (s.fields.empty() || s.fields.size() > kMaxFields)
+        bad("a table needs 1 to 255 fields, not " + std::to_string(s.fields.size()));
+    if (!isSupportedCodePage(s.codepage))
+        bad("code page " + std::to_string(s.codepage) + " is not supported");
+    std::set<std::string> names;
+    for (const auto& f : s.fields) {
+        std::string folded;
+        for (char c : f.name)
+            folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (f.name.empty())
+            bad("a field has no name");
+        if (f.name.find('\0') != std::string::npos)
+            bad("field name '" + f.name + "' holds a NUL character");
+        if (!names.insert(folded).second)
+            bad("the field name '" + f.name + "' appears twice");
+        const bool sized = f.type == FieldType::Alpha || f.type == FieldType::Bytes;
+        if (sized && (f.size < 1 || f.size > 255))
+            bad("field '" + f.name + "' has the size " + std::to_string(f.size) + " (1 to 255 allowed)");
+        if (isBlobType(f.type) && (f.size < (f.type == FieldType::Memo || f.type == FieldType::FmtMemo ? 1 : 0) ||
+                                   f.size > 240))
+            bad("blob field '" + f.name + "' keeps " + std::to_string(f.size) + " bytes in the record (0 to 240 allowed)");
+        if (f.type == FieldType::Bcd && (f.size < 0 || f.size > encoding::kBcdDigits))
+            bad("BCD field '" + f.name + "' has " + std::to_string(f.size) + " decimals");
+    }
+    if (s.keyFieldCount < 0 || s.keyFieldCount > static_cast<int>(s.fields.size()))
+        bad("the key has " + std::to_string(s.keyFieldCount) + " fields");
+    for (int k = 0; k < s.keyFieldCount; ++k)
+        if (isBlobType(s.fields[k].type))
+            bad("the blob field '" + s.fields[k].name + "' cannot be part of the key");
+    if (s.blockSize < 1024 || s.blockSize > 32 * 1024 || s.blockSize % 1024 != 0)
+        bad("block size " + std::to_string(s.blockSize) + " is not 1 to 32 KiB");
+    if (s.recordSize() > s.blockSize - kBlockHeaderSize)
+        bad("records of " + std::to_string(s.recordSize()) + " bytes do not fit blocks of " + std::to_string(s.blockSize));
+}
+
+// Header of the .db: the caller's template with fresh counts, or one built from the schema.
+std::string dataHeader(const TableSchema& s, Header& facts, const std::filesystem::path& dbFile)
+{
+    if (!s.headerTemplate.empty()) {
+        const Header t = parseHeader(s.headerTemplate, "the header template");
+        bool matches = !t.encrypted && t.fields.size() == s.fields.size() && t.keyFields == s.keyFieldCount &&
+                       (t.fileType == FileType::KeyedData || t.fileType == FileType::UnkeyedData) &&
+                       (t.fileType == FileType::KeyedData) == (s.keyFieldCount > 0) &&
+                       t.sortOrder == s.sortOrder && t.headerSize == static_cast<int>(s.headerTemplate.size());
+        for (std::size_t i = 0; matches && i < s.fields.size(); ++i)
+            matches = t.fields[i].type == s.fields[i].type && t.fields[i].size == s.fields[i].size &&
+                      t.fields[i].name == s.fields[i].name;
+        if (!matches)
+            throw std::invalid_argument("the header template does not describe the table's fields and key");
+        facts.version = t.version;
+        facts.sortOrderCode = t.sortOrderCode;
+        std::string bytes = s.headerTemplate;
+        patchHeaderCounts(bytes, facts);
+        return bytes;
+    }
+    Header h = facts;
+    h.fileType = s.keyFieldCount > 0 ? FileType::KeyedData : FileType::UnkeyedData;
+    h.version = 0x0C;
+    h.sortOrderCode = sortOrderCode(s.sortOrder);
+    h.fields = s.fields;
+    h.keyFields = s.keyFieldCount;
+    h.tableName = fromUtf8(dbFile.filename().string(), s.codepage);
+    h.headerSize = std::max(s.headerSize, requiredHeaderSize(s));
+    facts.version = h.version;
+    facts.sortOrderCode = h.sortOrderCode;
+    return buildHeader(h);
+}
+
+// The rows in the order they go to disk: key order for a keyed table, as given otherwise.
+std::vector<const Row*> storedOrder(const TableImage& image)
+{
+    const TableSchema& s = image.schema;
+    const int recordSize = s.recordSize();
+    const int blobFields = s.blobFieldCount();
+    std::vector<const Row*> rows;
+    rows.reserve(image.rows.size());
+    for (const auto& row : image.rows) {
+        if (static_cast<int>(row.record.size()) != recordSize)
+            throw std::invalid_argument("a row of " + std::to_string(row.record.size()) + " bytes does not fit records of " +
+                                        std::to_string(recordSize));
+        if (static_cast<int>(row.blobs.size()) > blobFields)
+            throw std::invalid_argument("a row carries more blob values than the table has blob fields");
+        rows.push_back(&row);
+    }
+    if (s.keyFieldCount == 0)
+        return rows;
+    const RecordCodec codec(s);
+    std::vector<int> key(s.keyFieldCount);
+    std::iota(key.begin(), key.end(), 0);
+    const auto less = [&](const Row* a, const Row* b) { return codec.compare(*a, *b, key, false) < 0; };
+    if (!std::is_sorted(rows.begin(), rows.end(), less))
+        std::stable_sort(rows.begin(), rows.end(), less);
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        if (codec.compare(*rows[i - 1], *rows[i], key, false) == 0)
+            throw std::invalid_argument("two rows have the same primary key");
+    return rows;
+}
+
+// Fills in where each blob lives: the record keeps the first bytes and a pointer into the .mb, or the
+// whole value when it fits the leader.
+void placeBlobs(const TableSchema& s, const std::vector<const Row*>& rows, std::string& blocks, BlobWriter& mb)
+{
+    const RecordCodec codec(s);
+    const int recordSize = s.recordSize();
+    const int perBlock = recordsPerBlock(s.blockSize, recordSize);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        char* record = blocks.data() + (i / perBlock) * s.blockSize + kBlockHeaderSize + (i % perBlock) * recordSize;
+        for (std::size_t f = 0; f < s.fields.size(); ++f) {
+            const int slot = codec.blobSlot(static_cast<int>(f));
+            if (slot < 0)
+                continue;
+            const FieldDef& def = s.fields[f];
+            char* p = record + codec.offset(static_cast<int>(f));
+            std::memset(p, 0, def.storageSize());
+            if (slot >= static_cast<int>(rows[i]->blobs.size()) || rows[i]->blobs[slot].empty())
+                continue;
+            const std::string& value = rows[i]->blobs[slot];
+            if (value.size() > 0x7FFFFFFF)
+                throw std::invalid_argument("a value of field '" + def.name + "' is too large");
+            std::memcpy(p, value.data(), std::min<std::size_t>(value.size(), def.size));
+            const bool inLeader = value.size() <= static_cast<std::size_t>(def.size);
+            putLe32(p + def.size, inLeader ? 0 : mb.add(value));
+            putLe32(p + def.size + 4, static_cast<std::uint32_t>(value.size()));
+            putLe16(p + def.size + 8, inLeader ? 0 : 1);
+        }
+    }
+}
+
+std::filesystem::path sibling(const std::filesystem::path& dbFile, std::string extension)
+{
+    // Family members follow the letter case of the .db's extension.
+    const std::string dbExt = dbFile.extension().string();
+    const bool lower = std::any_of(dbExt.begin(), dbExt.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); });
+    for (auto& c : extension)
+        c = static_cast<char>(lower ? std::tolower(static_cast<unsigned char>(c)) : std::toupper(static_cast<unsigned char>(c)));
+    std::filesystem::path p = dbFile;
+    p.replace_extension("." + extension);
+    return p;
+}
+
+} // namespace
+
+std::vector<std::filesystem::path> writeTable(const TableImage& image, const std::filesystem::path& dbFile)
+{
+    const TableSchema& s = image.schema;
+    checkSchema(s);
+    const std::vector<IndexFileNames> indexFiles = assignIndexFiles(s);
+    const std::vector<const Row*> rows = storedOrder(image);
+    const int recordSize = s.recordSize();
+    const int count = static_cast<int>(rows.size());
+    if (rows.size() > 0x7FFFFFFF)
+        throw std::invalid_argument("too many rows for one table");
+
+    std::string blocks = packDataBlocks(count, recordSize, s.blockSize, [&](int i) { return rows[i]->record.data(); });
+    BlobWriter mb;
+    if (s.blobFieldCount() > 0)
+        placeBlobs(s, rows, blocks, mb);
+
+    Header facts;
+    facts.recordSize = recordSize;
+    facts.blockSize = s.blockSize;
+    facts.numRecords = static_cast<std::uint32_t>(count);
+    facts.fileBlocks = static_cast<int>(blocks.size() / s.blockSize);
+    facts.autoIncrement = s.autoIncrement;
+    facts.codepage = s.codepage;
+    facts.sortOrder = s.sortOrder;
+    std::string header = dataHeader(s, facts, dbFile);
+
+    std::vector<std::filesystem::path> written;
+    writeWholeFile(dbFile, header + blocks);
+    written.push_back(dbFile);
+    if (s.blobFieldCount() > 0) {
+        const auto path = sibling(dbFile, "MB");
+        writeWholeFile(path, mb.bytes());
+        written.push_back(path);
+    }
+    if (s.keyFieldCount > 0) {
+        const std::vector<FieldDef> key(s.fields.begin(), s.fields.begin() + s.keyFieldCount);
+        int keyBytes = 0;
+        for (const auto& f : key)
+            keyBytes += f.storageSize();
+        const auto path = sibling(dbFile, "PX");
+        writeWholeFile(path, treeFileBytes(FileType::PrimaryIndex, key, level1Entries(blocks, s.blockSize, recordSize, keyBytes),
+                                           facts.version, s.blockSize, facts.sortOrderCode,
+                                           fromUtf8(path.filename().string(), s.codepage)));
+        written.push_back(path);
+    }
+    Header table = facts;
+    const int perBlock = recordsPerBlock(s.blockSize, recordSize);
+    for (std::size_t i = 0; i < s.indexes.size(); ++i) {
+        const auto files = writeSecondaryIndex(s, table, rows, perBlock, s.indexes[i], indexFiles[i],
+                                               sibling(dbFile, indexFiles[i].dataExtension),
+                                               sibling(dbFile, indexFiles[i].treeExtension));
+        written.insert(written.end(), files.begin(), files.end());
+    }
+    return written;
+}
+
+} // namespace paradox
