@@ -1,6 +1,7 @@
 #include "shared/Picklist.h"
 #include "shared/PickListDrawing.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -287,4 +288,25 @@ TEST_F(PickListTest, OwnerDrawLeavesTheItemsToItsHandler)
     const QImage shot = image();
     EXPECT_EQ(drawn, (std::set<int>{0, 1, 2, 3}));
     EXPECT_TRUE(isInk(shot, rectOf(2).right() - 1, rectOf(2).center().y()));
+}
+
+TEST_F(PickListTest, ColumnsFillTopToBottomAndShareTheWidth)
+{
+    list.clear();
+    for (int i = 0; i < 12; ++i)
+        list.addItem(QString("drive %1").arg(i));
+    list.SetColumns(2);
+    list.resize(400, 8 * list.ItemHeight());
+    QApplication::processEvents();
+    const int half = list.viewport()->width() / 2;
+    int rows = 0;
+    while (rows < 12 && rectOf(rows).left() == 0) {
+        EXPECT_EQ(rectOf(rows).top(), rows * list.ItemHeight());
+        ++rows;
+    }
+    ASSERT_GT(rows, 1);
+    ASSERT_LT(rows, 12);
+    EXPECT_EQ(rectOf(rows).left(), half);  // the second column starts at the top again
+    EXPECT_EQ(rectOf(rows).top(), 0);
+    EXPECT_EQ(rectOf(0).width(), half);
 }
