@@ -104,8 +104,8 @@ void Session::addStandardAlias(const QString& name, const QString& path, const Q
     if (name.trimmed().isEmpty())
         throw EngineError("An alias needs a name");
     try {
-        config_.setValue(aliasSection(name), kDriverKey, driver);
         config_.setValue(aliasSection(name), kPathKey, path);
+        config_.setValue(aliasSection(name), kDriverKey, driver);
     } catch (const std::invalid_argument& e) {
         config_.removeSection(aliasSection(name));
         throw EngineError("The alias \"" + name.toStdString() + "\" cannot be kept: " + e.what());

@@ -267,6 +267,7 @@ void Table::open()
         close();
         throw;
     }
+    recomputeBounds();
     markSeen();
     first();
 }

@@ -1,0 +1,159 @@
+#include "BdeTestSupport.h"
+
+#include "bde/Session.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using paradox::FieldDef;
+using paradox::FieldType;
+
+namespace bdetest {
+
+ScopedConfigHome::ScopedConfigHome() : previous_(qgetenv("PYLUNE_CONFIG_HOME")), hadPrevious_(qEnvironmentVariableIsSet("PYLUNE_CONFIG_HOME"))
+{
+    qputenv("PYLUNE_CONFIG_HOME", QByteArray::fromStdString(dir_.path().string()));
+    bde::Session::instance().load(bde::Session::defaultConfigFile());
+}
+
+ScopedConfigHome::~ScopedConfigHome()
+{
+    if (hadPrevious_)
+        qputenv("PYLUNE_CONFIG_HOME", previous_);
+    else
+        qunsetenv("PYLUNE_CONFIG_HOME");
+}
+
+paradox::TableSchema changeRowSchema()
+{
+    paradox::TableSchema s;
+    s.fields = {{"DateGMT", FieldType::Date, 0},  {"Time", FieldType::Time, 0},    {"Who", FieldType::Alpha, 3},
+                {"FieldName", FieldType::Alpha, 20}, {"To", FieldType::Alpha, 255}, {"DB", FieldType::Alpha, 8},
+                {"Memo", FieldType::Memo, 40},     {"Source", FieldType::Short, 0}, {"Recno", FieldType::Alpha, 22},
+                {"Database", FieldType::Short, 0}, {"Action", FieldType::Short, 0}};
+    s.keyFieldCount = 3;
+    return s;
+}
+
+paradox::TableSchema actionsSchema()
+{
+    paradox::TableSchema s;
+    s.fields = {{"recno", FieldType::Alpha, 21}, {"pyluneno", FieldType::Alpha, 22}, {"precno", FieldType::Alpha, 21},
+                {"step", FieldType::Short, 0},   {"done", FieldType::Logical, 0},    {"date", FieldType::Date, 0}};
+    s.keyFieldCount = 2;
+    return s;
+}
+
+paradox::TableSchema contactSchema()
+{
+    paradox::TableSchema s;
+    s.fields = {{"Recno", FieldType::Alpha, 21},
+                {"DB", FieldType::Alpha, 8},
+                {"LastName", FieldType::Alpha, 30},
+                {"FirstName", FieldType::Alpha, 30},
+                {"Latitude", FieldType::Long, 0}};
+    s.keyFieldCount = 1;
+    s.indexes.push_back({"LastFirst", {1, 2, 3}, false, false, false});
+    return s;
+}
+
+void createTable(const TempDir& dir, const QString& name, const paradox::TableSchema& schema)
+{
+    bde::Table t(QString::fromStdString(dir.path().string()), name);
+    t.createTable(schema);
+}
+
+void appendChangeRow(bde::Table& table, const ChangeRow& row)
+{
+    table.append();
+    table.field("DateGMT").setDate(row.date);
+    table.field("Time").setTime(row.time);
+    table.field("Who").setString(row.who);
+    table.field("FieldName").setString(row.field);
+    table.field("To").setString(row.to);
+    table.field("DB").setString(row.db);
+    table.field("Memo").setString(row.memo);
+    table.post();
+}
+
+void appendContact(bde::Table& table, const QString& recno, const QString& db, const QString& last, const QString& first)
+{
+    table.append();
+    table.field("Recno").setString(recno);
+    table.field("DB").setString(db);
+    table.field("LastName").setString(last);
+    table.field("FirstName").setString(first);
+    table.post();
+}
+
+QStringList dump(bde::Table& table)
+{
+    QStringList rows;
+    for (table.first(); !table.eof(); table.next()) {
+        QStringList values;
+        for (int i = 0; i < table.fieldCount(); ++i)
+            values << table.field(i).asString();
+        rows << values.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+QStringList dumpTable(const TempDir& dir, const QString& name)
+{
+    bde::Table t(QString::fromStdString(dir.path().string()), name);
+    t.open();
+    QStringList rows = dump(t);
+    rows << QStringLiteral("indexes: ") + t.indexNames().join(QLatin1Char(','));
+    t.close();
+    return rows;
+}
+
+Peer::Peer(std::vector<Step> steps)
+{
+    int down[2], up[2];
+    if (pipe(down) != 0 || pipe(up) != 0)
+        throw std::runtime_error("no pipe for the peer process");
+    pid_ = fork();
+    if (pid_ < 0)
+        throw std::runtime_error("cannot fork the peer process");
+    if (pid_ == 0) {
+        close(down[1]);
+        close(up[0]);
+        int step = 0;
+        while (read(down[0], &step, sizeof step) == sizeof step && step >= 0) {
+            int result = -1;
+            try {
+                result = steps.at(static_cast<std::size_t>(step))();
+            } catch (...) {
+                result = -1;
+            }
+            if (write(up[1], &result, sizeof result) != sizeof result)
+                break;
+        }
+        _exit(0);  // no destructors, no test framework teardown in the child
+    }
+    close(down[0]);
+    close(up[1]);
+    toChild_ = down[1];
+    fromChild_ = up[0];
+}
+
+Peer::~Peer()
+{
+    close(toChild_);
+    close(fromChild_);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+}
+
+int Peer::run(int step)
+{
+    int result = -2;
+    if (write(toChild_, &step, sizeof step) != sizeof step || read(fromChild_, &result, sizeof result) != sizeof result)
+        throw std::runtime_error("the peer process did not answer");
+    return result;
+}
+
+} // namespace bdetest

@@ -1,0 +1,433 @@
+#include "BdeTestSupport.h"
+
+#include "bde/Errors.h"
+#include "bde/FamilyFiles.h"
+#include "bde/FieldValue.h"
+
+#include <gtest/gtest.h>
+
+using bde::EngineError;
+using bde::KeyViolation;
+using bde::Table;
+using bdetest::appendChangeRow;
+using bdetest::appendContact;
+using bdetest::dump;
+
+namespace {
+
+QString folder(const TempDir& dir)
+{
+    return QString::fromStdString(dir.path().string());
+}
+
+// merge.db with three rows appended out of key order.
+class ChangeRows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bdetest::createTable(dir, "merge.db", bdetest::changeRowSchema());
+        table.setDatabaseName(folder(dir));
+        table.setTableName("MERGE");
+        table.open();
+        appendChangeRow(table, {QDate(2024, 3, 2), QTime(9, 0), "BOB", "phone1", "555", "MAIN", ""});
+        appendChangeRow(table, {QDate(2024, 3, 1), QTime(17, 30, 5, 250), "ANN", "city", "Oslo", "MAIN", ""});
+        appendChangeRow(table, {QDate(2024, 3, 2), QTime(9, 0), "AL", "", "", "SIDE", QString(300, 'm')});
+    }
+
+    QStringList keys()
+    {
+        QStringList k;
+        for (table.first(); !table.eof(); table.next())
+            k << table.field(0).asString() + " " + table.field(1).asString() + " " + table.field(2).asString();
+        return k;
+    }
+
+    TempDir dir;
+    Table table;
+};
+
+} // namespace
+
+TEST_F(ChangeRows, WalkInKeyOrderWithEofAndBofAsTheSystemReadsThem)
+{
+    EXPECT_EQ(keys(), (QStringList{"2024-03-01 17:30:05.250 ANN", "2024-03-02 09:00:00 AL", "2024-03-02 09:00:00 BOB"}));
+    EXPECT_EQ(table.recordCount(), 3);
+
+    table.first();
+    EXPECT_TRUE(table.bof());
+    EXPECT_FALSE(table.eof());
+    table.prior();
+    EXPECT_TRUE(table.bof());
+    EXPECT_EQ(table.field("who").asString(), "ANN");
+    table.last();
+    EXPECT_TRUE(table.eof());
+    EXPECT_EQ(table.field("WHO").asString(), "BOB");
+    table.next();
+    EXPECT_TRUE(table.eof());
+    EXPECT_EQ(table.field(2).asString(), "BOB");  // stays on the last record
+    table.prior();
+    EXPECT_FALSE(table.eof());
+    EXPECT_EQ(table.field(2).asString(), "AL");
+}
+
+TEST_F(ChangeRows, TypedFieldsKeepNullApartFromZero)
+{
+    table.first();
+    EXPECT_EQ(table.field("DateGMT").asDate(), QDate(2024, 3, 1));
+    EXPECT_EQ(table.field("Time").asTime(), QTime(17, 30, 5, 250));
+    EXPECT_TRUE(table.field("Source").isNull());
+    EXPECT_EQ(table.field("Source").asInteger(), 0);
+    table.edit();
+    table.field("Source").setInteger(0);
+    table.field("Action").setString("7");
+    table.post();
+    EXPECT_FALSE(table.field("Source").isNull());
+    EXPECT_EQ(table.field("Action").value(), QVariant(qlonglong(7)));
+
+    table.last();
+    table.prior();
+    EXPECT_EQ(table.field("Memo").asString(), QString(300, 'm'));
+    EXPECT_TRUE(table.field("To").isNull());
+    EXPECT_EQ(table.field("To").asString(), "");
+
+    table.edit();
+    EXPECT_THROW(table.field("Source").setString("twelve"), EngineError);
+    EXPECT_THROW(table.field("DateGMT").setString("32.13.2024"), EngineError);
+    table.field("DateGMT").setString("2024-03-04");
+    table.cancel();
+    EXPECT_EQ(table.field("DateGMT").asDate(), QDate(2024, 3, 2));
+    EXPECT_THROW(table.field("Nope"), EngineError);
+    EXPECT_FALSE(table.findField("nope").has_value());
+}
+
+TEST_F(ChangeRows, ARepeatedKeyIsAKeyViolationAndTheEditStaysPending)
+{
+    table.append();
+    table.field("DateGMT").setDate(QDate(2024, 3, 2));
+    table.field("Time").setTime(QTime(9, 0));
+    table.field("Who").setString("AL");
+    EXPECT_THROW(table.post(), KeyViolation);
+    EXPECT_EQ(table.state(), Table::State::Insert);
+    table.field("Who").setString("AMY");
+    table.post();
+    EXPECT_EQ(table.field("Who").asString(), "AMY");
+    EXPECT_EQ(table.recordCount(), 4);
+
+    // Editing a record onto another's key is refused too; cancel leaves it as it was.
+    table.first();
+    table.edit();
+    table.field("DateGMT").setDate(QDate(2024, 3, 2));
+    table.field("Time").setTime(QTime(9, 0));
+    table.field("Who").setString("BOB");
+    EXPECT_THROW(table.post(), KeyViolation);
+    table.cancel();
+    EXPECT_EQ(table.field("Who").asString(), "ANN");
+}
+
+TEST_F(ChangeRows, ChangesSurviveACloseAndAnEditedKeyMovesItsRecord)
+{
+    table.first();
+    table.edit();
+    table.field("DateGMT").setDate(QDate(2024, 3, 9));
+    table.post();
+    EXPECT_EQ(table.field("Who").asString(), "ANN");  // the cursor follows the record
+    table.next();
+    EXPECT_TRUE(table.eof());
+    const QStringList before = dump(table);
+    table.close();
+
+    Table again(folder(dir), "merge.db");
+    again.open();
+    EXPECT_EQ(dump(again), before);
+    EXPECT_EQ(again.recordCount(), 3);
+}
+
+TEST_F(ChangeRows, DeletingLeavesTheCursorOnTheFollowerOrTheLastWithEof)
+{
+    table.first();
+    table.next();
+    table.deleteRecord();
+    EXPECT_EQ(table.field("Who").asString(), "BOB");
+    EXPECT_FALSE(table.eof());
+    table.deleteRecord();
+    EXPECT_TRUE(table.eof());
+    EXPECT_EQ(table.field("Who").asString(), "ANN");
+    table.deleteRecord();
+    EXPECT_TRUE(table.eof());
+    EXPECT_TRUE(table.bof());
+    EXPECT_TRUE(table.isEmpty());
+    EXPECT_THROW(table.deleteRecord(), EngineError);
+
+    // The pruning loop: delete old rows from the first until a newer one.
+    appendChangeRow(table, {QDate(2023, 1, 1), QTime(1, 0), "A", "", "", "", ""});
+    appendChangeRow(table, {QDate(2023, 2, 1), QTime(1, 0), "A", "", "", "", ""});
+    appendChangeRow(table, {QDate(2024, 6, 1), QTime(1, 0), "A", "", "", "", ""});
+    appendChangeRow(table, {QDate(2022, 1, 1), QTime(1, 0), "B", "", "", "", ""});
+    for (table.first(); !table.eof();) {
+        if (table.field("DateGMT").asDate() < QDate(2024, 1, 1))
+            table.deleteRecord();
+        else
+            break;
+    }
+    EXPECT_EQ(table.recordCount(), 1);
+}
+
+TEST_F(ChangeRows, FindKeyUsesLeadingKeyFieldsAndLeavesTheCursorWhenNotFound)
+{
+    EXPECT_TRUE(table.findKey({QDate(2024, 3, 2)}));
+    EXPECT_EQ(table.field("Who").asString(), "AL");
+    EXPECT_TRUE(table.findKey({QDate(2024, 3, 2), QTime(9, 0), "BOB"}));
+    EXPECT_EQ(table.field("To").asString(), "555");
+    EXPECT_FALSE(table.findKey({QDate(2024, 3, 2), QTime(9, 0), "bob"}));  // a primary key compares exactly
+    EXPECT_EQ(table.field("Who").asString(), "BOB");
+    EXPECT_THROW(table.findKey({QDate(2024, 3, 2), QTime(9, 0), "BOB", 1}), EngineError);
+}
+
+TEST_F(ChangeRows, MovingWhileEditingPostsFirstAndCloseDropsAnUnpostedEdit)
+{
+    table.first();
+    table.edit();
+    table.field("To").setString("posted by next");
+    table.next();
+    EXPECT_EQ(table.state(), Table::State::Browse);
+    table.append();
+    table.field("DateGMT").setDate(QDate(2025, 1, 1));
+    table.field("Who").setString("ZED");
+    table.close();
+    table.open();
+    EXPECT_EQ(table.recordCount(), 3);
+    EXPECT_EQ(table.field("To").asString(), "posted by next");
+}
+
+namespace {
+
+class Contacts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bdetest::createTable(dir, "contact.db", bdetest::contactSchema());
+        table.setDatabaseName(folder(dir));
+        table.setTableName("contact.db");
+        table.open();
+        appendContact(table, "R1", "MAIN", "Smith", "Ann");
+        appendContact(table, "R2", "MAIN", "Jones", "Bob");
+        appendContact(table, "R3", "main", "Adams", "Cy");
+        appendContact(table, "R4", "SIDE", "Brown", "Di");
+        appendContact(table, "R5", "MAIN", "smith", "Al");
+    }
+
+    QStringList recnos()
+    {
+        QStringList r;
+        for (table.first(); !table.eof(); table.next())
+            r << table.field("recno").asString();
+        return r;
+    }
+
+    TempDir dir;
+    Table table;
+};
+
+} // namespace
+
+TEST_F(Contacts, ARangeOnTheLeadingFieldHoldsExactlyTheRowsOfOneDatabase)
+{
+    table.setIndexName("lastfirst");
+    EXPECT_EQ(recnos(), (QStringList{"R2", "R1", "R5", "R4", "R3"}));  // byte order: upper case first
+    table.setRange({"MAIN"}, {"MAIN"});
+    EXPECT_EQ(table.recordCount(), 3);
+    EXPECT_EQ(recnos(), (QStringList{"R2", "R1", "R5"}));
+    table.setRange({"MAIN", "S"}, {"MAIN", "Z"});
+    EXPECT_EQ(recnos(), (QStringList{"R1"}));
+    table.setRange({}, {"MAIN"});
+    EXPECT_EQ(table.recordCount(), 3);
+    table.cancelRange();
+    EXPECT_EQ(table.recordCount(), 5);
+
+    table.setIndexFieldNames("DB;LastName");
+    EXPECT_EQ(table.indexName(), "");
+    table.setRange({"SIDE"}, {"SIDE"});
+    EXPECT_EQ(recnos(), (QStringList{"R4"}));
+    EXPECT_THROW(table.setIndexFieldNames("FirstName"), EngineError);
+    EXPECT_THROW(table.setIndexName("NoSuchIndex"), EngineError);
+}
+
+TEST_F(Contacts, RangeAndFilterShapeMovesAndCounts)
+{
+    struct Case {
+        std::vector<bde::FilterCondition> filter;
+        bool caseInsensitive;
+        QStringList expected;
+    } cases[] = {
+        {{{"db", "MAIN"}}, false, {"R1", "R2", "R5"}},
+        {{{"db", "MAIN"}}, true, {"R1", "R2", "R3", "R5"}},
+        {{{"DB", "MAIN"}, {"LastName", "Smith"}}, false, {"R1"}},
+        {{{"DB", "MAIN"}, {"LastName", "Smith"}}, true, {"R1", "R5"}},
+        {{{"DB", "MAIN"}, {"DB", "SIDE"}}, false, {}},
+        {{{"Latitude", QVariant()}}, false, {"R1", "R2", "R3", "R4", "R5"}},
+        {{{"Latitude", 0}}, false, {}},
+    };
+    for (const auto& c : cases) {
+        table.setFilterCaseInsensitive(c.caseInsensitive);
+        table.setFilter(c.filter);
+        EXPECT_EQ(recnos(), c.expected) << c.filter.size() << " " << c.caseInsensitive;
+        EXPECT_EQ(table.recordCount(), static_cast<int>(c.expected.size()));
+    }
+    table.setFilterCaseInsensitive(false);
+    table.setFilter({{"db", "MAIN"}});
+    table.setIndexName("LastFirst");
+    table.setRange({"MAIN", "J"}, {"MAIN", "T"});
+    EXPECT_EQ(recnos(), (QStringList{"R2", "R1"}));
+    table.last();
+    EXPECT_EQ(table.field("Recno").asString(), "R1");
+    EXPECT_TRUE(table.findKey({"MAIN", "Smith"}));
+    EXPECT_FALSE(table.findKey({"MAIN", "smith"}));  // outside the range
+    table.clearFilter();
+    table.cancelRange();
+    EXPECT_EQ(table.recordCount(), 5);
+    EXPECT_THROW(table.setFilter({{"Nope", "x"}}), EngineError);
+    EXPECT_EQ(table.recordCount(), 5);
+}
+
+TEST_F(Contacts, RenamingThroughAFilteredViewEndsWhenTheViewIsEmpty)
+{
+    // Each changed record leaves the view, so the first record is always the next one to change.
+    table.setFilter({{"DB", "MAIN"}});
+    int changed = 0;
+    for (table.first(); !table.isEmpty(); table.first()) {
+        table.edit();
+        table.field("DB").setString("RENAMED");
+        table.post();
+        ASSERT_LT(++changed, 10);
+    }
+    EXPECT_EQ(changed, 3);
+    table.clearFilter();
+    table.setFilter({{"DB", "RENAMED"}});
+    EXPECT_EQ(table.recordCount(), 3);
+}
+
+TEST_F(Contacts, AUniqueIndexRefusesARepeatedValueAndCreatingItOverRepeatsFails)
+{
+    EXPECT_THROW(table.addIndex("iLast", "LastName", {.caseInsensitive = true, .unique = true}), KeyViolation);
+    table.addIndex("iFirst", "FirstName", {.unique = true});
+    appendContact(table, "R6", "MAIN", "New", "Eve");
+    EXPECT_THROW(appendContact(table, "R7", "MAIN", "Newer", "Eve"), KeyViolation);
+    table.cancel();
+    EXPECT_EQ(table.recordCount(), 6);
+    EXPECT_THROW(table.addIndex("IFIRST", "DB"), EngineError);  // names compare without case
+    EXPECT_THROW(table.addIndex("iBad", "Nope"), EngineError);
+}
+
+TEST(Cursor, AKeylessKindGetsItsPylunenoIndexAndLosesItAgain)
+{
+    TempDir dir;
+    bdetest::createTable(dir, "actions.db", bdetest::actionsSchema());
+    Table table(folder(dir), "Actions.DB");
+    table.open();
+    const QStringList keys = {"BCDEFGHIJKLMNOPQRSTUVW", "abcdefghijklmnopqrstuv", "ABCDEFGHIJKLMNOPQRSTUX"};
+    for (int i = 0; i < keys.size(); ++i) {
+        table.append();
+        table.field("recno").setString(QStringLiteral("C%1").arg(3 - i));
+        table.field("pyluneno").setString(keys[i]);
+        table.field("done").setBoolean(i == 1);
+        table.field("step").setInteger(i);
+        table.post();
+    }
+    table.close();
+    const auto plainFamily = bde::managedFamilyFiles(table.filePath());
+
+    Table adder(folder(dir), "actions");
+    adder.addIndex("pyluneno", "pyluneno", {.caseInsensitive = true});  // on a closed handle, as the transfer does
+    EXPECT_EQ(adder.indexNames(), QStringList{"pyluneno"});
+    EXPECT_EQ(bde::managedFamilyFiles(table.filePath()).size(), plainFamily.size() + 2);  // its index files
+
+    table.setIndexName("PYLUNENO");
+    table.open();
+    QStringList order;
+    for (table.first(); !table.eof(); table.next())
+        order << table.field("pyluneno").asString();
+    EXPECT_EQ(order, (QStringList{keys[1], keys[2], keys[0]}));  // folded: abc... = ABC...V < ABC...X
+    EXPECT_TRUE(table.findKey({"abcdefghijklmnopqrstux"}));
+    EXPECT_EQ(table.field("recno").asString(), "C1");
+    EXPECT_FALSE(table.field("done").asBoolean());
+    table.close();
+
+    Table dropper(folder(dir), "actions.db");
+    dropper.setExclusive(true);
+    dropper.open();
+    dropper.deleteIndex("pyluneno");
+    EXPECT_THROW(dropper.deleteIndex("pyluneno"), EngineError);
+    dropper.close();
+    EXPECT_TRUE(dropper.indexNames().isEmpty());
+    EXPECT_EQ(bde::managedFamilyFiles(table.filePath()), plainFamily);
+    table.setIndexName("");
+    table.open();
+    EXPECT_EQ(table.recordCount(), 3);
+}
+
+TEST(Cursor, AnUnkeyedTableKeepsItsStoredOrderAndInsertGoesBeforeTheCurrentRecord)
+{
+    TempDir dir;
+    paradox::TableSchema s;
+    s.fields = {{"Who", paradox::FieldType::Alpha, 3}, {"n", paradox::FieldType::AutoInc, 0}};
+    bdetest::createTable(dir, "lastused.db", s);
+    Table table(folder(dir), "lastused");
+    table.open();
+    for (const char* who : {"CC", "AA", "BB"}) {
+        table.append();
+        table.field("Who").setString(who);
+        table.post();
+    }
+    table.first();
+    table.next();
+    table.insert();
+    table.field("Who").setString("NEW");
+    table.post();
+    table.close();
+    table.open();
+    EXPECT_EQ(dump(table), (QStringList{"CC|1", "NEW|4", "AA|2", "BB|3"}));
+    EXPECT_THROW(table.findKey({"CC"}), EngineError);
+    EXPECT_THROW(table.addIndex("iWho", "Who"), EngineError);  // a secondary index needs a primary key
+}
+
+TEST(Cursor, EditOnAnEmptyViewInsertsAndFieldsNeedEditMode)
+{
+    TempDir dir;
+    bdetest::createTable(dir, "userpref.db", [] {
+        paradox::TableSchema s;
+        s.fields = {{"Who", paradox::FieldType::Alpha, 3}, {"Password", paradox::FieldType::Alpha, 20},
+                    {"SuperUser", paradox::FieldType::Logical, 0}, {"Stamp", paradox::FieldType::Timestamp, 0},
+                    {"Balance", paradox::FieldType::Currency, 0}};
+        s.keyFieldCount = 1;
+        return s;
+    }());
+    Table table(folder(dir), "USERPREF.DB");
+    table.open();
+    EXPECT_TRUE(table.isEmpty());
+    EXPECT_TRUE(table.field("Who").isNull());
+    EXPECT_THROW(table.field("Who").setString("X"), EngineError);
+    table.edit();
+    EXPECT_EQ(table.state(), Table::State::Insert);
+    table.field("Who").setString("ABCDEF");  // cut to the field's size
+    table.field("SuperUser").setString("yes");
+    const QDateTime stamp(QDate(2024, 2, 29), QTime(23, 59, 58, 7), Qt::UTC);
+    table.field("Stamp").setDateTime(stamp);
+    table.field("Balance").setFloat(-12.25);
+    table.post();
+    table.close();
+    table.open();
+    EXPECT_EQ(table.field("Who").asString(), "ABC");
+    EXPECT_TRUE(table.field("SuperUser").asBoolean());
+    EXPECT_EQ(table.field("SuperUser").asString(), "True");
+    EXPECT_EQ(table.field("Stamp").asDateTime(), stamp);
+    EXPECT_EQ(table.field("Stamp").asDate(), QDate(2024, 2, 29));
+    EXPECT_EQ(table.field("Balance").asFloat(), -12.25);
+    EXPECT_TRUE(table.field("Password").isNull());
+}
+
+TEST(FieldValue, DaysCountFromTheFirstOfJanuaryOfYearOne)
+{
+    EXPECT_EQ(bde::fieldvalue::daysFromDate(QDate(1, 1, 1)), 1);
+    EXPECT_EQ(bde::fieldvalue::daysFromDate(QDate(1970, 1, 1)), 719163);
+    EXPECT_EQ(bde::fieldvalue::dateFromDays(719163), QDate(1970, 1, 1));
+}

@@ -1,0 +1,312 @@
+#include "BdeTestSupport.h"
+
+#include "bde/Errors.h"
+#include "bde/FamilyFiles.h"
+#include "bde/FamilySwitch.h"
+#include "bde/FileOps.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+namespace fs = std::filesystem;
+using bde::Table;
+
+namespace {
+
+struct SimulatedCrash : std::runtime_error {
+    SimulatedCrash() : std::runtime_error("simulated crash") {}
+};
+
+// The real file system with faults on request: a crash before step `crashAt` (that step and every later
+// one throw, as if the process had died), or one failing operation.
+class FaultyFileOps : public bde::FileOps {
+public:
+    std::optional<int> crashAt;
+    std::string failOp;           // "writeTable", "writeFile", "rename", ...
+    int failOccurrence = 1;       // the n-th call of that operation fails
+    int failErrno = EACCES;
+    bool partialWrite = false;    // a failing writeTable leaves half-written files behind
+
+    int steps = 0;
+    bool crashed = false;
+    bool committed = false;       // the journal was renamed into place before the crash
+    std::vector<std::string> log;
+
+    std::vector<fs::path> writeTable(const paradox::TableImage& image, const fs::path& dbFile) override
+    {
+        step("writeTable", dbFile);
+        if (shouldFail("writeTable")) {
+            if (partialWrite)
+                for (const auto& f : real.writeTable(image, dbFile))
+                    fs::resize_file(f, fs::file_size(f) / 2);
+            fail(dbFile);
+        }
+        return real.writeTable(image, dbFile);
+    }
+    void writeFile(const fs::path& f, const std::string& bytes) override { run("writeFile", f, [&] { real.writeFile(f, bytes); }); }
+    void syncFile(const fs::path& f) override { run("syncFile", f, [&] { real.syncFile(f); }); }
+    void syncFolder(const fs::path& f) override { run("syncFolder", f, [&] { real.syncFolder(f); }); }
+    void rename(const fs::path& from, const fs::path& to) override
+    {
+        run("rename", to, [&] { real.rename(from, to); });
+        if (to.extension() == ".journal")
+            committed = true;
+    }
+    void remove(const fs::path& f) override { run("remove", f, [&] { real.remove(f); }); }
+    void createFolder(const fs::path& f) override { run("createFolder", f, [&] { real.createFolder(f); }); }
+    void removeFolder(const fs::path& f) override { run("removeFolder", f, [&] { real.removeFolder(f); }); }
+
+private:
+    void step(const std::string& op, const fs::path& path)
+    {
+        if (crashed || (crashAt && steps == *crashAt)) {
+            crashed = true;
+            throw SimulatedCrash();
+        }
+        ++steps;
+        log.push_back(op + " " + path.filename().string());
+    }
+    bool shouldFail(const std::string& op)
+    {
+        return op == failOp && --failOccurrence == 0;
+    }
+    [[noreturn]] void fail(const fs::path& path)
+    {
+        throw std::system_error(failErrno, std::generic_category(), "injected failure on \"" + path.string() + "\"");
+    }
+    template <typename F>
+    void run(const std::string& op, const fs::path& path, F&& f)
+    {
+        step(op, path);
+        if (shouldFail(op))
+            fail(path);
+        f();
+    }
+
+    bde::PosixFileOps real;
+};
+
+QString folder(const TempDir& dir)
+{
+    return QString::fromStdString(dir.path().string());
+}
+
+std::set<std::string> familyNames(const TempDir& dir, const char* table)
+{
+    std::set<std::string> names;
+    for (const auto& f : bde::managedFamilyFiles(dir / table))
+        names.insert(f.filename().string());
+    return names;
+}
+
+// The old table: merge.db with two rows and (when `withIndex`) a secondary index.
+void makeOldTable(const TempDir& dir, bool withIndex)
+{
+    auto schema = bdetest::changeRowSchema();
+    if (withIndex)
+        schema.indexes.push_back({"iWho", {2}, true, false, false});
+    bdetest::createTable(dir, "merge.db", schema);
+    Table t(folder(dir), "merge.db");
+    t.open();
+    bdetest::appendChangeRow(t, {QDate(2024, 1, 1), QTime(8, 0), "OLD", "a", "1", "MAIN", "old memo"});
+    bdetest::appendChangeRow(t, {QDate(2024, 1, 2), QTime(8, 0), "OLD", "b", "2", "MAIN", ""});
+    t.close();
+}
+
+// The change to save: rows edited, added and deleted, and the index set changed, so that the new family
+// both brings files the old one lacks and lacks files the old one had.
+void change(Table& t, bool withIndex)
+{
+    t.first();
+    t.edit();
+    t.field("To").setString("changed");
+    t.post();
+    t.last();
+    t.deleteRecord();
+    bdetest::appendChangeRow(t, {QDate(2024, 2, 1), QTime(9, 0), "NEW", "c", "3", "SIDE", QString(5000, 'x')});
+    if (withIndex)
+        t.deleteIndex("iWho");
+    else
+        t.addIndex("pyluneno", "Recno", {.caseInsensitive = true});
+}
+
+struct Scenario {
+    bool withIndex;
+    const char* name;
+};
+
+} // namespace
+
+TEST(Durability, ACrashBetweenAnyTwoStepsOfASaveLeavesTheOldOrTheNewWholeTable)
+{
+    for (const Scenario scenario : {Scenario{false, "index added"}, Scenario{true, "index dropped"}}) {
+        // What the old and the new table look like, from a save that runs through.
+        TempDir reference;
+        makeOldTable(reference, scenario.withIndex);
+        const QStringList oldRows = bdetest::dumpTable(reference, "merge.db");
+        const auto oldFiles = familyNames(reference, "merge.db");
+        {
+            Table t(folder(reference), "merge.db");
+            t.open();
+            change(t, scenario.withIndex);
+            t.close();
+        }
+        const QStringList newRows = bdetest::dumpTable(reference, "merge.db");
+        const auto newFiles = familyNames(reference, "merge.db");
+        ASSERT_NE(oldRows, newRows);
+        ASSERT_NE(oldFiles, newFiles);
+
+        bool finished = false;
+        int crashes = 0;
+        for (int crashAt = 0; !finished; ++crashAt) {
+            ASSERT_LT(crashAt, 200) << "the save never ends";
+            TempDir dir;
+            makeOldTable(dir, scenario.withIndex);
+            FaultyFileOps ops;
+            ops.crashAt = crashAt;
+            {
+                Table t(folder(dir), "merge.db");
+                t.open();
+                change(t, scenario.withIndex);
+                bde::ScopedFileOps faulty(ops);
+                try {
+                    t.close();
+                } catch (const bde::SaveError&) {
+                }
+            }
+            finished = !ops.crashed;
+            crashes += ops.crashed ? 1 : 0;
+            const bool expectNew = finished || ops.committed;
+
+            // The next open finishes or undoes the switch.
+            const QStringList rows = bdetest::dumpTable(dir, "merge.db");
+            EXPECT_EQ(rows, expectNew ? newRows : oldRows) << scenario.name << ", crash before step " << crashAt;
+            EXPECT_EQ(familyNames(dir, "merge.db"), expectNew ? newFiles : oldFiles) << scenario.name << ", step " << crashAt;
+            EXPECT_FALSE(bde::hasInterruptedSave(dir / "merge.db")) << scenario.name << ", step " << crashAt;
+        }
+        EXPECT_GT(crashes, 10) << scenario.name;
+    }
+}
+
+TEST(Durability, AFailedWriteLeavesTheTableAsItWasAndTheChangesForARetry)
+{
+    struct Case {
+        const char* op;
+        int error;
+        bool partial;
+    } cases[] = {
+        {"writeTable", ENOSPC, true},   // the disk fills up while the new files are written
+        {"writeFile", EACCES, false},   // the journal cannot be written
+        {"syncFile", EIO, false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        makeOldTable(dir, false);
+        const QStringList oldRows = bdetest::dumpTable(dir, "merge.db");
+        const auto before = bde::fingerprint(dir / "merge.db");
+        Table t(folder(dir), "merge.db");
+        t.open();
+        change(t, false);
+        const QStringList changed = bdetest::dump(t);
+
+        FaultyFileOps ops;
+        ops.failOp = c.op;
+        ops.failErrno = c.error;
+        ops.partialWrite = c.partial;
+        {
+            bde::ScopedFileOps faulty(ops);
+            try {
+                t.flush();
+                ADD_FAILURE() << c.op << ": the save did not report its failure";
+            } catch (const bde::SaveError& e) {
+                EXPECT_NE(std::string(e.what()).find("merge.db"), std::string::npos) << e.what();
+            }
+        }
+        EXPECT_EQ(bde::fingerprint(dir / "merge.db"), before) << c.op;
+        EXPECT_FALSE(bde::hasInterruptedSave(dir / "merge.db")) << c.op;
+        EXPECT_EQ(bdetest::dump(t), changed) << c.op;  // still held in memory
+
+        t.close();  // a healthy save now
+        QStringList expected = changed;
+        expected << "indexes: pyluneno";
+        EXPECT_EQ(bdetest::dumpTable(dir, "merge.db"), expected) << c.op;
+        EXPECT_NE(bdetest::dumpTable(dir, "merge.db"), oldRows);
+    }
+}
+
+TEST(Durability, AFailureAfterTheCommitPointIsReportedAndTheNextOpenCompletesTheSave)
+{
+    for (const bool retryInProcess : {false, true}) {
+        TempDir dir;
+        makeOldTable(dir, false);
+        Table t(folder(dir), "merge.db");
+        t.open();
+        change(t, false);
+        QStringList expected = bdetest::dump(t);
+        expected << "indexes: pyluneno";
+
+        FaultyFileOps ops;
+        ops.failOp = "rename";
+        ops.failOccurrence = 2;  // the first rename after the journal's
+        {
+            bde::ScopedFileOps faulty(ops);
+            EXPECT_THROW(t.flush(), bde::SaveError);
+        }
+        EXPECT_TRUE(ops.committed);
+        EXPECT_TRUE(bde::hasInterruptedSave(dir / "merge.db"));
+        if (retryInProcess) {
+            bdetest::appendChangeRow(t, {QDate(2024, 3, 1), QTime(7, 0), "MOR", "", "", "", ""});
+            expected = bdetest::dump(t);
+            expected << "indexes: pyluneno";
+            t.flush();  // finishes the interrupted switch and accepts it as this process's own work
+        }
+        t.close();
+        EXPECT_EQ(bdetest::dumpTable(dir, "merge.db"), expected) << retryInProcess;
+        EXPECT_FALSE(bde::hasInterruptedSave(dir / "merge.db"));
+    }
+}
+
+TEST(Durability, ASaveOverAnotherProcessesWorkIsRefusedAndACleanImageReadsItAgain)
+{
+    TempDir dir;
+    makeOldTable(dir, false);
+    const QString base = folder(dir);
+    const auto appendInPeer = [base](const char* who, QDate date) {
+        return [base, who, date] {
+            Table t(base, "merge.db");
+            t.open();
+            bdetest::appendChangeRow(t, {date, QTime(5, 5), who, "", "", "", ""});
+            t.close();
+            return 0;
+        };
+    };
+    bdetest::Peer peer({appendInPeer("PEE", QDate(2024, 5, 5)), appendInPeer("TWO", QDate(2024, 7, 7))});
+
+    Table mine(base, "merge.db");
+    mine.open();
+    ASSERT_EQ(peer.run(0), 0);
+    EXPECT_EQ(mine.recordCount(), 2);
+    mine.refresh();  // nothing unsaved here: read the other process's work
+    EXPECT_EQ(mine.recordCount(), 3);
+    bdetest::appendChangeRow(mine, {QDate(2024, 6, 6), QTime(6, 6), "ME", "", "", "", ""});
+    mine.flush();
+
+    bdetest::appendChangeRow(mine, {QDate(2024, 8, 8), QTime(8, 8), "LST", "", "", "", ""});
+    ASSERT_EQ(peer.run(1), 0);
+    try {
+        mine.flush();
+        ADD_FAILURE() << "the save overwrote another process's work";
+    } catch (const bde::ExternalChange& e) {
+        EXPECT_NE(std::string(e.what()).find("changed by another program"), std::string::npos) << e.what();
+    }
+    mine.refresh();  // holds unsaved changes: no silent reload
+    EXPECT_EQ(mine.recordCount(), 5);
+    EXPECT_THROW(mine.close(), bde::ExternalChange);
+    EXPECT_FALSE(mine.active());
+
+    const QStringList rows = bdetest::dumpTable(dir, "merge.db");
+    EXPECT_EQ(rows.size(), 5 + 1);
+    EXPECT_EQ(rows.filter("|TWO|").size(), 1);
+    EXPECT_EQ(rows.filter("|ME|").size(), 1);
+    EXPECT_TRUE(rows.filter("|LST|").isEmpty());
+}

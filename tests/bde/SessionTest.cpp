@@ -1,0 +1,95 @@
+#include "BdeTestSupport.h"
+
+#include "bde/Errors.h"
+#include "bde/Session.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using bde::EngineError;
+using bde::Session;
+
+TEST(Session, AliasesSurviveSaveAndReloadAndCompareWithoutCase)
+{
+    bdetest::ScopedConfigHome home;
+    Session session(Session::defaultConfigFile());
+    EXPECT_TRUE(session.aliasNames().isEmpty());
+
+    session.addStandardAlias("KIRVO", "/data/office", "PARADOX");
+    session.addStandardAlias("Kidel", "/data/laptop");
+    session.setNetFileDir("/net/control");
+    EXPECT_TRUE(session.aliasExists("kirvo"));
+    const QStringList params = session.getAliasParams("Kirvo");
+    EXPECT_EQ(params.size(), 2);
+    EXPECT_TRUE(params.contains("PATH=/data/office"));
+    EXPECT_TRUE(params.contains("DRIVER=PARADOX"));
+    session.saveConfigFile();
+
+    Session reread(Session::defaultConfigFile());
+    EXPECT_EQ(reread.aliasNames(), (QStringList{"KIRVO", "Kidel"}));
+    EXPECT_EQ(reread.aliasPath("KIDEL"), "/data/laptop");
+    EXPECT_EQ(reread.netFileDir(), "/net/control");
+
+    reread.deleteAlias("kirvo");
+    reread.addStandardAlias("KIRVO", "/data/moved");  // as dock re-points the alias
+    reread.saveConfigFile();
+    Session third(Session::defaultConfigFile());
+    EXPECT_EQ(third.aliasPath("KIRVO"), "/data/moved");
+    EXPECT_EQ(third.aliasNames().size(), 2);
+}
+
+TEST(Session, MissingAndRepeatedAliasesRaise)
+{
+    bdetest::ScopedConfigHome home;
+    Session session(Session::defaultConfigFile());
+    session.addStandardAlias("KIRVO", "/data");
+    EXPECT_THROW(session.addStandardAlias("kirvo", "/elsewhere"), EngineError);
+    EXPECT_THROW(session.getAliasParams("NOPE"), EngineError);
+    EXPECT_THROW(session.deleteAlias("NOPE"), EngineError);
+    EXPECT_THROW(session.addStandardAlias("bad]name", "/x"), EngineError);
+    EXPECT_FALSE(session.aliasExists("bad]name"));
+}
+
+TEST(Session, UnsavedChangesStayInTheSessionAndPasswordsNeverReachTheFile)
+{
+    bdetest::ScopedConfigHome home;
+    Session session(Session::defaultConfigFile());
+    session.addStandardAlias("KIRVO", "/data");
+    session.saveConfigFile();
+    session.addStandardAlias("LATER", "/later");
+    session.addPassword("s3cret-table-pw");
+    session.addPassword("s3cret-table-pw");
+    session.setPrivateDir("/tmp/private");
+    EXPECT_EQ(session.passwords(), QStringList{"s3cret-table-pw"});
+
+    EXPECT_FALSE(Session(Session::defaultConfigFile()).aliasExists("LATER"));
+    session.saveConfigFile();
+    QFile file(Session::defaultConfigFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("LATER"));
+    EXPECT_FALSE(text.contains("s3cret"));
+    EXPECT_FALSE(text.contains("/tmp/private"));
+}
+
+TEST(Session, DatabaseNameIsAnAliasOrAFolder)
+{
+    bdetest::ScopedConfigHome home;
+    Session& session = Session::instance();
+    session.addStandardAlias("KIRVO", "/data/office");
+    EXPECT_EQ(session.databaseDirectory("kirvo"), "/data/office");
+    EXPECT_EQ(session.databaseDirectory("/some/folder"), "/some/folder");
+    EXPECT_EQ(session.databaseDirectory("C:\\data"), "C:/data");
+    session.load(Session::defaultConfigFile());
+    EXPECT_FALSE(session.aliasExists("KIRVO"));
+}
+
+TEST(Session, AnUnreadableConfigurationMakesAliasQueriesRaise)
+{
+    bdetest::ScopedConfigHome home;
+    // A folder where the file should be cannot be read as one.
+    std::filesystem::create_directories(Session::defaultConfigFile().toStdString());
+    Session session(Session::defaultConfigFile());
+    EXPECT_THROW(session.aliasExists("KIRVO"), EngineError);
+    EXPECT_THROW(session.saveConfigFile(), EngineError);
+}
