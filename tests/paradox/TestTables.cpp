@@ -1,0 +1,151 @@
+#include "TestTables.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace paradox::test {
+
+std::string readBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeBytes(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+std::filesystem::path sampleDir()
+{
+    return std::filesystem::path(PARADOX_TEST_DIR) / "data";
+}
+
+std::filesystem::path fixturesDir()
+{
+    return FIXTURES_DIR;
+}
+
+TableSchema changeRowSchema()
+{
+    TableSchema s;
+    s.fields = {{"DateGMT", FieldType::Date, 0},  {"Time", FieldType::Time, 0},    {"Who", FieldType::Alpha, 3},
+                {"FieldName", FieldType::Alpha, 20}, {"To", FieldType::Alpha, 255}, {"DB", FieldType::Alpha, 8},
+                {"Memo", FieldType::Memo, 40},     {"Source", FieldType::Short, 0}, {"Recno", FieldType::Alpha, 22},
+                {"Database", FieldType::Short, 0}, {"Action", FieldType::Short, 0}};
+    s.keyFieldCount = 3;
+    s.blockSize = chooseBlockSize(s.recordSize());
+    s.headerSize = requiredHeaderSize(s);
+    return s;
+}
+
+std::vector<Row> changeRows(const TableSchema& s, int count)
+{
+    std::vector<Row> rows;
+    rows.reserve(count);
+    static const char* const who[] = {"ABC", "JK", "ZZ"};
+    for (int n = 0; n < count; ++n) {
+        const int i = static_cast<int>((static_cast<long long>(n) * 7919) % count);  // scrambled, all distinct
+        Row r = emptyRow(s);
+        setField(s, r, 0, Value::integer(738000 + i / 3000));
+        setField(s, r, 1, Value::integer((i % 3000) * 1000 + 7));
+        setField(s, r, 2, Value::text(who[i % 3]));
+        setField(s, r, 3, Value::text("Field" + std::to_string(i % 50)));
+        setField(s, r, 4, Value::text("new value " + std::to_string(i) + " für Größe"));
+        setField(s, r, 5, Value::text("DB" + std::to_string(i % 4)));
+        std::string memo;
+        switch (i % 5) {
+        case 0: break;                                                // NULL
+        case 1: memo = "short " + std::to_string(i); break;          // fits the leader
+        case 2: memo = std::string(41 + i % 200, 'm'); break;        // shared block
+        case 3: memo = "Notiz " + std::string(2000, 'x') + std::to_string(i); break;  // around the threshold
+        default: memo = std::string(300, static_cast<char>('a' + i % 26)); break;
+        }
+        if (i % 97 == 0)
+            memo = std::string(5000 + i % 7000, 'L');  // a block of its own
+        setField(s, r, 6, memo.empty() ? Value() : Value::text(memo));
+        setField(s, r, 7, Value::integer(i % 3 - 1));
+        setField(s, r, 8, Value::text("R" + std::to_string(1000000 + i)));
+        setField(s, r, 9, Value::integer(i % 15));
+        setField(s, r, 10, Value::integer(i % 4));
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+TableSchema contactSchema()
+{
+    TableSchema s;
+    auto add = [&](const std::string& name, FieldType type, int size = 0) { s.fields.push_back({name, type, size}); };
+    auto addRange = [&](const std::string& base, int from, int to, FieldType type, int size = 0) {
+        for (int i = from; i <= to; ++i)
+            add(base + std::to_string(i), type, size);
+    };
+    add("Recno", FieldType::Alpha, 21);
+    add("DB", FieldType::Alpha, 8);
+    add("FirstName", FieldType::Alpha, 30);
+    add("LastName", FieldType::Alpha, 30);
+    add("Dear", FieldType::Alpha, 30);
+    add("Salut", FieldType::Alpha, 30);
+    add("Honor", FieldType::Alpha, 10);
+    add("Title", FieldType::Alpha, 40);
+    add("Company", FieldType::Alpha, 40);
+    add("Addr1", FieldType::Alpha, 40);
+    add("Addr2", FieldType::Alpha, 40);
+    add("City", FieldType::Alpha, 30);
+    add("State", FieldType::Alpha, 20);
+    add("Zip", FieldType::Alpha, 15);
+    add("Country", FieldType::Alpha, 30);
+    add("Assistant", FieldType::Alpha, 40);
+    add("Memo", FieldType::Memo, 20);
+    add("MailAddr", FieldType::Alpha, 255);
+    add("SecondAddr", FieldType::Alpha, 255);
+    add("LastLetterNo", FieldType::Long);
+    addRange("Phone", 1, 8, FieldType::Alpha, 30);
+    addRange("PhExt", 1, 8, FieldType::Alpha, 10);
+    addRange("PhDesc", 1, 8, FieldType::Alpha, 20);
+    addRange("Fax", 1, 2, FieldType::Alpha, 30);
+    addRange("FaxExt", 1, 2, FieldType::Alpha, 10);
+    addRange("EMail", 1, 8, FieldType::Alpha, 80);
+    addRange("EMailExt", 1, 3, FieldType::Alpha, 20);
+    addRange("User", 1, 16, FieldType::Alpha, 40);
+    add("Category", FieldType::Alpha, 32);
+    addRange("Date", 1, 16, FieldType::Date);
+    addRange("Num", 1, 8, FieldType::Number);
+    addRange("Money", 1, 8, FieldType::Currency);
+    for (const char* name : {"DateChanged", "DateAdded", "DateLetter", "DateCall", "DateInCall", "DateMeet", "DateEMail",
+                             "DateInEMail", "DateLabel", "DateEnvelope", "DateAttempt", "DateSale", "DateQuote", "DateFax"})
+        add(name, FieldType::Date);
+    add("TimeChanged", FieldType::Time);
+    add("TimeAdded", FieldType::Time);
+    add("LastLetterName", FieldType::Alpha, 40);
+    for (const char* name : {"Who", "WhoAdded", "WhoChanged", "WhoCall", "WhoInCall", "WhoMeet", "WhoLetter", "WhoAttempt",
+                             "WhoEMail", "WhoInEMail", "WhoLabel", "WhoEnvelope", "WhoFax", "WhoSale", "WhoQuote"})
+        add(name, FieldType::Alpha, 3);
+    add("Latitude", FieldType::Long);
+    s.keyFieldCount = 1;
+    s.indexes = {{"LastFirst", {1, 3, 2}, false, false, false}};
+    s.blockSize = chooseBlockSize(s.recordSize());
+    s.headerSize = requiredHeaderSize(s);
+    return s;
+}
+
+int u16(const std::string& bytes, std::size_t at)
+{
+    return static_cast<unsigned char>(bytes.at(at)) | (static_cast<unsigned char>(bytes.at(at + 1)) << 8);
+}
+
+std::uint32_t u32(const std::string& bytes, std::size_t at)
+{
+    return static_cast<std::uint32_t>(u16(bytes, at)) | (static_cast<std::uint32_t>(u16(bytes, at + 2)) << 16);
+}
+
+} // namespace paradox::test

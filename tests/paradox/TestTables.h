@@ -1,0 +1,34 @@
+#pragma once
+// Tables made in code for the format tests: the change-row layout, the contact layout, and file helpers.
+
+#include "paradox/TableImage.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace paradox::test {
+
+std::string readBytes(const std::filesystem::path& path);
+void writeBytes(const std::filesystem::path& path, const std::string& bytes);
+
+// The folder holding the engine-written samples copied into the tests (AREACODE, CUSTOMER, HERCULES).
+std::filesystem::path sampleDir();
+// The shared fixtures folder; may be absent.
+std::filesystem::path fixturesDir();
+
+// merge.db: DateGMT D, Time T, Who A3 (the key), FieldName A20, To A255, DB A8, Memo M40, Source S,
+// Recno A22, Database S, Action S.
+TableSchema changeRowSchema();
+// `count` change rows with distinct keys in scrambled order; memos of every kind: NULL, in the leader,
+// shared blocks and blocks of their own (every 97th row, over 2 KiB).
+std::vector<Row> changeRows(const TableSchema& schema, int count);
+
+// contact.db: about 200 fields, keyed on Recno A21, with memo and the LastFirst index.
+TableSchema contactSchema();
+
+// Little-endian reads for checks of the bytes on disk.
+int u16(const std::string& bytes, std::size_t at);
+std::uint32_t u32(const std::string& bytes, std::size_t at);
+
+} // namespace paradox::test
