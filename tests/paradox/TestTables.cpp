@@ -131,6 +131,8 @@ TableSchema contactSchema()
                              "WhoEMail", "WhoInEMail", "WhoLabel", "WhoEnvelope", "WhoFax", "WhoSale", "WhoQuote"})
         add(name, FieldType::Alpha, 3);
     add("Latitude", FieldType::Long);
+    // Further fields of the contact manager that no routine here names, as a live table carries them.
+    addRange("Custom", 1, 59, FieldType::Alpha, 10);
     s.keyFieldCount = 1;
     s.indexes = {{"LastFirst", {1, 3, 2}, false, false, false}};
     s.blockSize = chooseBlockSize(s.recordSize());

@@ -24,7 +24,8 @@ TableSchema changeRowSchema();
 // shared blocks and blocks of their own (every 97th row, over 2 KiB).
 std::vector<Row> changeRows(const TableSchema& schema, int count);
 
-// contact.db: about 200 fields, keyed on Recno A21, with memo and the LastFirst index.
+// contact.db: 200 fields (the named ones and further plain ones), keyed on Recno A21, with a memo and
+// the LastFirst index.
 TableSchema contactSchema();
 
 // Little-endian reads for checks of the bytes on disk.
