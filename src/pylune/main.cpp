@@ -1,17 +1,22 @@
-// Until the program's own windows exist, pylune shows where it looks for its settings.
-#include "platform/SettingsStore.h"
+// pylune: start-up, login, then the launcher until it closes.
+#include "pylune/units/Startup.h"
+#include "pylune/windows/Main.h"
+#include "pylune/windows/Progress.h"
 
 #include <QApplication>
-#include <QLabel>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Pylune");
-    QLabel label;
-    label.setTextFormat(Qt::PlainText);
-    label.setText(QString("Settings root: %1").arg(qEnvironmentVariable("PYLUNE_CONFIG_HOME")));
-    label.setMargin(16);
-    label.show();
+
+    const QStringList arguments = QApplication::arguments().mid(1);
+    const pylune::StartupResult started = pylune::runStartup(arguments, pylune::showLoginDialog);
+    if (!started.ok)
+        return 1;
+
+    pylune::TfrmMain launcher;
+    pylune::Tfrmprogress progress(&launcher);
+    launcher.show();
     return app.exec();
 }

@@ -81,3 +81,19 @@ QString ExtractEmailAddress(const QString& text);
 QString TranslateText(const QString& text);
 
 } // namespace shared
+
+namespace bde {
+class Table;
+}
+
+namespace shared {
+
+// --- Aliases and tables ---
+// The PATH of an alias: of the alias's parameter lines that contain "PATH=", the last one's text after it;
+// empty when none does. An alias the engine cannot give shows an error box naming it and yields empty.
+QString GetAliasPath(const QString& alias);
+// Opens `table`; empty text when it is open afterwards, otherwise the reason ("Unable to open the ..."),
+// also shown in a plain box unless `silent`. `componentName` is the caller's name for the table.
+QString OpenTableReport(bde::Table& table, bool silent, const QString& componentName = QString());
+
+} // namespace shared
