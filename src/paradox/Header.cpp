@@ -150,6 +150,17 @@ int sortOrderCode(const std::string& sortOrder)
     throw std::invalid_argument("unknown sort order \"" + sortOrder + "\"");
 }
 
+void requireFileType(std::string_view bytes, std::initializer_list<FileType> allowed, const std::string& what,
+                     const char* kind)
+{
+    if (bytes.size() <= kFileType)
+        throw FormatError(what + ": the file is too short for a header (" + std::to_string(bytes.size()) + " bytes)");
+    const auto type = static_cast<FileType>(bytes[kFileType]);
+    if (std::find(allowed.begin(), allowed.end(), type) == allowed.end())
+        throw FormatError(what + ": the file is not " + kind + " (file type " +
+                          std::to_string(static_cast<unsigned char>(bytes[kFileType])) + ")");
+}
+
 Header parseHeader(std::string_view bytes, const std::string& what)
 {
     Cursor c(bytes, 0, what);

@@ -7,6 +7,7 @@
 #include "Schema.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,10 @@ constexpr int kIndexCaseInsensitive = 0x01;
 constexpr int kIndexUnique = 0x02;
 constexpr int kIndexFlagsMarker = 0x80;  // tells our byte from the zero padding
 
+// Checks the file type byte before anything else is read, so that a file of the wrong kind is reported
+// as such; `kind` says what the file should be ("a table").
+void requireFileType(std::string_view bytes, std::initializer_list<FileType> allowed, const std::string& what,
+                     const char* kind);
 // `what` names the file in error messages.
 Header parseHeader(std::string_view bytes, const std::string& what);
 // A headerSize of 0 asks for the smallest multiple of 2 KiB that holds the definitions.

@@ -240,12 +240,14 @@ std::vector<IndexDef> readSecondaryIndexes(const std::vector<std::filesystem::pa
         InputFile data(f.data);
         std::string headerBytes(std::min<std::uint64_t>(data.size(), 0xFFFF), '\0');
         headerBytes.resize(data.readAt(0, headerBytes.size(), headerBytes.data()));
-        const Header h = parseHeader(headerBytes, what);
         const bool single = f.suffix[0] != 'G';
-        const bool typeFits = single ? (h.fileType == FileType::SingleIndexData || h.fileType == FileType::SingleIndexDataMaintained)
-                                     : (h.fileType == FileType::NamedIndexData || h.fileType == FileType::NamedIndexDataMaintained);
-        if (!typeFits)
-            fail("the file is not a secondary index data file (type " + std::to_string(static_cast<int>(h.fileType)) + ")");
+        if (single)
+            requireFileType(headerBytes, {FileType::SingleIndexData, FileType::SingleIndexDataMaintained}, what,
+                            "a secondary index data file");
+        else
+            requireFileType(headerBytes, {FileType::NamedIndexData, FileType::NamedIndexDataMaintained}, what,
+                            "a secondary index data file");
+        const Header h = parseHeader(headerBytes, what);
         if (h.encrypted)
             fail("the index is encrypted");
         const int n = static_cast<int>(h.fields.size());
@@ -289,11 +291,9 @@ std::vector<IndexDef> readSecondaryIndexes(const std::vector<std::filesystem::pa
         InputFile tree(f.tree);
         std::string treeHeaderBytes(std::min<std::uint64_t>(tree.size(), 0xFFFF), '\0');
         treeHeaderBytes.resize(tree.readAt(0, treeHeaderBytes.size(), treeHeaderBytes.data()));
+        requireFileType(treeHeaderBytes, {single ? FileType::SingleIndexTree : FileType::NamedIndexTree}, treeWhat,
+                        "a secondary index tree");
         const Header t = parseHeader(treeHeaderBytes, treeWhat);
-        const bool treeFits = single ? t.fileType == FileType::SingleIndexTree : t.fileType == FileType::NamedIndexTree;
-        if (!treeFits)
-            throw FormatError(treeWhat + ": the file is not a secondary index tree (type " +
-                              std::to_string(static_cast<int>(t.fileType)) + ")");
         if (t.recordSize != h.recordSize - kHintSize + 6)
             throw FormatError(treeWhat + ": its entries do not fit the index data file's key");
         checkIndexTree(tree, t, chain, treeWhat);

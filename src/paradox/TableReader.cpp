@@ -82,9 +82,9 @@ void checkPrimaryIndex(const std::filesystem::path& pxFile, const TableSchema& s
 {
     const std::string what = pxFile.string();
     InputFile px(pxFile);
-    const Header h = parseHeader(readHeaderBytes(px, what), what);
-    if (h.fileType != FileType::PrimaryIndex)
-        throw FormatError(what + ": the file is not a primary index (type " + std::to_string(static_cast<int>(h.fileType)) + ")");
+    const std::string headerBytes = readHeaderBytes(px, what);
+    requireFileType(headerBytes, {FileType::PrimaryIndex}, what, "a primary index");
+    const Header h = parseHeader(headerBytes, what);
     bool fits = static_cast<int>(h.fields.size()) == s.keyFieldCount;
     for (int k = 0; fits && k < s.keyFieldCount; ++k)
         fits = h.fields[k].type == s.fields[k].type && h.fields[k].size == s.fields[k].size;
@@ -124,9 +124,8 @@ TableImage readTable(const std::filesystem::path& requested)
     const std::string what = dbFile.string();
     InputFile db(dbFile);
     const std::string headerBytes = readHeaderBytes(db, what);
+    requireFileType(headerBytes, {FileType::KeyedData, FileType::UnkeyedData}, what, "a table");
     const Header h = parseHeader(headerBytes, what);
-    if (h.fileType != FileType::KeyedData && h.fileType != FileType::UnkeyedData)
-        throw FormatError(what + ": the file is not a table (file type " + std::to_string(static_cast<int>(h.fileType)) + ")");
     if (h.encrypted)
         throw EncryptedTableError(what + ": the table is password protected (encrypted), and encrypted tables cannot be opened yet");
     if ((h.fileType == FileType::KeyedData) != (h.keyFields > 0))
