@@ -285,10 +285,23 @@ void SharedTable::save()
 
 bool SharedTable::reloadIfChanged()
 {
-    if (dirty_ || editing_ > 0 || fingerprint(dbFile_) == fingerprint_)
+    if (dirty_ || editing_ > 0)
+        return false;
+    if (!hasInterruptedSave(dbFile_) && fingerprint(dbFile_) == fingerprint_)
         return false;
     load();
     return true;
+}
+
+std::size_t SharedTable::memoryEstimate() const
+{
+    std::size_t bytes = image_.rows.size() * (sizeof(paradox::Row) + sizeof(RowId) + 1);
+    for (const auto& row : image_.rows) {
+        bytes += row.record.capacity();
+        for (const auto& blob : row.blobs)
+            bytes += blob.capacity() + sizeof(std::string);
+    }
+    return bytes;
 }
 
 } // namespace bde

@@ -71,9 +71,11 @@ public:
 
     bool dirty() const { return dirty_; }
     void save();
-    // Reads the files again when another process has changed them and this image holds nothing unsaved
-    // and no handle is editing; true when it did.
+    // Reads the files again when another process has changed them (or left a save unfinished) and this
+    // image holds nothing unsaved and no handle is editing; true when it did.
     bool reloadIfChanged();
+    // What the image costs in memory, roughly: records, blob values and the row slots.
+    std::size_t memoryEstimate() const;
 
     // Handles in edit or insert state, which a reload must not pull the rows from under.
     void beginEdit() { ++editing_; }

@@ -908,6 +908,7 @@ void Table::createTable(const paradox::TableSchema& definition)
     const fs::path path = resolve();
     if (isOpenInProcess(path))
         throw EngineError("Table " + inQuotes(tableName_) + " is open and cannot be created anew");
+    forgetClosedImage(path);
     std::error_code ec;
     if (!fs::is_directory(path.parent_path(), ec))
         throw EngineError("Cannot create table " + inQuotes(tableName_) + ": the folder \"" + path.parent_path().string() +
@@ -953,6 +954,7 @@ void Table::deleteTable()
     const fs::path path = resolve();
     if (isOpenInProcess(path))
         throw EngineError("Table " + inQuotes(tableName_) + " is open and cannot be deleted");
+    forgetClosedImage(path);
     std::error_code ec;
     if (!fs::is_regular_file(path, ec) && !hasInterruptedSave(path))
         throw EngineError("Table does not exist: \"" + path.string() + "\"");

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -72,6 +73,13 @@ TableLock::~TableLock()
     auto& locks = openLocks();
     if (auto it = locks.find(file_.string()); it != locks.end() && it->second.expired())
         locks.erase(it);
+}
+
+bool TableLock::stillNamesItsFile() const
+{
+    struct stat held {}, named {};
+    return ::fstat(fd_, &held) == 0 && ::stat(file_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
 }
 
 bool TableLock::applyMode(Mode mode)

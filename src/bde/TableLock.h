@@ -51,6 +51,9 @@ public:
     // as it was.
     Hold hold(Mode mode, const std::string& tableName);
     Mode mode() const { return applied_; }
+    // The descriptor still belongs to the file at the lock file's path (the folder was not removed or
+    // replaced meanwhile, which would leave this lock on a file no other process can see).
+    bool stillNamesItsFile() const;
 
     // The guard on the files, released when the object dies. Waits up to `kGuardWait` for another
     // process's save, then raises TableBusy.

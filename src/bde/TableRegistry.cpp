@@ -23,6 +23,52 @@ std::map<std::string, Entry>& images()
     return *all;
 }
 
+struct Kept {
+    std::unique_ptr<SharedTable> table;
+    std::size_t bytes = 0;
+    std::uint64_t closedAt = 0;
+};
+
+std::map<std::string, Kept>& keptImages()
+{
+    static auto* kept = new std::map<std::string, Kept>;
+    return *kept;
+}
+
+void keep(std::unique_ptr<SharedTable> table)
+{
+    static std::uint64_t clock = 0;
+    const std::size_t bytes = table->memoryEstimate();
+    if (bytes > kKeptImageBytes)
+        return;
+    auto& kept = keptImages();
+    const std::string key = table->dbFile().string();
+    kept[key] = Kept{std::move(table), bytes, ++clock};
+    std::size_t total = 0;
+    for (const auto& [path, k] : kept)
+        total += k.bytes;
+    while (kept.size() > kKeptImages || total > kKeptImageBytes) {
+        auto oldest = kept.begin();
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            if (it->second.closedAt < oldest->second.closedAt)
+                oldest = it;
+        total -= oldest->second.bytes;
+        kept.erase(oldest);
+    }
+}
+
+// The kept image of the table, taken out of the keep.
+std::unique_ptr<SharedTable> takeKept(const std::string& key)
+{
+    auto& kept = keptImages();
+    auto it = kept.find(key);
+    if (it == kept.end())
+        return nullptr;
+    std::unique_ptr<SharedTable> table = std::move(it->second.table);
+    kept.erase(it);
+    return table;
+}
+
 } // namespace
 
 TableLease openShared(const fs::path& dbFile, TableLock::Mode mode)
@@ -34,6 +80,18 @@ TableLease openShared(const fs::path& dbFile, TableLock::Mode mode)
         TableLock::Hold hold = table.lock().hold(mode, table.name());
         ++it->second.leases;
         return TableLease(&table, std::move(hold), mode);
+    }
+
+    auto kept = takeKept(key);
+    if (kept && !kept->lock().stillNamesItsFile())
+        kept.reset();  // its folder went away meanwhile: start afresh
+    if (auto table = std::move(kept)) {
+        // Reopened: the image stands unless another process changed the files since it was closed.
+        TableLock::Hold hold = table->lock().hold(mode, table->name());
+        table->reloadIfChanged();
+        SharedTable* raw = table.get();
+        all[key] = Entry{std::move(table), 1};
+        return TableLease(raw, std::move(hold), mode);
     }
 
     std::error_code ec;
@@ -50,6 +108,16 @@ TableLease openShared(const fs::path& dbFile, TableLock::Mode mode)
 bool isOpenInProcess(const fs::path& dbFile)
 {
     return images().count(dbFile.string()) > 0;
+}
+
+bool isKeptForReopen(const fs::path& dbFile)
+{
+    return keptImages().count(dbFile.string()) > 0;
+}
+
+void forgetClosedImage(const fs::path& dbFile)
+{
+    keptImages().erase(dbFile.string());
 }
 
 TableLease::TableLease(SharedTable* table, TableLock::Hold hold, TableLock::Mode mode)
@@ -100,14 +168,18 @@ void TableLease::release()
         hold_.release();
         return;
     }
-    // The last lease: save while the lock is still held, then drop the image whatever the save did.
+    // The last lease: save while the lock is still held, then keep the image for a reopen (or drop it when
+    // the save failed, leaving the files as the save left them).
     std::unique_ptr<SharedTable> owned = std::move(it->second.table);
     all.erase(it);
-    struct ReleaseLast {
-        TableLock::Hold& hold;
-        ~ReleaseLast() { hold.release(); }
-    } releaseLast{hold_};
-    owned->save();
+    try {
+        owned->save();
+    } catch (...) {
+        hold_.release();
+        throw;
+    }
+    hold_.release();
+    keep(std::move(owned));
 }
 
 } // namespace bde

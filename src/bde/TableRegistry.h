@@ -2,8 +2,10 @@
 // One image per table per process. Every handle on a table takes a lease on the one SharedTable of that
 // table's file (keyed by its resolved path): the first lease reads the files, later ones cost nothing and
 // see every change made through the others. Each lease also holds the table's cross-process lock in the
-// handle's mode (TableLock.h). When the last lease goes, the image is saved if it holds changes and is
-// then dropped.
+// handle's mode (TableLock.h). When the last lease goes, the image is saved if it holds changes and then
+// kept among a few recently closed images (bounded in number and memory), so that reopening a table whose
+// files nobody changed meanwhile costs nothing; a reopen checks the files' fingerprint and reads them
+// again when another process changed them.
 //
 // Durability: changes are held in memory and written when a handle flushes or the last one closes. A save
 // that fails raises (SaveError, ExternalChange); at the last close the image is dropped all the same, so
@@ -51,5 +53,13 @@ TableLease openShared(const std::filesystem::path& dbFile, TableLock::Mode mode)
 
 // Whether any handle of this process has the table open.
 bool isOpenInProcess(const std::filesystem::path& dbFile);
+// Whether a closed table's image is kept for a reopen.
+bool isKeptForReopen(const std::filesystem::path& dbFile);
+// Drops a kept image (before the table is created anew or deleted).
+void forgetClosedImage(const std::filesystem::path& dbFile);
+
+// Bounds of the images kept after their last close.
+inline constexpr std::size_t kKeptImages = 16;
+inline constexpr std::size_t kKeptImageBytes = std::size_t{384} << 20;
 
 } // namespace bde

@@ -129,3 +129,31 @@ TEST_F(TwoProcesses, AddingAnIndexNeedsTheTableFreeOfOtherProcesses)
     table.addIndex("iWho", "Who");
     EXPECT_EQ(table.indexNames(), QStringList{"iWho"});
 }
+
+TEST(Locks, AFolderReplacedSinceTheLastCloseGetsFreshLocks)
+{
+    TempDir dir, source;
+    bdetest::createTable(source, "merge.db", bdetest::changeRowSchema());
+    const auto slot = dir / "1";
+    const auto fill = [&] {
+        std::filesystem::create_directories(slot);
+        for (const auto& f : std::filesystem::directory_iterator(source.path()))
+            if (f.is_regular_file())
+                std::filesystem::copy_file(f.path(), slot / f.path().filename());
+    };
+    fill();
+    const QString folder = QString::fromStdString(slot.string());
+    PeerTables tables{folder};
+    bdetest::Peer peer({tables.open(true), tables.close()});  // knows nothing of this process's tables
+    Table t(folder, "merge.db");
+    t.open();
+    t.close();  // its image and lock are kept for a reopen
+
+    std::filesystem::remove_all(slot);  // the slot is cleared and loaded again
+    fill();
+    ASSERT_EQ(peer.run(0), Opened);
+    Table mine;
+    EXPECT_EQ(tryOpen(folder, false, mine), Busy);
+    peer.run(1);
+    EXPECT_EQ(tryOpen(folder, false, mine), Opened);
+}

@@ -119,3 +119,34 @@ TEST_F(TwoHandles, EmptyingThroughOneHandleEmptiesTheOthersView)
     EXPECT_EQ(recno(b), "R7");
     EXPECT_EQ(b.schema().indexes.size(), 1u);  // the structure and its index stay
 }
+
+TEST(Reopen, AnUnchangedTableKeepsItsImageAndOneChangedElsewhereIsReadAgain)
+{
+    TempDir dir;
+    bdetest::createTable(dir, "contact.db", bdetest::contactSchema());
+    const QString base = QString::fromStdString(dir.path().string());
+    bdetest::Peer peer({[base] {
+        Table t(base, "contact.db");
+        t.open();
+        appendContact(t, "P1", "PEER", "Peer", "P");
+        t.close();
+        return 0;
+    }});
+
+    Table t(base, "contact.db");
+    t.open();
+    appendContact(t, "R1", "MAIN", "Mine", "M");
+    t.close();
+    EXPECT_TRUE(bde::isKeptForReopen(t.filePath()));
+    t.open();
+    EXPECT_FALSE(bde::isKeptForReopen(t.filePath()));
+    EXPECT_EQ(t.recordCount(), 1);
+    t.close();
+
+    ASSERT_EQ(peer.run(0), 0);
+    t.open();
+    EXPECT_EQ(bdetest::dump(t), (QStringList{"P1|PEER|Peer|P|", "R1|MAIN|Mine|M|"}));
+    t.close();
+    t.deleteTable();
+    EXPECT_FALSE(bde::isKeptForReopen(t.filePath()));
+}
