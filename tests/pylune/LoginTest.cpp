@@ -1,0 +1,102 @@
+#include "PyluneTestEnv.h"
+#include "QtPrinters.h"
+
+#include "platform/SettingsStore.h"
+#include "pylune/units/RecordKeys.h"
+#include "pylune/windows/getlogin.h"
+#include "shared/Globals.h"
+#include "shared/Utility.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+using platform::Icon;
+using pylune::TfrmGetWho;
+
+namespace {
+
+const QString kKey = "K3y!scrambleK3y!";
+
+class Login : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        env.addKirvoAlias(env.dataDir());
+        platform::suite::setValue("PasswordScrambleKey", kKey);
+        env.makeUserPref({{"ANN", "secret"}, {"BOB", pylune::ScramblePassword("hidden", kKey)}, {"CAT", ""}});
+    }
+
+    // Types a user and password and presses OK; true when the dialog accepted the user.
+    bool tryLogin(TfrmGetWho& dialog, const QString& who, const QString& password)
+    {
+        dialog.edWho->setText(who);
+        dialog.edPassword->setText(password);
+        dialog.btOKClick();
+        return dialog.result() == QDialog::Accepted;
+    }
+
+    PyluneTestEnv env;
+};
+
+} // namespace
+
+TEST_F(Login, DefaultUserComesFromAQualifyingArgumentElseTheSettings)
+{
+    platform::RegistryKey(shared::GetRegistryKey()).writeString("Options", "User", "ZOEY");
+    struct Case { QStringList args; const char* user; };
+    for (const Case& c : {Case{{"AB"}, "AB"}, Case{{"/DEBUG"}, "ZOE"}, Case{{"Ab"}, "ZOE"}, Case{{"ABCD"}, "ZOE"},
+                          Case{{}, "ZOE"}}) {
+        TfrmGetWho dialog(c.args);
+        dialog.prepareLogin();
+        EXPECT_EQ(dialog.edWho->text(), c.user) << c.args.join(' ').toStdString();
+        EXPECT_EQ(QString(shared::CurrentWho), c.user);
+        EXPECT_EQ(dialog.windowTitle(), "Login to Pylune");
+    }
+}
+
+TEST_F(Login, PasswordsInClearOrScrambledAndEmptyStoredOnes)
+{
+    struct Case { const char *who, *password; bool accepted; };
+    for (const Case& c : {Case{"ANN", "secret", true}, Case{"ANN", "wrong", false}, Case{"BOB", "hidden", true},
+                          Case{"CAT", "", true}, Case{"CAT", "anything", true}}) {
+        TfrmGetWho dialog({});
+        dialog.prepareLogin();
+        EXPECT_EQ(tryLogin(dialog, c.who, c.password), c.accepted) << c.who << "/" << c.password;
+        EXPECT_EQ(dialog.who, c.accepted ? QString(c.who) : QString()) << c.who;
+    }
+    EXPECT_EQ(env.ui.messages(Icon::Error), QStringList{"Invalid password for user ANN.  Try again."});
+}
+
+TEST_F(Login, FiveWrongPasswordsThenTheSixthOkEndsWithoutChecking)
+{
+    TfrmGetWho dialog({});
+    dialog.prepareLogin();
+    EXPECT_FALSE(tryLogin(dialog, "NOB", "x"));  // an unknown user is not a try
+    EXPECT_EQ(dialog.tries(), 1);
+    EXPECT_FALSE(tryLogin(dialog, "", "x"));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(tryLogin(dialog, "ANN", "wrong"));
+    EXPECT_EQ(dialog.tries(), 6);
+    EXPECT_EQ(dialog.result(), 0);
+
+    tryLogin(dialog, "ANN", "secret");  // right, but too late
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_TRUE(dialog.who.isEmpty());
+
+    const QStringList errors = env.ui.messages(Icon::Error);
+    ASSERT_EQ(errors.size(), 8);
+    EXPECT_EQ(errors[0], "User NOB was not found in Corlane.");
+    EXPECT_EQ(errors[1], "Fill in the user field with the user id in order to log in.");
+    EXPECT_EQ(errors[7], "Too many tries.  See the system administrator.  Goodbye.");
+}
+
+TEST_F(Login, AMissingUserTableIsReported)
+{
+    QFile::remove(env.dataDir() + "/USERPREF.DB");
+    TfrmGetWho dialog({});
+    dialog.prepareLogin();
+    EXPECT_FALSE(tryLogin(dialog, "ANN", "secret"));
+    EXPECT_EQ(env.ui.messages(Icon::Error),
+              QStringList{"Could not open the UserPref.db database.  Try rebooting the system."});
+}

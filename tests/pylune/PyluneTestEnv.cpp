@@ -1,0 +1,71 @@
+#include "PyluneTestEnv.h"
+
+#include "bde/Session.h"
+#include "bde/Table.h"
+#include "platform/IniFile.h"
+#include "shared/Globals.h"
+
+#include <QDir>
+
+namespace {
+
+paradox::FieldDef field(const char* name, paradox::FieldType type, int size = 0)
+{
+    return {name, type, size};
+}
+
+} // namespace
+
+PyluneTestEnv::PyluneTestEnv()
+    : config_("PYLUNE_CONFIG_HOME", QByteArray((root_.path() / "config").string().c_str())),
+      program_("PYLUNE_PROGRAM_DIR", QByteArray((root_.path() / "program").string().c_str())), scope_(ui)
+{
+    QDir().mkpath(configDir());
+    QDir().mkpath(programDir());
+    QDir().mkpath(dataDir());
+    bde::Session::instance().load(bde::Session::defaultConfigFile());
+    shared::CurrentWho = QString();
+}
+
+PyluneTestEnv::~PyluneTestEnv()
+{
+    bde::Session::instance().load(bde::Session::defaultConfigFile());
+}
+
+QString PyluneTestEnv::configDir() const { return QString::fromStdString((root_.path() / "config").string()); }
+QString PyluneTestEnv::programDir() const { return QString::fromStdString((root_.path() / "program").string()); }
+QString PyluneTestEnv::dataDir() const { return QString::fromStdString((root_.path() / "data").string()); }
+
+void PyluneTestEnv::writeHalvikIni(const QString& value)
+{
+    platform::IniFile ini;
+    ini.setValue("Options", "Halvik", value);
+    ini.save(programDir() + "/HALVIK.INI");
+}
+
+void PyluneTestEnv::addKirvoAlias(const QString& path)
+{
+    bde::Session& session = bde::Session::instance();
+    session.addStandardAlias("KIRVO", path);
+    session.saveConfigFile();
+}
+
+void PyluneTestEnv::makeUserPref(const QList<QPair<QString, QString>>& users)
+{
+    using paradox::FieldType;
+    paradox::TableSchema schema;
+    schema.fields = {field("Who", FieldType::Alpha, 3), field("Password", FieldType::Alpha, 20),
+                     field("SuperUser", FieldType::Logical), field("LogInMachineName", FieldType::Alpha, 40),
+                     field("LoginUserName", FieldType::Alpha, 40)};
+    schema.keyFieldCount = 1;
+    bde::Table table(dataDir(), "USERPREF.DB");
+    table.createTable(schema);
+    table.open();
+    for (const auto& [who, password] : users) {
+        table.append();
+        table.field("Who").setString(who);
+        table.field("Password").setString(password);
+        table.post();
+    }
+    table.close();
+}
