@@ -389,8 +389,8 @@ bool Table::visible(RowId id) const
     const FilterProbe& f = *filterProbe_;
     if (f.impossible)
         return false;
-    for (std::size_t i = 0; i < f.fields.size(); ++i)
-        if (codec.compare(row, f.values, {f.fields[i]}, filterCaseInsensitive_) != 0)
+    for (const auto& field : f.fields)
+        if (codec.compare(row, f.values, field, filterCaseInsensitive_) != 0)
             return false;
     for (std::size_t i = 0; i < f.blobFields.size(); ++i) {
         const paradox::Value v = codec.get(row, f.blobFields[i]);
@@ -804,7 +804,7 @@ void Table::applyFilter()
             f.blobValues.push_back(v);
             continue;
         }
-        if (std::find(f.fields.begin(), f.fields.end(), *at) != f.fields.end()) {
+        if (std::find(f.fields.begin(), f.fields.end(), std::vector<int>{*at}) != f.fields.end()) {
             // Two conditions on one field: both must hold, so compare the value already set with this one.
             paradox::Row other = t.codec().emptyRow();
             t.codec().set(other, *at, v);
@@ -817,7 +817,7 @@ void Table::applyFilter()
         } catch (const std::invalid_argument& e) {
             throw EngineError("Field \"" + def.name + "\": " + e.what());
         }
-        f.fields.push_back(*at);
+        f.fields.push_back({*at});
     }
     filterProbe_ = std::move(f);
 }

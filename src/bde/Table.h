@@ -84,7 +84,9 @@ public:
     bool active() const { return lease_.valid(); }
     State state() const { return state_; }
     void flush();    // writes the table now when it holds changes
-    void refresh();  // reads the files again when another process changed them and nothing is unsaved
+    // Reads the files again when another process changed them and no handle holds unsaved work; every
+    // handle on the table then starts again from its first record.
+    void refresh();
 
     // ---- moving
     void first();
@@ -194,7 +196,7 @@ private:
     };
     std::optional<Range> range_;
     struct FilterProbe {
-        std::vector<int> fields;
+        std::vector<std::vector<int>> fields;    // one field each, as the codec compares field lists
         paradox::Row values;
         std::vector<paradox::Value> blobValues;  // for memo and blob fields, compared by value
         std::vector<int> blobFields;

@@ -188,6 +188,64 @@ TEST(Durability, ACrashBetweenAnyTwoStepsOfASaveLeavesTheOldOrTheNewWholeTable)
     }
 }
 
+TEST(Durability, ARecoveryCutShortIsTakenUpAgainByTheNextOpen)
+{
+    // Where the save commits: the step after the journal's rename.
+    int commitStep = -1;
+    {
+        TempDir dir;
+        makeOldTable(dir, true);
+        Table t(folder(dir), "merge.db");
+        t.open();
+        change(t, true);
+        FaultyFileOps log;
+        bde::ScopedFileOps logging(log);
+        t.close();
+        for (std::size_t i = 0; i < log.log.size(); ++i)
+            if (log.log[i].starts_with("rename ") && log.log[i].ends_with(".journal"))
+                commitStep = static_cast<int>(i) + 1;
+    }
+    ASSERT_GT(commitStep, 0);
+
+    TempDir reference;
+    makeOldTable(reference, true);
+    {
+        Table t(folder(reference), "merge.db");
+        t.open();
+        change(t, true);
+    }
+    const QStringList newRows = bdetest::dumpTable(reference, "merge.db");
+
+    bool recovered = false;
+    for (int crashAt = 0; !recovered; ++crashAt) {
+        ASSERT_LT(crashAt, 100);
+        TempDir dir;
+        makeOldTable(dir, true);
+        {
+            Table t(folder(dir), "merge.db");
+            t.open();
+            change(t, true);
+            FaultyFileOps ops;
+            ops.crashAt = commitStep;
+            bde::ScopedFileOps faulty(ops);
+            EXPECT_THROW(t.close(), bde::SaveError);
+        }
+        FaultyFileOps ops;
+        ops.crashAt = crashAt;
+        {
+            bde::ScopedFileOps faulty(ops);
+            Table t(folder(dir), "merge.db");
+            try {
+                t.open();
+            } catch (const bde::EngineError&) {
+            }
+        }
+        recovered = !ops.crashed;
+        EXPECT_EQ(bdetest::dumpTable(dir, "merge.db"), newRows) << "recovery stopped before step " << crashAt;
+        EXPECT_FALSE(bde::hasInterruptedSave(dir / "merge.db"));
+    }
+}
+
 TEST(Durability, AFailedWriteLeavesTheTableAsItWasAndTheChangesForARetry)
 {
     struct Case {
