@@ -12,6 +12,17 @@ using paradox::FieldType;
 
 namespace bdetest {
 
+namespace {
+
+// Before any test runs, the session's configuration lives in a folder of this run, so that no test (not
+// even one that names its folders directly) reads a real user's configuration.
+struct PrivateConfigurationForTheRun {
+    TempDir dir;
+    PrivateConfigurationForTheRun() { qputenv("PYLUNE_CONFIG_HOME", QByteArray::fromStdString(dir.path().string())); }
+} privateConfiguration;
+
+} // namespace
+
 ScopedConfigHome::ScopedConfigHome() : previous_(qgetenv("PYLUNE_CONFIG_HOME")), hadPrevious_(qEnvironmentVariableIsSet("PYLUNE_CONFIG_HOME"))
 {
     qputenv("PYLUNE_CONFIG_HOME", QByteArray::fromStdString(dir_.path().string()));
