@@ -70,10 +70,26 @@ bool isTextType(FieldType type)
 
 int FieldDef::storageSize() const
 {
-    const TypeInfo& t = info(type);
-    if (t.fixedSize)
-        return t.fixedSize;
-    return isBlobType(type) ? size + 10 : size;
+    switch (type) {
+    case FieldType::Alpha:
+    case FieldType::Bytes: return size;
+    case FieldType::Memo:
+    case FieldType::Blob:
+    case FieldType::FmtMemo:
+    case FieldType::Ole:
+    case FieldType::Graphic: return size + 10;
+    case FieldType::Logical: return 1;
+    case FieldType::Short: return 2;
+    case FieldType::Date:
+    case FieldType::Long:
+    case FieldType::Time:
+    case FieldType::AutoInc: return 4;
+    case FieldType::Currency:
+    case FieldType::Number:
+    case FieldType::Timestamp: return 8;
+    case FieldType::Bcd: return 17;
+    }
+    return info(type).fixedSize;  // not a known type: reports it
 }
 
 int TableSchema::recordSize() const
