@@ -185,10 +185,13 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
     }
     // After the section's last key, so that comments and blank lines before the next section stay there.
     auto at = s->lines.end();
+    bool hasKeys = false;
     for (auto it = s->lines.begin(); it != s->lines.end(); ++it)
-        if (!it->key.isEmpty())
+        if (!it->key.isEmpty()) {
             at = it + 1;
-    if (at == s->lines.end() && !s->lines.empty()) {
+            hasKeys = true;
+        }
+    if (!hasKeys && !s->lines.empty()) {
         // A section without keys: after its leading comments, before trailing blank lines.
         at = s->lines.begin();
         while (at != s->lines.end() && !at->raw.trimmed().isEmpty())

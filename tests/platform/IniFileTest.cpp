@@ -60,6 +60,15 @@ TEST(IniFile, SettingAKeyInAnyCaseChangesTheOneEntry)
     EXPECT_EQ(ini.keys("PyLune"), (QStringList{"version", "user"}));
 }
 
+TEST(IniFile, NewKeysFollowTheKeysOfTheirSectionInOrder)
+{
+    IniFile ini;
+    ini.setValue("pylune", "version", "30");
+    ini.setValue("pylune", "user", "ABC");
+    ini.setValue("pylune", "source", "host");
+    EXPECT_EQ(ini.keys("pylune"), (QStringList{"version", "user", "source"}));
+}
+
 TEST(IniFile, RewriteKeepsCommentsUnknownLinesAndUntouchedEntriesAsTheyStood)
 {
     const QString original = "; written by setup\n"
