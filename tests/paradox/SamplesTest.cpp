@@ -230,3 +230,32 @@ TEST(SampleValues, TheRecordCountInTheHeaderIsNotTrusted)
         EXPECT_EQ(readTable(dir / "AREACODE.DB").rows.size(), 135u) << claimed;
     }
 }
+
+// Tables before 4.0 have no block at 0x58..0x77: their field list starts at 0x58 and they name no code
+// page. The same table in that older layout reads the same and goes round through our writer.
+TEST(SampleValues, AnOlderLayoutReadsTheSame)
+{
+    TempDir dir;
+    std::string db = readBytes(sampleDir() / "AREACODE.DB");
+    std::string header = db.substr(0, 2048);
+    header.erase(0x58, 0x20);
+    header.append(0x20, '\0');
+    header[0x39] = 3;
+    header.replace(0x25, 4, std::string(4, '\0'));
+    writeBytes(dir / "OLD.DB", header + db.substr(2048));
+    std::string px = readBytes(sampleDir() / "AREACODE.PX");
+    px[0x39] = 3;
+    writeBytes(dir / "OLD.PX", px);
+
+    const TableImage original = readTable(sampleDir() / "AREACODE.DB");
+    const TableImage old = readTable(dir / "OLD.DB");
+    EXPECT_EQ(old.schema.version, 3);
+    EXPECT_EQ(fieldList(old.schema), fieldList(original.schema));
+    EXPECT_TRUE(sameRows(original, old));
+
+    writeTable(old, dir / "COPY.DB");
+    const std::string copy = readBytes(dir / "COPY.DB");
+    EXPECT_EQ(copy[0x39], 3);
+    EXPECT_TRUE(copy.substr(0x58, 0x100) == header.substr(0x58, 0x100));
+    EXPECT_TRUE(sameRows(original, readTable(dir / "COPY.DB")));
+}
