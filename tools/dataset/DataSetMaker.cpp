@@ -1,0 +1,69 @@
+#include "DataSetMaker.h"
+
+#include "DirectoryTables.h"
+#include "Editor.h"
+#include "Layouts.h"
+#include "PopulationTables.h"
+#include "Stories.h"
+#include "TableRows.h"
+
+#include <QDir>
+#include <stdexcept>
+
+namespace dataset {
+namespace {
+
+void createTables(const QString& dataDir)
+{
+    for (const layouts::TableLayout& layout : layouts::dataDirectoryTables()) {
+        bde::Table table(dataDir, layout.fileName);
+        table.createTable(layout.schema());
+    }
+}
+
+int recordCount(const QString& dataDir, const QString& name)
+{
+    DataTable table(dataDir, name);
+    const int count = table->recordCount();
+    table.close();
+    return count;
+}
+
+} // namespace
+
+QString userOf(DataSetKind kind)
+{
+    return QLatin1String(kind == DataSetKind::Office ? kOfficeUser : kFieldUser);
+}
+
+DataSetReport makeDataSet(const QString& dataDir, const DataSetOptions& options)
+{
+    if (options.contacts < 0 || options.changes < 0)
+        throw std::invalid_argument("the numbers of contacts and change rows cannot be negative");
+    if (!options.today.isValid())
+        throw std::invalid_argument("a data set needs a valid day to be made on");
+    if (!QDir().mkpath(dataDir))
+        throw std::runtime_error("cannot create the data directory " + dataDir.toStdString());
+
+    const Population population(options.seed, options.today);
+    createTables(dataDir);
+    writePopulation(dataDir, population, options.contacts);
+    const DirectoryKeys keys = writeDirectoryTables(dataDir, population, options.contacts);
+    writeBackgroundChanges(dataDir, population, options.contacts, options.changes, userOf(options.kind));
+
+    Editor editor(dataDir, userOf(options.kind));
+    if (options.kind == DataSetKind::Office)
+        writeOfficeStory(editor, population, options.contacts, keys.plan);
+    else
+        writeFieldStory(editor, population, options.contacts);
+    editor.close();
+
+    DataSetReport report;
+    report.recentChanges = editor.changes();
+    report.contacts = recordCount(dataDir, QStringLiteral("contact.db"));
+    report.events = recordCount(dataDir, QStringLiteral("event.db"));
+    report.changeRows = recordCount(dataDir, QStringLiteral("merge.db"));
+    return report;
+}
+
+} // namespace dataset

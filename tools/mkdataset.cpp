@@ -1,0 +1,90 @@
+// mkdataset DIR [--field] [--contacts N] [--changes M] [--seed S] [--today YYYY-MM-DD] [--program-dir P]
+//
+// Makes a data directory of the contact manager (see dataset/DataSetMaker.h). With --program-dir it also
+// writes what the programs need to start on it: HALVIK.INI in P and the alias KIRVO in the engine
+// configuration under $PYLUNE_CONFIG_HOME (or the user's configuration folder when that is not set).
+
+#include "dataset/DataSetMaker.h"
+#include "dataset/DemoEnvironment.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+bool readNumber(const QCommandLineParser& parser, const QString& option, qulonglong limit, qulonglong& value)
+{
+    if (!parser.isSet(option))
+        return true;
+    bool ok = false;
+    value = parser.value(option).toULongLong(&ok);
+    return ok && value <= limit;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream err(stderr);
+    QTextStream out(stdout);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Makes an office or field data set of the contact manager's tables."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("The data directory to fill (made when missing)."));
+    parser.addOptions({
+        {QStringLiteral("field"), QStringLiteral("Make a field computer's set (user FLD) instead of the office's (DEM).")},
+        {QStringLiteral("contacts"), QStringLiteral("Number of contacts (default 12)."), QStringLiteral("N")},
+        {QStringLiteral("changes"), QStringLiteral("Older change rows before the recent ones (default 20)."), QStringLiteral("M")},
+        {QStringLiteral("seed"), QStringLiteral("Seed of the made-up data (default 1)."), QStringLiteral("S")},
+        {QStringLiteral("today"), QStringLiteral("The day the set is made on (default: today)."), QStringLiteral("YYYY-MM-DD")},
+        {QStringLiteral("program-dir"), QStringLiteral("Also write HALVIK.INI there and point the alias KIRVO at DIR."),
+         QStringLiteral("P")},
+    });
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1) {
+        err << "mkdataset: give one data directory (see --help)\n";
+        return 2;
+    }
+
+    dataset::DataSetOptions options;
+    options.kind = parser.isSet(QStringLiteral("field")) ? dataset::DataSetKind::Field : dataset::DataSetKind::Office;
+    qulonglong contacts = options.contacts, changes = options.changes, seed = options.seed;
+    if (!readNumber(parser, QStringLiteral("contacts"), 10'000'000, contacts) ||
+        !readNumber(parser, QStringLiteral("changes"), 10'000'000, changes) ||
+        !readNumber(parser, QStringLiteral("seed"), ~0ull, seed)) {
+        err << "mkdataset: --contacts and --changes take a number up to 10000000, --seed a whole number\n";
+        return 2;
+    }
+    options.contacts = static_cast<int>(contacts);
+    options.changes = static_cast<int>(changes);
+    options.seed = seed;
+    if (parser.isSet(QStringLiteral("today"))) {
+        options.today = QDate::fromString(parser.value(QStringLiteral("today")), Qt::ISODate);
+        if (!options.today.isValid()) {
+            err << "mkdataset: --today takes a date as YYYY-MM-DD\n";
+            return 2;
+        }
+    }
+
+    const QString dataDir = parser.positionalArguments().first();
+    try {
+        const dataset::DataSetReport report = dataset::makeDataSet(dataDir, options);
+        out << (options.kind == dataset::DataSetKind::Office ? "office" : "field") << " data set in " << dataDir << ": "
+            << report.contacts << " contacts, " << report.events << " events, " << report.changeRows
+            << " change rows of " << dataset::userOf(options.kind) << "\n";
+        if (parser.isSet(QStringLiteral("program-dir"))) {
+            const auto env = dataset::writeDemoEnvironment(parser.value(QStringLiteral("program-dir")), dataDir);
+            out << "wrote " << env.halvikIni << " and the alias " << dataset::kDataAlias << " in " << env.configFile
+                << "\n";
+        }
+    } catch (const std::exception& e) {
+        err << "mkdataset: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
