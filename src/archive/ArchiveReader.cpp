@@ -50,6 +50,14 @@ QString notPlainFileReason(zip_t* za, zip_uint64_t index)
     return {};
 }
 
+bool hasControlByte(const QByteArray& name)
+{
+    return std::any_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f;
+    });
+}
+
 void setModified(const QString& path, time_t mtime)
 {
     const struct timespec times[2] = {{0, UTIME_OMIT}, {mtime, 0}};
@@ -66,6 +74,9 @@ ArchiveReader::ArchiveReader(const QString& path)
         throw ArchiveError(ArchiveFailure::Missing, QStringLiteral("The archive %1 does not exist.").arg(path));
     if (info.isDir())
         throw ArchiveError(ArchiveFailure::NotAnArchive, QStringLiteral("%1 is a folder, not a zip archive.").arg(path));
+    // libzip takes an empty file for an empty archive; for a transfer it is a copy that went wrong.
+    if (info.size() == 0)
+        throw ArchiveError(ArchiveFailure::NotAnArchive, QStringLiteral("%1 is empty, not a zip archive.").arg(path));
 
     int error = 0;
     za_.reset(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
@@ -93,7 +104,9 @@ ArchiveReader::ArchiveReader(const QString& path)
             throw ArchiveError(ArchiveFailure::Damaged, QStringLiteral("The archive %1 is damaged: %2")
                                                             .arg(path, describe(*zip_get_error(za_.get()))));
         const char* name = zip_get_name(za_.get(), index, ZIP_FL_ENC_GUESS);
+        const char* raw = zip_get_name(za_.get(), index, ZIP_FL_ENC_RAW);
         names_ << QString::fromUtf8(name ? name : "");
+        rawNames_.emplace_back(raw ? raw : "");
         entries_.push_back({index, static_cast<qint64>(st.size), st.mtime});
     }
 }
@@ -124,7 +137,15 @@ void ArchiveReader::setPassword(const QString& password)
 
 bool ArchiveReader::passwordMatches() const
 {
-    for (qsizetype i = 0; i < names_.size(); ++i) {
+    std::vector<int> all(static_cast<size_t>(names_.size()));
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = static_cast<int>(i);
+    return passwordOpens(all);
+}
+
+bool ArchiveReader::passwordOpens(const std::vector<int>& chosen) const
+{
+    for (int i : chosen) {
         const Entry& entry = entries_[static_cast<size_t>(i)];
         zip_stat_t st;
         if (zip_stat_index(za_.get(), entry.index, 0, &st) != 0 || st.encryption_method == ZIP_EM_NONE)
@@ -155,6 +176,8 @@ void ArchiveReader::checkMembers(const std::vector<int>& chosen) const
     for (int i : chosen) {
         const QString& name = names_[i];
         QString reason = unsafeNameReason(name);
+        if (reason.isEmpty() && hasControlByte(rawNames_[static_cast<size_t>(i)]))
+            reason = QStringLiteral("it holds a control character");
         if (reason.isEmpty())
             reason = notPlainFileReason(za_.get(), entries_[static_cast<size_t>(i)].index);
         if (reason.isEmpty() && seen.contains(name.toCaseFolded()))
@@ -190,6 +213,11 @@ QStringList ArchiveReader::extractMatching(const QStringList& masks, const QStri
                            QStringLiteral("The folder %1 to extract %2 into does not exist.").arg(folder, path_));
     const std::vector<int> chosen = selectByMasks(names_, masks);
     checkMembers(chosen);
+    // One check byte per member: asking all of them first makes a wrong password all but certain to be
+    // told as such, instead of as damage when one member's byte happens to fit.
+    if (!passwordOpens(chosen))
+        throw ArchiveError(ArchiveFailure::WrongPassword,
+                           QStringLiteral("The password does not open the archive %1.").arg(path_));
     checkFreeSpace(folder, chosen);
 
     ProgressRelay relay(progress);
@@ -220,10 +248,10 @@ void ArchiveReader::extractOne(int member, const QString& folder, ProgressRelay&
                            QStringLiteral("The member \"%1\" of %2 cannot be extracted: %3 holds a link of that name.")
                                .arg(name, path_, folder));
 
-    StagedFile staged(*target);
     ZipFileHandle file(zip_fopen_index(za_.get(), entry.index, 0));
     if (!file)
         failReading(name, *zip_get_error(za_.get()));
+    StagedFile staged(*target);
 
     relay.beginMember(name);
     qint64 memberDone = 0;

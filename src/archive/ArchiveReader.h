@@ -47,8 +47,8 @@ public:
 
     // Extracts the members that match the masks (in the order of the masks, each once) into `folder` under
     // their own names, replacing files of those names (without case), and returns their names. Before
-    // writing anything it checks the chosen members (see above) and that the folder's disk has room for
-    // them. Throws ArchiveError or ArchiveAborted.
+    // writing anything it checks the chosen members (see above), the password on each of them, and that
+    // the folder's disk has room for them. Throws ArchiveError or ArchiveAborted.
     QStringList extractMatching(const QStringList& masks, const QString& folder, const ArchiveProgress& progress = {});
 
 private:
@@ -58,6 +58,7 @@ private:
         time_t mtime;
     };
 
+    bool passwordOpens(const std::vector<int>& chosen) const;
     void checkMembers(const std::vector<int>& chosen) const;
     void checkFreeSpace(const QString& folder, const std::vector<int>& chosen) const;
     void extractOne(int member, const QString& folder, class ProgressRelay& relay, qint64& bytesDone,
@@ -67,6 +68,7 @@ private:
     QString path_;
     ZipHandle za_;
     QStringList names_;
+    std::vector<QByteArray> rawNames_;  // as stored: the decoding of old names turns control bytes into symbols
     std::vector<Entry> entries_;
     QByteArray password_;
 };
