@@ -55,13 +55,19 @@ void Editor::log(int kind, ChangeAction action, const QString& key, const QStrin
     changes_.push_back(log_->append({gmt.date(), gmt.time(), who_, kind, action, key, db, field, value}));
 }
 
-void Editor::deleteMatching(const QString& tableName, const QString& indexName, const QString& key)
+void Editor::deleteMatching(const QString& tableName, const QString& indexName, const QString& key,
+                            std::optional<Logged> logged, const QDateTime& gmt)
 {
     bde::Table& t = table(tableName);
     t.setIndexName(indexName);
     t.setRange({key}, {key});
     while (!t.isEmpty()) {
         t.first();
+        if (logged) {
+            const auto db = t.findField(QStringLiteral("DB"));
+            log(logged->kind, ChangeAction::DelRec, t.field(QLatin1String(logged->keyField)).asString(),
+                db ? db->asString() : QString(), QString(), QString(), gmt);
+        }
         t.deleteRecord();
     }
     t.cancelRange();
@@ -72,8 +78,8 @@ void Editor::rebuildLookupRows(bde::Table& contacts)
 {
     const QString recno = contacts.field("Recno").asString();
     const QString db = contacts.field("DB").asString();
-    deleteMatching(QStringLiteral("phone.db"), QStringLiteral("iRecno"), recno);
-    deleteMatching(QStringLiteral("email.db"), QStringLiteral("iRecno"), recno);
+    deleteMatching(QStringLiteral("phone.db"), QStringLiteral("iRecno"), recno, std::nullopt, {});
+    deleteMatching(QStringLiteral("email.db"), QStringLiteral("iRecno"), recno, std::nullopt, {});
     for (int i = 1; i <= 8; ++i) {
         const QString number = contacts.field(QStringLiteral("Phone%1").arg(i)).asString();
         if (!number.isEmpty())
@@ -127,13 +133,13 @@ void Editor::deleteContact(const QString& recno, const QDateTime& gmt)
 {
     bde::Table& contacts = positionedOn(kContacts, recno);
     const QString db = contacts.field("DB").asString();
-    deleteMatching(kEvents, QStringLiteral("irecno"), recno);
-    deleteMatching(QStringLiteral("phone.db"), QStringLiteral("iRecno"), recno);
-    deleteMatching(QStringLiteral("email.db"), QStringLiteral("iRecno"), recno);
-    deleteMatching(QStringLiteral("actions.db"), QString(), recno);
-    deleteMatching(QStringLiteral("marks.db"), QStringLiteral("irecno"), recno);
-    deleteMatching(QStringLiteral("relate.db"), QStringLiteral("iRecno"), recno);
-    deleteMatching(QStringLiteral("relate.db"), QStringLiteral("iRecno2"), recno);
+    deleteMatching(kEvents, QStringLiteral("irecno"), recno, Logged{shared::tkEvent, "ERecno"}, gmt);
+    deleteMatching(QStringLiteral("phone.db"), QStringLiteral("iRecno"), recno, std::nullopt, gmt);
+    deleteMatching(QStringLiteral("email.db"), QStringLiteral("iRecno"), recno, std::nullopt, gmt);
+    deleteMatching(QStringLiteral("actions.db"), QString(), recno, Logged{shared::tkActions, "pyluneno"}, gmt);
+    deleteMatching(QStringLiteral("marks.db"), QStringLiteral("irecno"), recno, std::nullopt, gmt);
+    deleteMatching(QStringLiteral("relate.db"), QStringLiteral("iRecno"), recno, Logged{shared::tkRelate, "recno"}, gmt);
+    deleteMatching(QStringLiteral("relate.db"), QStringLiteral("iRecno2"), recno, Logged{shared::tkRelate, "recno"}, gmt);
     bde::Table& lastused = table(QStringLiteral("lastused.db"));
     lastused.setFilter({{QStringLiteral("recno"), recno}});
     while (!lastused.isEmpty()) {

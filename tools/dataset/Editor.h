@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace dataset {
@@ -40,7 +41,14 @@ private:
     bde::Table& positionedOn(const QString& tableName, const QString& key);
     void stamp(bde::Table& table, const QDateTime& gmt);
     void rebuildLookupRows(bde::Table& contacts);
-    void deleteMatching(const QString& tableName, const QString& indexName, const QString& key);
+    // Deletes the rows whose index (or key) leads with `key`; for a table of a kind, logging each deletion
+    // by the row's own key first, as the contact manager does for the rows it takes along.
+    struct Logged {
+        int kind;
+        const char* keyField;
+    };
+    void deleteMatching(const QString& tableName, const QString& indexName, const QString& key,
+                        std::optional<Logged> logged, const QDateTime& gmt);
     void log(int kind, ChangeAction action, const QString& key, const QString& db, const QString& field,
              const QString& value, const QDateTime& gmt);
 

@@ -1,0 +1,71 @@
+#include "ToolsTestSupport.h"
+
+#include "bde/Session.h"
+#include "bde/Table.h"
+#include "shared/Globals.h"
+
+namespace toolstest {
+
+ScopedConfigHome::ScopedConfigHome()
+    : previous_(qgetenv("PYLUNE_CONFIG_HOME")), hadPrevious_(qEnvironmentVariableIsSet("PYLUNE_CONFIG_HOME"))
+{
+    qputenv("PYLUNE_CONFIG_HOME", QByteArray::fromStdString(dir_.path().string()));
+    bde::Session::instance().load(bde::Session::defaultConfigFile());
+}
+
+ScopedConfigHome::~ScopedConfigHome()
+{
+    hadPrevious_ ? qputenv("PYLUNE_CONFIG_HOME", previous_) : qunsetenv("PYLUNE_CONFIG_HOME");
+    bde::Session::instance().load(bde::Session::defaultConfigFile());
+}
+
+std::vector<Record> readRecords(const QString& dir, const QString& table)
+{
+    bde::Table t(dir, table);
+    t.open();
+    std::vector<Record> records;
+    for (t.first(); !t.eof(); t.next()) {
+        Record r;
+        for (int i = 0; i < t.fieldCount(); ++i)
+            r[t.field(i).name().toLower()] = t.field(i).asString();
+        records.push_back(std::move(r));
+    }
+    t.close();
+    return records;
+}
+
+std::vector<Record> recordsWhere(const std::vector<Record>& records, const QString& field, const QString& value)
+{
+    std::vector<Record> found;
+    for (const Record& r : records)
+        if (r.at(field.toLower()) == value)
+            found.push_back(r);
+    return found;
+}
+
+QString tableOfKind(int kind)
+{
+    return QString(shared::TableFiles.at(kind));
+}
+
+QString keyFieldOfKind(int kind)
+{
+    using namespace shared;
+    switch (kind) {
+    case tkContact: return "recno";
+    case tkEvent: return "erecno";
+    case tkDatabase: return "db";
+    case tkPlan: return "precno";
+    case tkMessages: return "mrecno";
+    case tkUserPref: return "who";
+    case tkRelate: return "recno";
+    default: return "pyluneno";
+    }
+}
+
+QString path(const std::filesystem::path& p)
+{
+    return QString::fromStdString(p.string());
+}
+
+} // namespace toolstest
