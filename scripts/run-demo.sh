@@ -9,11 +9,17 @@ cd "$(dirname "$0")/.."
 demo="$PWD/demo"
 export PYLUNE_CONFIG_HOME="$demo/config"
 export PYLUNE_PROGRAM_DIR="$demo/program"
-mkdir -p "$PYLUNE_CONFIG_HOME" "$PYLUNE_PROGRAM_DIR" "$demo/data"
+mkdir -p "$PYLUNE_CONFIG_HOME" "$PYLUNE_PROGRAM_DIR"
+
+# The office's data set, made once; delete demo/ to start afresh.
+if [ ! -f "$demo/data/contact.db" ]; then
+  ./build/tools/mkdataset "$demo/data" --program-dir "$PYLUNE_PROGRAM_DIR"
+fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display is available, so pylune cannot open its window."
   echo "Run it under a virtual X server instead:  xvfb-run -a ./scripts/run-demo.sh"
   exit 1
 fi
+echo "Log in as DEM with the password demo."
 exec ./build/src/pylune/pylune "$@"

@@ -2,6 +2,7 @@
 // Small tables made in code for the engine tests, a private configuration folder, and a second process.
 
 #include "bde/Table.h"
+#include "Peer.h"
 #include "TempDir.h"
 
 #include <QDate>
@@ -63,23 +64,7 @@ QStringList dump(bde::Table& table);
 // Opens, dumps and closes the table (with the index names appended as one more line).
 QStringList dumpTable(const TempDir& dir, const QString& name);
 
-// A second process: forked at construction, when this process must have no table open, so that the child
-// inherits none. The child runs the given steps on request, one at a time, and reports each step's int
-// result (an exception counts as -1); between steps it keeps whatever it opened, so a table can be held in
-// one process while the other tries it.
-class Peer {
-public:
-    using Step = std::function<int()>;
-    explicit Peer(std::vector<Step> steps);
-    ~Peer();  // ends the child
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
-    int run(int step);
+using testsupport::Peer;  // a second process, see tests/support/Peer.h
 
-private:
-    int toChild_ = -1;
-    int fromChild_ = -1;
-    int pid_ = -1;
-};
 
 } // namespace bdetest

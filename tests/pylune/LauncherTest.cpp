@@ -1,0 +1,115 @@
+#include "Peer.h"
+#include "PyluneTestEnv.h"
+#include "QtPrinters.h"
+
+#include "bde/Table.h"
+#include "dataset/DataSetMaker.h"
+#include "dataset/DemoEnvironment.h"
+#include "pylune/units/MainVars.h"
+#include "pylune/windows/Main.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using platform::Icon;
+
+namespace {
+
+class Launcher : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dataset::DataSetOptions options;
+        options.contacts = 4;
+        options.changes = 2;
+        dataset::makeDataSet(env.dataDir(), options);
+        dataset::writeDemoEnvironment(env.programDir(), env.dataDir());
+    }
+
+    void placeContactManagerProgram(const QDateTime& modified)
+    {
+        QFile program(env.programDir() + "/kirvo.exe");
+        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+        program.setFileTime(modified, QFileDevice::FileModificationTime);
+    }
+
+    PyluneTestEnv env;
+};
+
+} // namespace
+
+TEST_F(Launcher, AUsableDataDirectoryPassesEveryCheck)
+{
+    placeContactManagerProgram(QDateTime(QDate(2010, 5, 1), QTime(12, 0)));
+    pylune::TfrmMain launcher;
+    launcher.FormShow();
+
+    EXPECT_TRUE(launcher.usable());
+    EXPECT_TRUE(env.ui.texts().isEmpty()) << env.ui.texts().join('\n').toStdString();
+    EXPECT_EQ(pylune::DataDir, env.dataDir());
+    EXPECT_EQ(launcher.lblPath->text(), env.dataDir());
+    EXPECT_EQ(launcher.windowTitle(), "Pylune Version 4.0 for Corlane Professional");
+    EXPECT_FALSE(launcher.btGuide->isVisibleTo(&launcher));
+}
+
+TEST_F(Launcher, TheContactManagerProgramMissingOrOldOnlyWarns)
+{
+    {
+        pylune::TfrmMain launcher;
+        launcher.FormShow();
+        EXPECT_TRUE(launcher.usable());
+        EXPECT_EQ(env.ui.messages(Icon::Warning),
+                  QStringList{"Warning: Could not locate the Corlane program - " + env.programDir() + "/kirvo.exe"});
+    }
+    env.ui.shown.clear();
+    placeContactManagerProgram(QDateTime(QDate(2003, 12, 31), QTime(23, 0)));
+    pylune::TfrmMain launcher;
+    launcher.FormShow();
+    EXPECT_TRUE(launcher.usable());
+    ASSERT_EQ(env.ui.messages(Icon::Warning).size(), 1);
+    EXPECT_TRUE(env.ui.messages(Icon::Warning).first().startsWith(
+        "Warning: The version date on the main program KIRVO.EXE appears to be out of date."));
+}
+
+TEST_F(Launcher, WithoutRelateNoTableIsTested)
+{
+    placeContactManagerProgram(QDateTime::currentDateTime());
+    bde::Table("KIRVO", "relate.db").deleteTable();
+    pylune::TfrmMain launcher;
+    launcher.FormShow();
+
+    EXPECT_FALSE(launcher.usable());
+    ASSERT_EQ(env.ui.messages(Icon::Error).size(), 1);
+    EXPECT_TRUE(env.ui.messages(Icon::Error).first().startsWith("Could not locate the new RELATE table"));
+    EXPECT_TRUE(env.ui.messages(Icon::Warning).isEmpty());  // the program check is skipped too
+}
+
+TEST_F(Launcher, ATableHeldByAnotherProcessStopsTheCheckAtThatTable)
+{
+    placeContactManagerProgram(QDateTime::currentDateTime());
+    const QString dataDir = env.dataDir();
+    bde::Table* held = nullptr;
+    testsupport::Peer contactManager({
+        [&] {
+            held = new bde::Table(dataDir, "event.db");
+            held->setExclusive(true);
+            held->open();
+            return 1;
+        },
+    });
+    ASSERT_EQ(contactManager.run(0), 1);
+
+    pylune::TfrmMain launcher;
+    launcher.FormShow();
+
+    EXPECT_FALSE(launcher.usable());
+    EXPECT_FALSE(launcher.btTransfer->isEnabled());
+    EXPECT_FALSE(launcher.btPylune->isEnabled());
+    EXPECT_EQ(env.ui.messages(Icon::Error),
+              QStringList{QString("Could not open the event.db file in an exclusive mode!  Aliaspath = %1.  The file "
+                                  "may be opened already by another program or user of Corlane PRO.  Make sure that "
+                                  "Corlane PRO is not running in a minimized state.")
+                              .arg(env.dataDir())});
+}
