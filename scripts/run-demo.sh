@@ -22,4 +22,5 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 1
 fi
 echo "Log in as DEM with the password demo."
+[ $# -gt 0 ] || set -- DEM  # the default user of the login
 exec ./build/src/pylune/pylune "$@"
