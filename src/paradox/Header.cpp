@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "Encoding.h"
+#include "NoCase.h"
 #include "TableImage.h"
 
 #include <algorithm>
@@ -36,18 +37,6 @@ struct SortOrderName {
     int code;
 };
 constexpr SortOrderName kSortOrders[] = {{"ascii", 0x00}, {"intl850", 0x54}, {"ANSII850", 0x11}, {"ANSIINTL", 0x62}};
-
-bool equalsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-bool isDataFile(FileType type)
-{
-    return hasFieldNames(type);
-}
 
 // Reads NUL-terminated strings and fixed fields with a bounds check on each step.
 class Cursor {
@@ -134,7 +123,7 @@ bool hasFieldNames(FileType type)
 
 int fieldInfoOffset(FileType type, int version)
 {
-    return isDataFile(type) && version >= kFirstNewVersion ? 0x78 : 0x58;
+    return hasFieldNames(type) && version >= kFirstNewVersion ? 0x78 : 0x58;
 }
 
 int tableNameLength(int version)
@@ -145,7 +134,7 @@ int tableNameLength(int version)
 int sortOrderCode(const std::string& sortOrder)
 {
     for (const auto& s : kSortOrders)
-        if (equalsNoCase(s.id, sortOrder))
+        if (sameName(s.id, sortOrder))
             return s.code;
     throw std::invalid_argument("unknown sort order \"" + sortOrder + "\"");
 }
@@ -228,16 +217,16 @@ Header parseHeader(std::string_view bytes, const std::string& what)
     int total = 0;
     for (const auto& f : h.fields)
         total += f.storageSize();
-    const int expected = total + (isDataFile(h.fileType) ? 0 : 6);
+    const int expected = total + (hasFieldNames(h.fileType) ? 0 : 6);
     if (expected != h.recordSize)
         c.fail("the fields take " + std::to_string(expected) + " bytes but the header says records have " +
                std::to_string(h.recordSize));
     in.take(4, "the table name pointer");
-    if (isDataFile(h.fileType))
+    if (hasFieldNames(h.fileType))
         in.take(4 * numFields, "the field name pointers");
     const auto name = in.take(tableNameLength(h.version), "the table name");
     h.tableName = std::string(name.substr(0, std::min(name.find('\0'), name.size())));
-    if (!isDataFile(h.fileType)) {
+    if (!hasFieldNames(h.fileType)) {
         h.usedBytes = static_cast<int>(in.at());
         return h;
     }
@@ -281,7 +270,7 @@ std::string buildHeader(const Header& h)
     }
     std::string out(h.headerSize, '\0');
     char* p = out.data();
-    const bool data = isDataFile(h.fileType);
+    const bool data = hasFieldNames(h.fileType);
     const int n = static_cast<int>(h.fields.size());
     putLe16(p + kRecordSize, h.recordSize);
     putLe16(p + kHeaderSize, h.headerSize);

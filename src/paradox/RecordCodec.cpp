@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "Encoding.h"
+#include "NoCase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -259,10 +260,7 @@ int compareField(const TableSchema& schema, bool byteOrder, const FieldDef& f, c
 
 bool isByteOrderSortOrder(const std::string& sortOrder)
 {
-    return sortOrder.empty() ||
-           (sortOrder.size() == 5 && std::equal(sortOrder.begin(), sortOrder.end(), "ascii", [](char c, char d) {
-                return std::tolower(static_cast<unsigned char>(c)) == d;
-            }));
+    return sortOrder.empty() || sameName(sortOrder, "ascii");
 }
 
 RecordCodec::RecordCodec(const TableSchema& schema)

@@ -1,5 +1,7 @@
 #include "Schema.h"
 
+#include "NoCase.h"
+
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
@@ -28,13 +30,6 @@ const TypeInfo& info(FieldType type)
         if (t.type == type)
             return t;
     throw std::invalid_argument("unknown field type " + std::to_string(static_cast<int>(type)));
-}
-
-bool equalsNoCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 // Bytes a header needs before its field names: fixed part, field types, name pointers, table name.
@@ -115,7 +110,7 @@ std::vector<int> TableSchema::fieldOffsets() const
 std::optional<int> TableSchema::fieldIndex(const std::string& name) const
 {
     for (std::size_t i = 0; i < fields.size(); ++i)
-        if (equalsNoCase(fields[i].name, name))
+        if (sameName(fields[i].name, name))
             return static_cast<int>(i);
     return std::nullopt;
 }
@@ -123,7 +118,7 @@ std::optional<int> TableSchema::fieldIndex(const std::string& name) const
 std::optional<int> TableSchema::indexPosition(const std::string& name) const
 {
     for (std::size_t i = 0; i < indexes.size(); ++i)
-        if (equalsNoCase(indexes[i].name, name))
+        if (sameName(indexes[i].name, name))
             return static_cast<int>(i);
     return std::nullopt;
 }

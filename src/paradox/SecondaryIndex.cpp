@@ -3,6 +3,7 @@
 #include "DataBlocks.h"
 #include "Encoding.h"
 #include "IndexTree.h"
+#include "NoCase.h"
 #include "RecordCodec.h"
 
 #include <algorithm>
@@ -20,16 +21,9 @@ constexpr const char* kNamedSuffixes = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr int kAscending = 0x01;
 constexpr int kDescending = 0x11;
 
-std::string upper(std::string s)
+std::string upper(std::string_view s)
 {
-    for (auto& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool equalsNoCase(const std::string& a, const std::string& b)
-{
-    return upper(a) == upper(b);
+    return upperName(s);
 }
 
 std::string hex2(int n)
@@ -109,7 +103,7 @@ std::vector<IndexFileNames> assignIndexFiles(const TableSchema& schema)
         }
         const int first = index.fields[0];
         const bool single = index.fields.size() == 1 && !index.caseInsensitive &&
-                            equalsNoCase(index.name, schema.fields[first].name) && !singleTaken[first + 1];
+                            sameName(index.name, schema.fields[first].name) && !singleTaken[first + 1];
         IndexFileNames n;
         n.singleField = single;
         if (single) {

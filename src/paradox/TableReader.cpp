@@ -6,6 +6,7 @@
 #include "FileIo.h"
 #include "Header.h"
 #include "IndexTree.h"
+#include "NoCase.h"
 #include "RecordCodec.h"
 #include "SecondaryIndex.h"
 #include "TableImage.h"
@@ -22,11 +23,9 @@ namespace {
 using encoding::le16;
 using encoding::le32;
 
-std::string upper(std::string s)
+std::string upper(std::string_view s)
 {
-    for (auto& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
+    return upperName(s);
 }
 
 std::string extensionOf(const std::filesystem::path& p)

@@ -6,6 +6,7 @@
 #include "FileIo.h"
 #include "Header.h"
 #include "IndexTree.h"
+#include "NoCase.h"
 #include "RecordCodec.h"
 #include "SecondaryIndex.h"
 #include "TableImage.h"
@@ -35,14 +36,11 @@ void checkSchema(const TableSchema& s)
         bad("code page " + std::to_string(s.codepage) + " is not supported");
     std::set<std::string> names;
     for (const auto& f : s.fields) {
-        std::string folded;
-        for (char c : f.name)
-            folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (f.name.empty())
             bad("a field has no name");
         if (f.name.find('\0') != std::string::npos)
             bad("field name '" + f.name + "' holds a NUL character");
-        if (!names.insert(folded).second)
+        if (!names.insert(upperName(f.name)).second)
             bad("the field name '" + f.name + "' appears twice");
         const bool sized = f.type == FieldType::Alpha || f.type == FieldType::Bytes;
         if (sized && (f.size < 1 || f.size > 255))

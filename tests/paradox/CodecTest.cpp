@@ -305,6 +305,9 @@ TEST(Schema, SizesOffsetsAndNames)
     EXPECT_EQ(s.fieldOffsets(), (std::vector<int>{0, 21, 71, 79, 96, 97, 107, 109}));
     EXPECT_EQ(s.fieldIndex("MEMO"), 1);
     EXPECT_EQ(s.fieldIndex("Mem"), std::nullopt);
+    s.fields[6].name = "Größe";
+    EXPECT_EQ(s.fieldIndex("GRÖßE"), 6);  // Latin letters fold too
+    EXPECT_EQ(s.fieldIndex("GROSSE"), std::nullopt);
     EXPECT_EQ(s.blobFieldCount(), 2);
     s.indexes = {{"LastFirst", {0}, false, false, false}};
     EXPECT_EQ(s.indexPosition("lastfirst"), 0);
