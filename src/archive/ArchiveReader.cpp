@@ -81,7 +81,8 @@ ArchiveReader::ArchiveReader(const QString& path)
     int error = 0;
     za_.reset(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
     if (!za_) {
-        ArchiveFailure kind = failureOf(error, errno);
+        const int systemError = errno;
+        ArchiveFailure kind = failureOf(error, systemError);
         if (kind == ArchiveFailure::NotAnArchive || kind == ArchiveFailure::Damaged)
             kind = startsLikeArchive(path) ? ArchiveFailure::Damaged : ArchiveFailure::NotAnArchive;
         switch (kind) {
@@ -92,7 +93,7 @@ ArchiveReader::ArchiveReader(const QString& path)
         case ArchiveFailure::Unsupported:
             throw ArchiveError(kind, QStringLiteral("The archive %1 cannot be read: %2.").arg(path, describe(error)));
         default:
-            throw ArchiveError(kind, QStringLiteral("The archive %1 could not be opened: %2").arg(path, describe(error, errno)));
+            throw ArchiveError(kind, QStringLiteral("The archive %1 could not be opened: %2").arg(path, describe(error, systemError)));
         }
     }
 

@@ -24,6 +24,8 @@
 
 namespace archive {
 
+class ProgressRelay;
+
 class ArchiveReader {
 public:
     // Opens the archive and reads its directory; throws ArchiveError.
@@ -61,7 +63,7 @@ private:
     bool passwordOpens(const std::vector<int>& chosen) const;
     void checkMembers(const std::vector<int>& chosen) const;
     void checkFreeSpace(const QString& folder, const std::vector<int>& chosen) const;
-    void extractOne(int member, const QString& folder, class ProgressRelay& relay, qint64& bytesDone,
+    void extractOne(int member, const QString& folder, ProgressRelay& relay, qint64& bytesDone,
                     qint64 bytesTotal);
     [[noreturn]] void failReading(const QString& member, zip_error_t& error) const;
 

@@ -23,12 +23,15 @@
 
 namespace archive {
 
+class ProgressRelay;
+class StagedFile;
+
 class ArchiveWriter {
 public:
     explicit ArchiveWriter(QString targetPath);
 
     void setComment(const QString& comment);   // at most 65,535 bytes of UTF-8
-    void setPassword(const QString& password); // empty: members are stored without encryption
+    void setPassword(const QString& password); // as UTF-8 bytes; empty: members are not encrypted
     void setBaseFolder(const QString& folder);
 
     // Takes the regular files of the base folder (links left out) that match `mask`, in name order, and
@@ -47,8 +50,8 @@ private:
         QString name;
     };
 
-    void saveEmpty(class StagedFile& staged) const;
-    void saveMembers(class StagedFile& staged, class ProgressRelay& relay) const;
+    void saveEmpty(StagedFile& staged) const;
+    void saveMembers(StagedFile& staged, ProgressRelay& relay) const;
 
     QString target_;
     QString comment_;

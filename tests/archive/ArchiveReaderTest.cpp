@@ -54,7 +54,7 @@ ArchiveFailure failureOpening(const QString& path)
     return ArchiveFailure::Io;
 }
 
-class Reader : public ArchiveTest {
+class ArchiveRead : public ArchiveTest {
 protected:
     void SetUp() override
     {
@@ -79,7 +79,7 @@ protected:
     QString slot_;
 };
 
-TEST_F(Reader, AMissingFileAFileOfAnotherKindAndACutArchiveAreToldApart)
+TEST_F(ArchiveRead, AMissingFileAFileOfAnotherKindAndACutArchiveAreToldApart)
 {
     const QByteArray whole = readFile(zip_);
     writeFile(targetFile("notes.zip"), "These are some notes, not an archive.\n");
@@ -97,7 +97,7 @@ TEST_F(Reader, AMissingFileAFileOfAnotherKindAndACutArchiveAreToldApart)
     EXPECT_EQ(failureOpening(targetFile("tailless.zip")), ArchiveFailure::Damaged);
 }
 
-TEST_F(Reader, AWrongPasswordIsToldApartFromDamagedData)
+TEST_F(ArchiveRead, AWrongPasswordIsToldApartFromDamagedData)
 {
     {
         ArchiveReader reader(zip_);
@@ -130,7 +130,7 @@ TEST_F(Reader, AWrongPasswordIsToldApartFromDamagedData)
     EXPECT_EQ(entriesOf(slot_), QStringList{}) << "a half file was left";
 }
 
-TEST_F(Reader, MembersThatAreNoBareFileNamesAreRefusedBeforeAnythingIsWritten)
+TEST_F(ArchiveRead, MembersThatAreNoBareFileNamesAreRefusedBeforeAnythingIsWritten)
 {
     struct Case {
         RawMember evil;
@@ -176,7 +176,7 @@ TEST_F(Reader, MembersThatAreNoBareFileNamesAreRefusedBeforeAnythingIsWritten)
     }
 }
 
-TEST_F(Reader, ExtractionReplacesFilesOfTheSameNameWithoutCaseButNeverFollowsALink)
+TEST_F(ArchiveRead, ExtractionReplacesFilesOfTheSameNameWithoutCaseButNeverFollowsALink)
 {
     ArchiveReader reader(zip_);
     reader.setPassword(kPassword);
@@ -197,7 +197,7 @@ TEST_F(Reader, ExtractionReplacesFilesOfTheSameNameWithoutCaseButNeverFollowsALi
     EXPECT_EQ(readFile(targetFile("outside.ini")), "outside");
 }
 
-TEST_F(Reader, ExtractionFollowsTheMasksInOrderAndTakesEachMemberOnce)
+TEST_F(ArchiveRead, ExtractionFollowsTheMasksInOrderAndTakesEachMemberOnce)
 {
     ArchiveReader reader(zip_);
     reader.setPassword(kPassword);
@@ -218,7 +218,7 @@ TEST_F(Reader, ExtractionFollowsTheMasksInOrderAndTakesEachMemberOnce)
     }
 }
 
-TEST_F(Reader, AbortDuringExtractionKeepsWhatWasCompleteAndNoHalfFile)
+TEST_F(ArchiveRead, AbortDuringExtractionKeepsWhatWasCompleteAndNoHalfFile)
 {
     ArchiveReader reader(zip_);
     reader.setPassword(kPassword);
@@ -233,7 +233,7 @@ TEST_F(Reader, AbortDuringExtractionKeepsWhatWasCompleteAndNoHalfFile)
     EXPECT_EQ(readFile(slot_ + "/contact!.db"), readFile(sourceFile("contact!.db")));
 }
 
-TEST_F(Reader, ExtractionProgressGoesUpToOneHundredMemberByMember)
+TEST_F(ArchiveRead, ExtractionProgressGoesUpToOneHundredMemberByMember)
 {
     ArchiveReader reader(zip_);
     reader.setPassword(kPassword);

@@ -16,7 +16,7 @@ namespace {
 
 const QString kPassword = QStringLiteral("quorbintaplexy");
 
-class RoundTrip : public ArchiveTest {
+class ArchiveRoundTrip : public ArchiveTest {
 protected:
     void SetUp() override
     {
@@ -53,7 +53,7 @@ protected:
     std::vector<std::pair<QString, QByteArray>> files_;
 };
 
-TEST_F(RoundTrip, MembersComeBackInMaskOrderUnderBareNamesWithCommentAndPassword)
+TEST_F(ArchiveRoundTrip, MembersComeBackInMaskOrderUnderBareNamesWithCommentAndPassword)
 {
     const QString zip = writeTransfer({"contact!.db", "contact!.mb", "contact!.px", "merge!.*", "pylune.ini",
                                        "Userprf!.*", "Not Set!.*", "*.doc"});
@@ -77,7 +77,7 @@ TEST_F(RoundTrip, MembersComeBackInMaskOrderUnderBareNamesWithCommentAndPassword
         EXPECT_EQ(readFile(slot + '/' + name), original(name)) << name.toStdString();
 }
 
-TEST_F(RoundTrip, EveryMemberIsDeflatedAndEncryptedTheTraditionalWay)
+TEST_F(ArchiveRoundTrip, EveryMemberIsDeflatedAndEncryptedTheTraditionalWay)
 {
     const QString zip = writeTransfer({"*.*"});
     int error = 0;
@@ -93,7 +93,7 @@ TEST_F(RoundTrip, EveryMemberIsDeflatedAndEncryptedTheTraditionalWay)
     zip_discard(za);
 }
 
-TEST_F(RoundTrip, MasksCompareWithoutCaseAndTakeEachFileOnce)
+TEST_F(ArchiveRoundTrip, MasksCompareWithoutCaseAndTakeEachFileOnce)
 {
     ArchiveWriter writer(targetFile("x.zip"));
     writer.setBaseFolder(source());
@@ -107,7 +107,7 @@ TEST_F(RoundTrip, MasksCompareWithoutCaseAndTakeEachFileOnce)
     EXPECT_EQ(ArchiveReader(targetFile("x.zip")).memberNames(), writer.memberNames());
 }
 
-TEST_F(RoundTrip, AnArchiveWhoseMasksMatchNothingStillCarriesItsComment)
+TEST_F(ArchiveRoundTrip, AnArchiveWhoseMasksMatchNothingStillCarriesItsComment)
 {
     ArchiveWriter writer(targetFile("empty.zip"));
     writer.setComment("SINGLEDB");
@@ -126,7 +126,7 @@ TEST_F(RoundTrip, AnArchiveWhoseMasksMatchNothingStillCarriesItsComment)
     EXPECT_NE(run->output.indexOf("SINGLEDB"), -1) << run->output.toStdString();
 }
 
-TEST_F(RoundTrip, AMissingBaseFolderIsAnErrorNotAnEmptyArchive)
+TEST_F(ArchiveRoundTrip, AMissingBaseFolderIsAnErrorNotAnEmptyArchive)
 {
     ArchiveWriter writer(targetFile("x.zip"));
     writer.setBaseFolder(source() + "/gone");
@@ -139,7 +139,7 @@ TEST_F(RoundTrip, AMissingBaseFolderIsAnErrorNotAnEmptyArchive)
     }
 }
 
-TEST_F(RoundTrip, InfoZipTestsOurArchiveAndListsBareNamesInOrder)
+TEST_F(ArchiveRoundTrip, InfoZipTestsOurArchiveAndListsBareNamesInOrder)
 {
     const QString zip = writeTransfer({"pylune.ini", "contact!.*", "merge!.*"});
 
@@ -163,7 +163,7 @@ TEST_F(RoundTrip, InfoZipTestsOurArchiveAndListsBareNamesInOrder)
 }
 
 // Info-ZIP writes encrypted members with a data descriptor, seekable output or not; both must read.
-TEST_F(RoundTrip, ArchivesWrittenByInfoZipAreRead)
+TEST_F(ArchiveRoundTrip, ArchivesWrittenByInfoZipAreRead)
 {
     const QStringList names{"contact!.db", "merge!.db", "pylune.ini"};
     for (const bool streamed : {false, true}) {

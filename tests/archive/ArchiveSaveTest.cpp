@@ -14,7 +14,7 @@ using namespace archive_test;
 
 namespace {
 
-class Save : public ArchiveTest {
+class ArchiveSave : public ArchiveTest {
 protected:
     void SetUp() override
     {
@@ -49,7 +49,7 @@ ArchiveProgress recordingInto(Recorded& r)
     return p;
 }
 
-TEST_F(Save, AbortStopsTheSaveAndLeavesTheEarlierFileAndNoTemporaryOne)
+TEST_F(ArchiveSave, AbortStopsTheSaveAndLeavesTheEarlierFileAndNoTemporaryOne)
 {
     // Abort when the second member starts, when the third is half read, and before anything happens.
     struct Case {
@@ -84,7 +84,7 @@ TEST_F(Save, AbortStopsTheSaveAndLeavesTheEarlierFileAndNoTemporaryOne)
     }
 }
 
-TEST_F(Save, AnAbortIsNoArchiveError)
+TEST_F(ArchiveSave, AnAbortIsNoArchiveError)
 {
     ArchiveProgress progress;
     progress.abortRequested = [] { return true; };
@@ -97,7 +97,7 @@ TEST_F(Save, AnAbortIsNoArchiveError)
     }
 }
 
-TEST_F(Save, AFileThatVanishesDuringTheSaveFailsItAndKeepsTheEarlierFile)
+TEST_F(ArchiveSave, AFileThatVanishesDuringTheSaveFailsItAndKeepsTheEarlierFile)
 {
     keepEarlierArchive();
     ArchiveProgress progress;
@@ -116,7 +116,7 @@ TEST_F(Save, AFileThatVanishesDuringTheSaveFailsItAndKeepsTheEarlierFile)
     EXPECT_EQ(readFile(targetFile("ABC05Mr1.zip")), "the earlier transfer");
 }
 
-TEST_F(Save, ATargetThatCannotBeWrittenIsAClearError)
+TEST_F(ArchiveSave, ATargetThatCannotBeWrittenIsAClearError)
 {
     struct Case {
         const char* label;
@@ -142,7 +142,7 @@ TEST_F(Save, ATargetThatCannotBeWrittenIsAClearError)
     EXPECT_EQ(entriesOf(targetFile("folder.zip")), QStringList{});
 }
 
-TEST_F(Save, ASuccessfulSaveReplacesTheEarlierFileAndKeepsItsPermissions)
+TEST_F(ArchiveSave, ASuccessfulSaveReplacesTheEarlierFileAndKeepsItsPermissions)
 {
     keepEarlierArchive();
     QFile::setPermissions(targetFile("ABC05Mr1.zip"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
@@ -154,7 +154,7 @@ TEST_F(Save, ASuccessfulSaveReplacesTheEarlierFileAndKeepsItsPermissions)
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
-TEST_F(Save, ProgressGoesUpToOneHundredAndEachMemberRunsFromStartToEnd)
+TEST_F(ArchiveSave, ProgressGoesUpToOneHundredAndEachMemberRunsFromStartToEnd)
 {
     writeFile(sourceFile("part5.db"), QByteArray());  // an empty member still starts and ends
     Recorded r;
