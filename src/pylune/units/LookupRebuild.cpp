@@ -1,0 +1,142 @@
+#include "LookupRebuild.h"
+
+#include "ContactHelpers.h"
+
+#include "bde/Table.h"
+#include "shared/Utility.h"
+
+#include <functional>
+
+namespace pylune {
+namespace {
+
+constexpr const char* kAlias = "KIRVO";
+constexpr int kValueFields = 8;
+
+// What differs between the two lookup tables.
+struct LookupKind {
+    const char* table;
+    const char* valueField;       // the lookup table's key: the normalised value
+    const char* contactPrefix;    // the contact's fields, numbered 1..8
+    const char* descriptionPrefix;  // copied into `Desc`, or null
+    std::function<QString(const QString&)> normalize;  // empty: no usable value
+    const char* inUseWarning;     // %1 the raw text, %2 the holder's name, %3 its database
+};
+
+bool valueInUse(bde::Table& lookup, const QString& raw, const QString& normalized, const QString& contactKey,
+                bool warn, bde::Table& contact, const char* warning)
+{
+    lookup.setIndexName(QString());
+    if (!lookup.findKey({normalized}))
+        return false;
+    if (!warn)
+        return true;
+    const QString holder = lookup.field("Recno").asString();
+    if (holder == contactKey)
+        return true;
+    const QString name = ContactDisplayName(holder);
+    const QString db = ContactDatabaseName(holder);
+    const QString company = contact.field("company").asString();
+    const QString lastName = contact.field("lastname").asString();
+    if (!company.isEmpty() && name.contains(company) && !lastName.isEmpty() && name.contains(lastName))
+        return true;  // the same person filed under another contact: not worth a word
+    shared::WarningBox(QString::fromLatin1(warning).arg(raw, name, db));
+    return true;
+}
+
+LookupRebuildResult rebuild(const LookupKind& kind, bde::Table& contact, bool warn)
+{
+    LookupRebuildResult result;
+    bde::Table lookup(kAlias, kind.table);
+    if (!lookup.exists()) {
+        result.tableMissing = true;
+        return result;
+    }
+    const QString key = contact.field("recno").asString();
+    if (key.isEmpty())
+        return result;  // no contact: an empty key would match every row filed without one
+    const QString db = contact.field("db").asString();
+
+    lookup.setIndexName(QStringLiteral("iRecno"));
+    lookup.open();
+    while (lookup.findKey({key})) {
+        lookup.deleteRecord();
+        ++result.removed;
+    }
+
+    for (int i = 1; i <= kValueFields; ++i) {
+        const QString raw = contact.field(kind.contactPrefix + QString::number(i)).asString();
+        const QString value = kind.normalize(raw);
+        if (shared::IsBlank(value))
+            continue;
+        if (valueInUse(lookup, raw, value, key, warn, contact, kind.inUseWarning)) {
+            ++result.inUse;
+            continue;
+        }
+        try {
+            lookup.insert();
+            lookup.field("Recno").setString(key);
+            lookup.field(kind.valueField).setString(value);
+            lookup.field("DB").setString(db);
+            if (kind.descriptionPrefix)
+                lookup.field("Desc").setString(contact.field(kind.descriptionPrefix + QString::number(i)).asString());
+            lookup.post();
+            ++result.added;
+        } catch (const std::exception&) {
+            lookup.cancel();
+            ++result.dropped;
+        }
+    }
+    lookup.close();
+    return result;
+}
+
+const char* const PhoneWarning = "It appears that the phone number \"%1\" is used by another person \"%2\" in database %3";
+const char* const EmailWarning = "It appears that the email address of \"%1\" is used by another person \"%2\" in database %3";
+
+QString usableEmail(const QString& raw)
+{
+    const QString address = shared::ExtractEmailAddress(raw);
+    return address.contains(QLatin1Char('@')) ? address : QString();
+}
+
+} // namespace
+
+QString NormalizePhone(const QString& phone, const QString& areaCode)
+{
+    const QString digits = shared::DigitsOnly(phone);
+    if (digits.size() <= 5)
+        return QString();
+    if (digits.size() == 7)
+        return areaCode + digits;
+    if (digits.size() == 11 && digits.front() == QLatin1Char('1'))
+        return digits.mid(1);
+    return digits;
+}
+
+LookupRebuildResult RebuildPhoneIndex(const QString& areaCode, bde::Table& contact, bool warn)
+{
+    const LookupKind phones{"phone.db", "PhoneNum", "phone", "PhDesc",
+                            [&areaCode](const QString& raw) { return NormalizePhone(raw, areaCode); }, PhoneWarning};
+    return rebuild(phones, contact, warn);
+}
+
+LookupRebuildResult RebuildEmailIndex(bde::Table& contact, bool warn)
+{
+    const LookupKind emails{"email.db", "Email", "email", nullptr, usableEmail, EmailWarning};
+    return rebuild(emails, contact, warn);
+}
+
+bool PhoneInUse(bde::Table& phones, const QString& raw, const QString& normalized, const QString& contactKey,
+                bool warn, bde::Table& contact)
+{
+    return valueInUse(phones, raw, normalized, contactKey, warn, contact, PhoneWarning);
+}
+
+bool EmailInUse(bde::Table& emails, const QString& raw, const QString& normalized, const QString& contactKey,
+                bool warn, bde::Table& contact)
+{
+    return valueInUse(emails, raw, normalized, contactKey, warn, contact, EmailWarning);
+}
+
+} // namespace pylune
