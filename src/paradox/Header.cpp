@@ -6,7 +6,6 @@
 #include "TableImage.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 namespace paradox {
@@ -93,9 +92,9 @@ FieldDef fieldFromDisk(int type, int size, int index, const Cursor& c)
             fail("has the size 0");
         f.size = size;
     } else if (isBlobType(f.type)) {
-        if (size < 10)
+        if (size < kBlobPointerSize)
             fail("is a blob field of " + std::to_string(size) + " bytes, less than its 10-byte pointer");
-        f.size = size - 10;
+        f.size = size - kBlobPointerSize;
     } else if (f.type == FieldType::Bcd) {
         if (size > encoding::kBcdDigits)
             fail("has " + std::to_string(size) + " decimals, more than a BCD field holds");

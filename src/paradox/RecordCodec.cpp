@@ -5,7 +5,6 @@
 #include "NoCase.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -15,8 +14,6 @@ namespace paradox {
 namespace {
 
 using namespace encoding;
-
-constexpr int kBlobPointerSize = 10;  // u32 offset|index, u32 length, u16 modification number
 
 struct Slot {
     int offset;

@@ -72,7 +72,7 @@ int FieldDef::storageSize() const
     case FieldType::Blob:
     case FieldType::FmtMemo:
     case FieldType::Ole:
-    case FieldType::Graphic: return size + 10;
+    case FieldType::Graphic: return size + kBlobPointerSize;
     case FieldType::Logical: return 1;
     case FieldType::Short: return 2;
     case FieldType::Date:

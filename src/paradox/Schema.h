@@ -22,6 +22,9 @@ std::optional<FieldType> typeFromLetter(char letter);
 bool isBlobType(FieldType type);                        // M, B, F, O, G: value kept in the .mb file
 bool isTextType(FieldType type);                        // A, M, F: text in the table's code page on disk, UTF-8 in memory
 
+// A blob field's record bytes end in `u32 offset|index, u32 length, u16 modification number`.
+constexpr int kBlobPointerSize = 10;
+
 struct FieldDef {
     std::string name;
     FieldType type = FieldType::Alpha;

@@ -12,7 +12,6 @@
 #include "TableImage.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <numeric>
 #include <system_error>
@@ -185,7 +184,7 @@ TableImage readTable(const std::filesystem::path& requested)
                 // In memory a blob field's bytes are the value's first bytes and its length, as setField
                 // leaves them; where the value lived in the old file does not matter any more.
                 char* q = row.record.data() + b.offset;
-                std::memset(q, 0, b.leader + 10);
+                std::memset(q, 0, b.leader + kBlobPointerSize);
                 std::memcpy(q, value.data(), std::min<std::size_t>(value.size(), b.leader));
                 encoding::putLe32(q + b.leader + 4, length);
             }
