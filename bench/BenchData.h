@@ -1,0 +1,31 @@
+#pragma once
+// The tables the benchmarks work on, made once per run in a temporary folder that goes at exit:
+// change rows of the change-row layout (one in five a memo change with a text of 60 to 600 characters,
+// which goes to the .mb file), a data set's contacts, and rows of a keyless kind (the actions layout).
+
+#include "dataset/ChangeLog.h"
+
+#include <QString>
+#include <filesystem>
+#include <vector>
+
+namespace bench {
+
+// Makes the run's folder and points PYLUNE_CONFIG_HOME into it; call first.
+void prepareBenchFolder();
+void removeBenchFolder();
+QString benchFolder();
+
+// `count` change rows in date order over a year, of three users.
+const std::vector<dataset::ChangeRecord>& changeRecords(int count);
+// merge.db holding changeRecords(count); the folder it lies in.
+QString changeTableFolder(int count);
+// An office data set of `contacts` contacts without older change rows; its folder.
+QString contactSetFolder(int contacts);
+// actions.db with `count` rows; the folder it lies in.
+QString keylessTableFolder(int count);
+
+// Writes `records` into a new table of the change-row layout named `name` in `folder`.
+void writeChangeTable(const QString& folder, const QString& name, const std::vector<dataset::ChangeRecord>& records);
+
+} // namespace bench

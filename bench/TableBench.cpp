@@ -1,0 +1,228 @@
+// The table engine's costs on the tables the system works on: walking and writing change rows, walking
+// contacts, key look-ups, and the temporary "pyluneno" index. Each "open" is cold: the image that the
+// engine keeps after a close is dropped first, so the files are read and the indexes built every time
+// (the files themselves stay in the system's page cache).
+//
+// Memory counters, measured once per benchmark outside the timing: file_MB (the table's family on disk),
+// heap_x (heap held by the open table, as a multiple of the files) and peak_x (the peak of resident memory
+// while opening and walking, or writing, as a multiple of the files).
+
+#include "BenchData.h"
+#include "Memory.h"
+
+#include "dataset/ChangeLog.h"
+#include "dataset/DataSetMaker.h"
+#include "dataset/Layouts.h"
+
+#include "bde/Table.h"
+#include "bde/TableRegistry.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+
+namespace bench {
+namespace {
+
+constexpr int kChangeRows = 100'000;
+constexpr int kContacts = 50'000;
+constexpr int kKeylessRows = 100'000;
+constexpr double kMB = 1024.0 * 1024.0;
+
+void openCold(bde::Table& table)
+{
+    bde::forgetClosedImage(table.filePath());
+    table.open();
+}
+
+// Reads every field of every change row, as the replay and the transfer do.
+std::size_t walkChangeRows(bde::Table& t)
+{
+    bde::Field date = t.field("DateGMT"), time = t.field("Time"), who = t.field("Who"), name = t.field("FieldName"),
+               to = t.field("To"), db = t.field("DB"), memo = t.field("Memo"), source = t.field("Source"),
+               recno = t.field("Recno"), kind = t.field("Database"), action = t.field("Action");
+    std::size_t sum = 0;
+    for (t.first(); !t.eof(); t.next()) {
+        sum += date.asDate().day() + time.asTime().second() + who.asString().size() + name.asString().size() +
+               to.asString().size() + db.asString().size() + memo.asString().size() + source.asInteger() +
+               recno.asString().size() + kind.asInteger() + action.asInteger();
+    }
+    return sum;
+}
+
+// Reads the fields a list of contacts shows.
+std::size_t walkContacts(bde::Table& t)
+{
+    std::vector<bde::Field> fields;
+    for (const char* name : {"Recno", "DB", "FirstName", "LastName", "Company", "City", "Phone1", "EMail1", "Memo"})
+        fields.push_back(t.field(name));
+    std::size_t sum = 0;
+    for (t.first(); !t.eof(); t.next())
+        for (const bde::Field& f : fields)
+            sum += f.asString().size();
+    return sum;
+}
+
+// `work` returns the heap it still holds when it reports (0: nothing to report). The engine's kept image
+// of the table is dropped first, so the baseline does not hold it.
+template <typename Work>
+void measureMemory(benchmark::State& state, const std::filesystem::path& family, Work work)
+{
+    bde::forgetClosedImage(family);
+    resetPeak();
+    const std::size_t rssBefore = residentBytes();
+    const std::size_t heapBefore = heapInUse();
+    const std::size_t heapHeld = work();
+    const double files = static_cast<double>(familyBytes(family));
+    state.counters["file_MB"] = files / kMB;
+    if (heapHeld > 0)
+        state.counters["heap_x"] = (static_cast<double>(heapHeld) - static_cast<double>(heapBefore)) / files;
+    state.counters["peak_x"] = (static_cast<double>(peakResidentBytes()) - static_cast<double>(rssBefore)) / files;
+}
+
+void BM_OpenWalkChangeRows(benchmark::State& state)
+{
+    const QString folder = changeTableFolder(kChangeRows);
+    bde::Table table(folder, "merge.db");
+    measureMemory(state, table.filePath(), [&] {
+        openCold(table);
+        benchmark::DoNotOptimize(walkChangeRows(table));
+        const std::size_t held = heapInUse();
+        table.close();
+        return held;
+    });
+    for (auto _ : state) {
+        openCold(table);
+        benchmark::DoNotOptimize(walkChangeRows(table));
+        table.close();
+    }
+    state.SetItemsProcessed(state.iterations() * kChangeRows);
+}
+BENCHMARK(BM_OpenWalkChangeRows)->Unit(benchmark::kMillisecond);
+
+// A table that the process closed and opens again, unchanged: the kept image serves it.
+void BM_ReopenWalkChangeRows(benchmark::State& state)
+{
+    bde::Table table(changeTableFolder(kChangeRows), "merge.db");
+    table.open();
+    table.close();
+    for (auto _ : state) {
+        table.open();
+        benchmark::DoNotOptimize(walkChangeRows(table));
+        table.close();
+    }
+    state.SetItemsProcessed(state.iterations() * kChangeRows);
+}
+BENCHMARK(BM_ReopenWalkChangeRows)->Unit(benchmark::kMillisecond);
+
+// Create, append every row, close (which saves the family durably).
+void BM_WriteChangeRows(benchmark::State& state)
+{
+    const auto& records = changeRecords(kChangeRows);
+    const QString folder = QDir(benchFolder()).filePath("written");
+    QDir().mkpath(folder);
+    const auto family = std::filesystem::path(folder.toStdString()) / "merge.db";
+    writeChangeTable(folder, "merge.db", records);  // so that the family exists to be measured
+    measureMemory(state, family, [&] {
+        writeChangeTable(folder, "merge.db", records);
+        return std::size_t{0};
+    });
+    for (auto _ : state)
+        writeChangeTable(folder, "merge.db", records);
+    state.SetItemsProcessed(state.iterations() * kChangeRows);
+}
+BENCHMARK(BM_WriteChangeRows)->Unit(benchmark::kMillisecond);
+
+void BM_OpenWalkContacts(benchmark::State& state)
+{
+    bde::Table table(contactSetFolder(kContacts), "contact.db");
+    measureMemory(state, table.filePath(), [&] {
+        openCold(table);
+        benchmark::DoNotOptimize(walkContacts(table));
+        const std::size_t held = heapInUse();
+        table.close();
+        return held;
+    });
+    for (auto _ : state) {
+        openCold(table);
+        benchmark::DoNotOptimize(walkContacts(table));
+        table.close();
+    }
+    state.SetItemsProcessed(state.iterations() * kContacts);
+}
+BENCHMARK(BM_OpenWalkContacts)->Unit(benchmark::kMillisecond);
+
+// Look-ups of keys that exist, in random order: the primary key of contacts (one field), the contacts'
+// LastFirst index (three fields) and the change rows' key (date, time, user).
+void BM_KeyLookups(benchmark::State& state)
+{
+    const int which = static_cast<int>(state.range(0));
+    const QString folder = which == 2 ? changeTableFolder(kChangeRows) : contactSetFolder(kContacts);
+    bde::Table table(folder, which == 2 ? "merge.db" : "contact.db");
+    table.open();
+    std::vector<QVariantList> keys;
+    const QStringList fields = which == 0   ? QStringList{"Recno"}
+                               : which == 1 ? QStringList{"DB", "LastName", "FirstName"}
+                                            : QStringList{"DateGMT", "Time", "Who"};
+    for (table.first(); !table.eof(); table.next()) {
+        QVariantList key;
+        for (const QString& f : fields)
+            key << table.field(f).value();
+        keys.push_back(key);
+    }
+    std::vector<std::size_t> order(keys.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = (i * 7919) % order.size();  // a fixed scramble; 7919 is prime to both sizes
+    if (which == 1)
+        table.setIndexName("LastFirst");
+    std::size_t next = 0;
+    for (auto _ : state) {
+        if (!table.findKey(keys[order[next]]))
+            state.SkipWithError("a key that exists was not found");
+        next = (next + 1) % order.size();
+    }
+    table.close();
+    state.SetLabel(which == 0 ? "contact Recno" : which == 1 ? "contact LastFirst" : "merge DateGMT,Time,Who");
+}
+BENCHMARK(BM_KeyLookups)->Arg(0)->Arg(1)->Arg(2);
+
+// Adds the case-insensitive "pyluneno" index to a keyless-kind table and drops it again; with argument 1
+// each step is saved, as a transfer and a merge leave it.
+void BM_AddDropPylunenoIndex(benchmark::State& state)
+{
+    const bool save = state.range(0) == 1;
+    bde::Table table(keylessTableFolder(kKeylessRows), "actions.db");
+    table.setExclusive(true);
+    table.open();
+    bde::IndexOptions options;
+    options.caseInsensitive = true;
+    for (auto _ : state) {
+        table.addIndex("pyluneno", "pyluneno", options);
+        if (save)
+            table.flush();
+        table.deleteIndex("pyluneno");
+        if (save)
+            table.flush();
+    }
+    table.close();
+    state.SetItemsProcessed(state.iterations() * kKeylessRows);
+    state.SetLabel(save ? "saved after each step" : "in memory");
+}
+BENCHMARK(BM_AddDropPylunenoIndex)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The large data set of the demo and the tests: 50,000 contacts and 10,000 change rows.
+void BM_MakeLargeDataSet(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const QString folder = QDir(benchFolder()).filePath("large");
+        dataset::DataSetOptions options;
+        options.contacts = kContacts;
+        options.changes = 10'000;
+        options.today = QDate(2024, 5, 15);
+        dataset::makeDataSet(folder, options);
+    }
+}
+BENCHMARK(BM_MakeLargeDataSet)->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace
+} // namespace bench
