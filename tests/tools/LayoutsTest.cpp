@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include <algorithm>
 #include <set>
 
@@ -62,9 +64,10 @@ TEST(Layouts, EveryTableIsAParadox7AsciiTableSizedByItsRecords)
         EXPECT_EQ(s.blockSize, paradox::chooseBlockSize(s.recordSize()));
         EXPECT_EQ(s.headerSize, paradox::requiredHeaderSize(s));
         // A secondary index may not begin with the key's first field.
-        for (const auto& index : s.indexes)
-            if (s.keyFieldCount > 0)
-                EXPECT_NE(index.fields.front(), 0) << index.name;
+        for (const auto& index : s.indexes) {
+            EXPECT_GT(s.keyFieldCount, 0) << index.name;
+            EXPECT_NE(index.fields.front(), 0) << index.name;
+        }
     }
     // The fifteen tables of the kinds, the lookup and side tables, the saved filters and the change log.
     EXPECT_EQ(seen.size(), 26u);
@@ -208,18 +211,19 @@ TEST(Layouts, StampedKindsCarryStampsAndWidthsFollowTheRules)
         EXPECT_EQ(fieldOf(s, "timechanged").type, FieldType::Time);
     }
     // Database names are A8 (A9 in the saved filters), user codes A3, record keys A21.
+    const QStringList recordKeys = {"recno", "erecno", "precno", "mrecno", "c1recno", "c2recno"};
     for (const auto& layout : layouts::dataDirectoryTables()) {
         const TableSchema s = layout.schema();
         for (const auto& f : s.fields) {
             SCOPED_TRACE(layout.fileName.toStdString() + " " + f.name);
             const QString name = QString::fromStdString(f.name).toLower();
-            if (name == "db")
+            if (name == "db") {
                 EXPECT_EQ(f.size, layout.fileName == "select.db" ? 9 : 8);
-            if (name.startsWith("who"))
+            } else if (name.startsWith("who")) {
                 EXPECT_EQ(f.size, 3);
-            if (name == "recno" || name == "erecno" || name == "precno" || name == "mrecno" || name == "c1recno" ||
-                name == "c2recno")
+            } else if (recordKeys.contains(name)) {
                 EXPECT_EQ(f.size, layout.fileName == "merge.db" ? 22 : 21);
+            }
         }
     }
 }
