@@ -10,7 +10,8 @@ using namespace pylune;
 
 namespace {
 
-// Each of the nineteen tables gets two rows of the database to rename, and one of another database.
+// Each of the nineteen tables gets three rows of the database to rename (two of them one after the other),
+// and one of another database.
 class DatabaseRename : public MaintFixture {
 protected:
     QStringList renameTables() const
@@ -21,6 +22,24 @@ protected:
         return names;
     }
 
+    // Rows of `table` with the given DB values and distinct values in every other key field.
+    static std::vector<maint::Values> withKeys(const QString& table, const QStringList& dbs)
+    {
+        const paradox::TableSchema schema = maint::layoutOf(table);
+        std::vector<maint::Values> rows;
+        for (int i = 0; i < dbs.size(); ++i) {
+            maint::Values row;
+            for (int f = 0; f < schema.keyFieldCount; ++f) {
+                const QString name = QString::fromStdString(schema.fields[std::size_t(f)].name);
+                if (name.compare("DB", Qt::CaseInsensitive) != 0)
+                    row.push_back({name, QStringLiteral("K%1").arg(i)});
+            }
+            row.push_back({"DB", dbs[i]});
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
     // Fills `tables` (all nineteen when empty); `renamed` is the database that later gets renamed.
     void fill(const QString& renamed, QStringList tables = {})
     {
@@ -29,22 +48,9 @@ protected:
         for (const QString& table : tables) {
             create(table);
             const paradox::TableSchema schema = maint::layoutOf(table);
-            std::vector<maint::Values> rows;
-            const QString dbs[] = {renamed, "KEEP", renamed};
-            for (int i = 0; i < 3; ++i) {
-                if (table == "database.db" && i == 2)
-                    break;  // one row per database
-                maint::Values row;
-                // Distinct values in every other key field, so that each row has its own key.
-                for (int f = 0; f < schema.keyFieldCount; ++f) {
-                    const auto& def = schema.fields[std::size_t(f)];
-                    if (QString::fromStdString(def.name).compare("DB", Qt::CaseInsensitive) != 0)
-                        row.push_back({QString::fromStdString(def.name), QStringLiteral("K%1").arg(i)});
-                }
-                row.push_back({"DB", dbs[i]});
-                rows.push_back(row);
-            }
-            addRows(table, rows);
+            // One row per database in database.db.
+            addRows(table, withKeys(table, table == "database.db" ? QStringList{renamed, "KEEP"}
+                                                                  : QStringList{renamed, "KEEP", renamed, renamed}));
         }
         // The change log carries database names too, but is no table of the rename.
         create("merge.db");
@@ -66,7 +72,7 @@ protected:
         for (const QString& table : tables) {
             QStringList values = column(table, "DB");
             values.sort();
-            QStringList expected = table == "database.db" ? QStringList{to, "KEEP"} : QStringList{to, to, "KEEP"};
+            QStringList expected = table == "database.db" ? QStringList{to, "KEEP"} : QStringList{to, to, to, "KEEP"};
             expected.sort();
             EXPECT_EQ(values, expected) << table.toStdString() << " after renaming " << from.toStdString();
         }
@@ -90,7 +96,7 @@ TEST_F(DatabaseRename, RenamesEveryRowOfTheNineteenTables)
 
         const RenameResult result = RenameDatabase("SALES", newName, observer);
         EXPECT_EQ(result.outcome, RenameOutcome::Renamed) << result.message.toStdString();
-        EXPECT_EQ(result.rowsRenamed, 1 + 18 * 2);
+        EXPECT_EQ(result.rowsRenamed, 1 + 18 * 3);
         EXPECT_TRUE(result.missingTables.isEmpty());
         EXPECT_TRUE(result.logLine().isEmpty());
         expectRenamed("SALES", newName, renameTables());
@@ -100,7 +106,7 @@ TEST_F(DatabaseRename, RenamesEveryRowOfTheNineteenTables)
         EXPECT_EQ(statuses.at(17), "Renaming the Contact Undelete table ... standby");
         EXPECT_EQ(statuses.last(), "");
         EXPECT_EQ(lastPosition, 0);
-        EXPECT_EQ(calls, 19 * 2 + 1 + 18 * 2);  // start and end of each table, and one step per row
+        EXPECT_EQ(calls, 19 * 2 + 1 + 18 * 3);  // start and end of each table, and one step per row
     }
 }
 
@@ -190,17 +196,24 @@ TEST_F(DatabaseRename, NamesCompareWithCase)
 
 TEST_F(DatabaseRename, InOneTableTheWalkEndsEvenWhenTheNewValueStillMatches)
 {
-    create("contact.db");
-    addRows("contact.db", {{{"Recno", "C1"}, {"DB", "Sales"}}, {{"Recno", "C2"}, {"DB", "SALES"}},
-                           {{"Recno", "C3"}, {"DB", "Sales"}}, {{"Recno", "C4"}, {"DB", "Other"}}});
-    bde::Table contacts("KIRVO", "contact.db");
-    contacts.open();
-    // A filter that ignores case keeps every renamed row in the view.
-    contacts.setFilterCaseInsensitive(true);
-    const TableRenameCount count = RenameDatabaseInTable(contacts, "DB", "sales", "SALES");
-    EXPECT_EQ(count.renamed, 3);
-    EXPECT_EQ(count.failed, 0);
-    EXPECT_FALSE(contacts.filtered());
-    contacts.close();
-    EXPECT_EQ(column("contact.db", "DB"), QStringList({"SALES", "SALES", "SALES", "Other"}));
+    // A table of each walk: a range on an index led by DB (contact), the primary order of a key without DB
+    // (event), and an unkeyed table (emltemp).
+    for (const QString table : {"contact.db", "event.db", "emltemp.db"}) {
+        SCOPED_TRACE(table.toStdString());
+        create(table);
+        const QStringList values = {"Sales", "SALES", "Sales", "Other", "Sales"};
+        addRows(table, withKeys(table, values));
+        const QStringList before = column(table, "DB");
+        bde::Table t("KIRVO", table);
+        t.open();
+        const TableRenameCount count = RenameDatabaseInTable(t, "DB", "Sales", "Sales");
+        EXPECT_EQ(count.renamed, 3);
+        EXPECT_EQ(count.failed, 0);
+        EXPECT_FALSE(t.filtered());
+        EXPECT_FALSE(t.ranged());
+        EXPECT_TRUE(t.indexName().isEmpty() && t.indexFieldNames().isEmpty());
+        EXPECT_EQ(t.recordCount(), 5);
+        t.close();
+        EXPECT_EQ(column(table, "DB"), before);
+    }
 }

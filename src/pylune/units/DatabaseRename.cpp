@@ -90,6 +90,38 @@ std::optional<QString> keyClash(bde::Table& table, const QString& oldName, const
     return std::nullopt;
 }
 
+enum class Walk {
+    FromFirst,  // after each row, from the first matching row again
+    Onward,     // from the row after the changed one
+};
+
+// The order of a rename's walk. An index led by the field keeps the matching rows together, so a range
+// makes every restart cheap. Failing that, the primary order of a table whose key lacks the field keeps a
+// changed row in its place, so the walk can go on from it. Only tables with neither (unkeyed ones, whose
+// stored order an edit may change, and keys that hold the field further in) restart over the whole view.
+Walk chooseWalk(bde::Table& table, const QString& fieldName, const QString& value)
+{
+    const paradox::TableSchema schema = table.schema();
+    const auto at = schema.fieldIndex(fieldName.toStdString());
+    if (!at)
+        throw bde::EngineError("Field " + fieldName.toStdString() + " not found in table " + table.tableName().toStdString());
+    if (schema.keyFieldCount > 0 && *at == 0) {
+        table.setIndexName(QString());
+        table.setRange({value}, {value});
+        return Walk::FromFirst;
+    }
+    for (const paradox::IndexDef& index : schema.indexes) {
+        if (!index.fields.empty() && index.fields.front() == *at) {
+            table.setIndexName(QString::fromStdString(index.name));
+            table.setRange({value}, {value});
+            return Walk::FromFirst;
+        }
+    }
+    table.setIndexName(QString());
+    const bool keyHoldsField = *at < schema.keyFieldCount;
+    return schema.keyFieldCount > 0 && !keyHoldsField ? Walk::Onward : Walk::FromFirst;
+}
+
 RenameResult failed(RenameResult result, const QString& message)
 {
     result.outcome = RenameOutcome::Failed;
@@ -114,36 +146,55 @@ QString RenameResult::logLine() const
 TableRenameCount RenameDatabaseInTable(bde::Table& table, const QString& fieldName, const QString& oldValue,
                                        const QString& newValue, const std::function<void(int, int)>& progress)
 {
-    TableRenameCount count;
+    const QString callersIndex = table.indexName();
+    const QString callersIndexFields = table.indexFieldNames();
+    table.setFilterCaseInsensitive(false);
     table.setFilter({{fieldName, oldValue}});
+    const Walk walk = chooseWalk(table, fieldName, oldValue);
     const int total = table.recordCount();
     if (progress)
         progress(0, total);
-    // The rows that still match and are not to be touched again (a failed post, or a row that the new value
-    // keeps in the view) stand first in the view; the next row to change is the one after them.
+
+    TableRenameCount count;
+    // Rows that still match and are not to be touched again (a failed post, or a row that the new value
+    // keeps in the view) are stepped over: from the first row they stand first, since nothing moves them.
     int passed = 0;
+    table.first();
     for (int done = 0; done < total; ++done) {
-        table.first();
-        for (int i = 0; i < passed && !table.eof(); ++i)
-            table.next();
+        if (walk == Walk::FromFirst) {
+            table.first();
+            for (int i = 0; i < passed && !table.eof(); ++i)
+                table.next();
+        }
         if (table.eof())
             break;
         if (progress)
             progress(done + 1, total);
+        bool stays = true;
         try {
             table.edit();
             table.field(fieldName).setString(newValue);
             table.post();
             ++count.renamed;
-            if (!table.eof() && table.field(fieldName).asString() == newValue)
-                ++passed;  // the row still shows
+            // A row that left the view leaves the cursor on the next one that matches, or at the end.
+            stays = !table.eof() && table.field(fieldName).asString() == newValue;
         } catch (const std::exception&) {
             table.cancel();
             ++count.failed;
+        }
+        if (stays) {
             ++passed;
+            if (walk == Walk::Onward)
+                table.next();
         }
     }
+
     table.clearFilter();
+    table.cancelRange();
+    if (!callersIndexFields.isEmpty())
+        table.setIndexFieldNames(callersIndexFields);
+    else
+        table.setIndexName(callersIndex);
     if (progress)
         progress(0, total);
     return count;

@@ -65,9 +65,10 @@ struct TableRenameCount {
     int failed = 0;  // rows whose post failed; they keep the old value
 };
 
-// Sets `fieldName` from `oldValue` to `newValue` in every row of `table` (open) that holds `oldValue`,
-// posting each row at once. The rows are those matching when the call starts, so the walk ends even when
-// the new value would match too. The table's filter is cleared on return.
+// Sets `fieldName` from `oldValue` to `newValue` in every row of `table` (open) that holds exactly
+// `oldValue` (with case), posting each row at once. The rows are those matching when the call starts, so the
+// walk ends even when the new value matches too. On return the table has no filter (one that compares with
+// case when set again) and no range, and stands on the index it had.
 TableRenameCount RenameDatabaseInTable(bde::Table& table, const QString& fieldName, const QString& oldValue,
                                        const QString& newValue,
                                        const std::function<void(int position, int maximum)>& progress = {});
