@@ -2,6 +2,7 @@
 #include "pylune/units/Startup.h"
 #include "pylune/windows/Main.h"
 #include "pylune/windows/Progress.h"
+#include "pylune/windows/Trmain.h"
 
 #include <QApplication>
 
@@ -17,6 +18,8 @@ int main(int argc, char** argv)
 
     pylune::TfrmMain launcher;
     pylune::Tfrmprogress progress(&launcher);
+    pylune::TfrmTrMain transfer(&progress, &launcher);
+    launcher.setTransferWindow(&transfer);
     launcher.show();
     return app.exec();
 }

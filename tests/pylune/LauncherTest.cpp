@@ -7,6 +7,7 @@
 #include "dataset/DemoEnvironment.h"
 #include "pylune/units/MainVars.h"
 #include "pylune/windows/Main.h"
+#include "pylune/windows/Trmain.h"
 
 #include <QFile>
 #include <QLabel>
@@ -44,9 +45,12 @@ TEST_F(Launcher, AUsableDataDirectoryPassesEveryCheck)
 {
     placeContactManagerProgram(QDateTime(QDate(2010, 5, 1), QTime(12, 0)));
     pylune::TfrmMain launcher;
+    pylune::TfrmTrMain transfer(nullptr);
+    launcher.setTransferWindow(&transfer);
     launcher.FormShow();
 
     EXPECT_TRUE(launcher.usable());
+    EXPECT_TRUE(launcher.btTransfer->isEnabled());
     EXPECT_TRUE(env.ui.texts().isEmpty()) << env.ui.texts().join('\n').toStdString();
     EXPECT_EQ(pylune::DataDir, env.dataDir());
     EXPECT_EQ(launcher.lblPath->text(), env.dataDir());
@@ -102,6 +106,8 @@ TEST_F(Launcher, ATableHeldByAnotherProcessStopsTheCheckAtThatTable)
     ASSERT_EQ(contactManager.run(0), 1);
 
     pylune::TfrmMain launcher;
+    pylune::TfrmTrMain transfer(nullptr);
+    launcher.setTransferWindow(&transfer);
     launcher.FormShow();
 
     EXPECT_FALSE(launcher.usable());

@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "Trmain.h"
 #include "pyopts.h"
 
 #include "bde/Table.h"
@@ -118,6 +119,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent)
     layout->addLayout(buttons);
     resize(620, 400);
 
+    connect(btTransfer, &QPushButton::clicked, this, [this] { platform::guarded([this] { btTransferClick(); }); });
     connect(btOptions, &QPushButton::clicked, this, [this] { platform::guarded([this] { btOptionsClick(); }); });
     connect(btHelp, &QPushButton::clicked, this, [this] { platform::guarded([this] { btHelpClick(); }); });
     connect(btGuide, &QPushButton::clicked, this, [this] { platform::guarded([this] { btGuideClick(); }); });
@@ -193,6 +195,19 @@ void TfrmMain::warnAboutContactManagerProgram()
                                    "work properly.  Go to %1 for the latest version.")
                                .arg(kContactManagerSite));
     }
+}
+
+void TfrmMain::setTransferWindow(TfrmTrMain* window)
+{
+    transferWindow_ = window;
+    btTransfer->setEnabled(window && usable_);
+    btTransfer->setToolTip(QString());
+}
+
+void TfrmMain::btTransferClick()
+{
+    if (transferWindow_)
+        transferWindow_->showTransferOut(0);
 }
 
 void TfrmMain::btOptionsClick()

@@ -12,6 +12,8 @@ class QTabWidget;
 
 namespace pylune {
 
+class TfrmTrMain;
+
 class TfrmMain : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +33,10 @@ public:
     bool exclusiveOpenTest(const QString& tableName);  // false (after its message) when the table is in use
     bool usable() const { return usable_; }
 
+    // The long-lived windows the launcher opens; a button whose window is not given stays disabled.
+    void setTransferWindow(TfrmTrMain* window);
+
+    void btTransferClick();
     void btOptionsClick();
     void btHelpClick();
     void btGuideClick();
@@ -41,6 +47,7 @@ protected:
 private:
     void warnAboutContactManagerProgram();
 
+    TfrmTrMain* transferWindow_ = nullptr;
     bool shown_ = false;
     bool usable_ = true;
 };

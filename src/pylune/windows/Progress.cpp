@@ -75,6 +75,16 @@ void Tfrmprogress::showProgress(int archivePercent, int memberPercent, const QSt
     QApplication::processEvents();
 }
 
+int Tfrmprogress::majorPercent() const
+{
+    return major->value();
+}
+
+int Tfrmprogress::minorPercent() const
+{
+    return minor->value();
+}
+
 void Tfrmprogress::BitBtn1Click()
 {
     // The flag is set only once the box is closed: the operation may go on a little meanwhile.

@@ -18,6 +18,8 @@ public:
     // Fed from the archive's progress events; lets the event loop run once so Abort can be pressed.
     void showProgress(int archivePercent, int memberPercent, const QString& memberName);
     void reset();
+    int majorPercent() const;
+    int minorPercent() const;
 
     QProgressBar* minor = nullptr;
     QLabel* minorlabel = nullptr;

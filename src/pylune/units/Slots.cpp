@@ -1,0 +1,24 @@
+#include "Slots.h"
+
+#include "platform/SettingsStore.h"
+#include "shared/Utility.h"
+
+namespace pylune {
+
+int slotCount()
+{
+    const int n = shared::SafeStrToInt(platform::suite::value("MergeSlots", "10"));
+    return qBound(1, n, 50);
+}
+
+QString mergeTempDir(const QString& dataDir)
+{
+    return shared::JoinPath(dataDir, "mergtmp!");
+}
+
+QString FulldirNumName(const QString& dataDir, int n, const QString& name)
+{
+    return shared::JoinPath(shared::JoinPath(mergeTempDir(dataDir), QString::number(n)), name);
+}
+
+} // namespace pylune

@@ -1,0 +1,14 @@
+#pragma once
+// The merge wizard's slots: numbered folders below mergtmp! of the data directory, one per loaded
+// transfer file. How many there are is a suite setting ("MergeSlots", default 10, at most 50).
+
+#include <QString>
+
+namespace pylune {
+
+int slotCount();
+// DataDir/mergtmp!/n/name; an empty name gives the slot folder itself.
+QString FulldirNumName(const QString& dataDir, int n, const QString& name);
+QString mergeTempDir(const QString& dataDir);  // DataDir/mergtmp!
+
+} // namespace pylune

@@ -1,0 +1,89 @@
+#pragma once
+// The transfer out: every record that a recent change row names is copied from the fifteen live tables
+// into empty working copies in mergtmp!, the change rows follow as merge!.*, and everything is packed into
+// the transfer file. In back-merge mode (1) the office does the same from rollup.db.
+//
+// The work reports through a TransferView so that it runs the same under the window and in tests; every
+// loop lets the event loop run and stops at `TransferAborted`.
+
+#include "archive/ArchiveProgress.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace bde {
+class Table;
+}
+
+namespace pylune {
+
+class TransferView {
+public:
+    virtual ~TransferView() = default;
+    virtual void progressText(const QString& text) = 0;      // lblProgress1, repainted at once
+    virtual void recordCount(const QString& text) = 0;       // Lblreccount / Lblcounter2
+    virtual void showAbort(bool visible) = 0;                // btAbort1
+    virtual void busy(bool busy) = 0;                        // hourglass cursor
+    virtual archive::ArchiveProgress archiveProgress(const QString& caption) = 0;  // shows the progress dialog
+    virtual void archiveDone() = 0;                          // hides it
+    virtual void idle() = 0;                                 // lets waiting events run
+};
+
+class TransferOut {
+public:
+    TransferOut(TransferView& view);
+
+    // Set by the opener before each showing.
+    int TransferMode = 0;
+    bool NewOnly = true;
+
+    bool TransferAborted = false;
+    bool FileNotSent = false;
+    bool CloseRequested = false;  // the last press found nothing to send: the window closes
+    QString ZipBaseName;
+    QDate FromDate, ThruDate;   // ThruDate invalid: no change rows
+    int RecordCounter = 0;
+
+    QString dataDir() const;    // DataDir
+    QString changeTableName() const { return TransferMode == 1 ? "rollup.db" : "merge.db"; }
+
+    // The whole press of "Prepare Data for Transfer": file name, transfer, history line. True when a
+    // transfer file was made.
+    bool btTransferClick();
+    // Opens and tests the change table, then transfers. False (after its message) when there is nothing to
+    // send or the transfer failed; `closeWindow` is set when the window should close.
+    bool TransferPylune(bool& closeWindow);
+    bool transferPylune();
+
+    void mergeRecords(int days, int kind);
+    bool CreateNewMergeTempTable(const QString& prefix, int kind);
+    bool AppendTheRecord(bde::Table& source, bde::Table& target, bool report);
+    void copyOutFiles(int days);
+    bool deleteFilesInMergTmp(bool report);
+    void addPylunenoIndex(const QString& table);
+    void deletePylunenoIndex(const QString& table);
+    void deleteAllPyluneIndexes();
+    static void EmptyOldDataPriorToDate(bde::Table& table, int days);
+    bool getdaterange(const QString& changeTable);  // false when the table could not be opened
+    bool compresstransfer(const QString& target, bool single);
+    void MakeLogEntry(bool created);
+    void counter();
+
+    QString lastReport() const { return lastReport_; }  // the last text of lblProgress1
+
+private:
+    void progress(const QString& text);
+    static bool olderThan(const QDate& dateGmt, int days);
+    void copyFormFile(bde::Table& filesdb);
+
+    TransferView& view_;
+    QString lastReport_;
+    QStringList skippedForms_;  // filesdb names that are no plain form file names
+};
+
+// The eight keyless tables that get the temporary "pyluneno" index, in the order they get it.
+const QStringList& keylessTables();
+bool isKeylessKind(int kind);
+
+} // namespace pylune
