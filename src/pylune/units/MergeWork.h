@@ -1,0 +1,127 @@
+#pragma once
+// The office's merge: transfer files loaded into slots, their change rows gathered into rollup.db, the
+// replay onto the office tables, and the activity log. The merge wizard window shows this work and owns
+// one MergeWork for the whole run; its routines are split by topic over MergeSlots.cpp (slots and
+// loading), RollupTable.cpp (the rollup table), ActivityLog.cpp (activity log, history, trace reports)
+// and the replay's own files.
+
+#include "archive/ArchiveProgress.h"
+#include "bde/Table.h"
+#include "shared/LogTextFile.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+
+namespace pylune {
+
+inline constexpr int kMaxSlots = 50;
+
+// What the merge needs of its window.
+class MergeView {
+public:
+    virtual ~MergeView() = default;
+    virtual void status(const QString& text) = 0;          // lblStatus
+    virtual void usersChanged() = 0;                       // lbUsers was rebuilt
+    virtual void enableClean(bool enabled) = 0;            // btClean
+    virtual void busy(bool busy) = 0;                      // hourglass cursor
+    virtual archive::ArchiveProgress archiveProgress(const QString& caption) = 0;  // shows the progress dialog
+    virtual void archiveDone() = 0;                        // hides it
+    virtual void showLog(const QString& path) = 0;         // the text viewer on the activity log, modal
+    virtual void idle() = 0;                               // lets waiting events run
+};
+
+// A database of the office and whether the merge takes it (PickList1).
+struct DatabaseChoice {
+    QString name;
+    bool selected = false;
+};
+
+class MergeWork {
+public:
+    explicit MergeWork(MergeView& view);
+
+    // ---- state shared by the wizard's pages
+    QString WizardDataDir;
+    std::array<bool, kMaxSlots + 1> SlotInMerge{};  // 1..50
+    bool merged = false;
+    QStringList lbUsers;                            // the list of loaded data; line 1 is the office's
+    QList<DatabaseChoice> databases;                // PickList1
+    // Options of page 3.
+    bool logAll = true;        // RBall; false: RBerror
+    bool debugTrace = false;   // cbDebug
+    bool optimize = true;      // cbOptimize
+    int deletionPolicy = 1;    // cbDeletes: 0 may not delete, 1 may delete, 2 only own records
+
+    // ---- slots and loading
+    int slotCount() const;
+    QString FullDirNumName(int slot, const QString& name) const;
+    static QString PartDirNumName(int slot, const QString& name);
+    static QString generateTableName(int slot, int kind);
+    void makeSlotDirectories();
+    // The press of "Open Transfer File" after the file dialog: `path` is the chosen file, or none when the
+    // dialog was cancelled.
+    void BtnloadClick(const std::optional<QString>& path);
+    bool LoadZipFile(const QString& path);          // the checks and the extraction into the lowest free slot
+    void updateusers(bool fromOpenButton);
+    void clearOut(bool keep);
+    void filldblist();
+    static QString loadZipPath();                   // the folder the open dialog starts in
+
+    // ---- rollup table
+    bool createRollupTable();
+    void ConvertRollupSourceToPositive();
+    void DeleteOldMergeEntries();
+    void copyOneMergeToRollupTable(int slot);
+    bool copyAllMergeTablesToRollupTable();
+    bool CreateIndex(const QString& table, const QString& indexName, const QString& fields);
+    // DateGMT of the first and last row; false (after the open report) when the table cannot be opened.
+    bool getdaterange(bde::Table& table, QDate& first, QDate& last);
+
+    // ---- activity log, history and trace reports
+    QString rotateLogFiles();
+    bool OutputThePreAmble();                       // false when the office date range cannot be read
+    void OutX(const QString& line);
+    void outXCHANGE(const QString& fieldName, const QString& value, const QDate& rowDate, const QTime& rowTime,
+                    const QString& who, const QString& contactLabel, const QString& description);
+    void outXADD(const QString& contactLabel, const QString& who, const QDate& rowDate, const QTime& rowTime,
+                 const QString& description);
+    void outXDEL(const QString& contactLabel, const QString& who, const QDate& rowDate, const QTime& rowTime,
+                 const QString& description);
+    void MakeLogEntry();
+    void writeClosingLines();
+    void debug_DumpPreMerge();
+    void debug_DumpPostMerge();
+    static QString actionName(int action);
+    static QDateTime gmtToLocal(const QDate& date, const QTime& time);
+    static QString dtPylune(const QDate& date, const QTime& time);
+    static QString tmPylune(const QDate& date, const QTime& time);
+
+    shared::TLogTextFile MergeLog;
+    QString MergeLogPath;
+
+    // ---- the window's tables
+    bde::Table wwTblMerge;
+    bde::Table wwTblSource;
+    bde::Table wwTblTarget;
+    bde::Table wwTblEvent;
+    bde::Table wwTblEsource;
+    bde::Table wwTblRollup;
+    bde::Table wwTblContact;
+    bde::Table tblUserPref;
+    bde::Table tblSettings;
+    void closeAllTables();
+
+    MergeView& view() { return view_; }
+
+private:
+    void pointAt(bde::Table& table, const QString& tableName);
+    void debug_PrintMergeDB(shared::TLogTextFile& trace, bde::Table& rows);
+
+    MergeView& view_;
+};
+
+} // namespace pylune

@@ -1,0 +1,230 @@
+// The rollup table: the office's history of change rows, built anew at the start of each merge.
+#include "MergeWork.h"
+
+#include "TransferOut.h"
+
+#include "platform/Files.h"
+#include "platform/IniFile.h"
+#include "platform/TimeZone.h"
+#include "shared/Globals.h"
+#include "shared/Utility.h"
+
+namespace pylune {
+namespace {
+
+constexpr const char* kIndexName = "pyluneno";
+
+bool existsIn(const QString& dir, const QString& name)
+{
+    return platform::resolveCaseInsensitive(dir, name).has_value();
+}
+
+} // namespace
+
+bool MergeWork::getdaterange(bde::Table& table, QDate& first, QDate& last)
+{
+    first = QDate();
+    last = QDate();
+    if (!shared::OpenTableReport(table, false, table.tableName()).isEmpty())
+        return false;
+    table.first();
+    if (!table.eof()) {
+        first = table.field("DateGMT").asDate();
+        table.last();
+        last = table.field("DateGMT").asDate();
+    }
+    table.close();
+    return true;
+}
+
+bool MergeWork::createRollupTable()
+{
+    if (existsIn(WizardDataDir, "rollup.db"))
+        return true;
+    pointAt(wwTblMerge, "merge.db");
+    if (!shared::OpenTableReport(wwTblMerge, false, "wwTblMerge").isEmpty()) {
+        shared::ErrorBox("createRollupTable - unable to open merge.db");
+        return false;
+    }
+    const paradox::TableSchema definitions = wwTblMerge.schema();
+    wwTblMerge.close();
+    pointAt(wwTblRollup, "rollup.db");
+    try {
+        wwTblRollup.createTable(definitions);
+    } catch (const std::exception&) {
+        shared::ErrorBox("createRollupTable - unable to create rollup.db.  Perhaps a permission setting or disk space issue?");
+        return false;
+    }
+    return true;
+}
+
+void MergeWork::ConvertRollupSourceToPositive()
+{
+    pointAt(wwTblMerge, "rollup.db");
+    wwTblMerge.open();
+    int count = 0;
+    for (wwTblMerge.first(); !wwTblMerge.eof(); wwTblMerge.next()) {
+        if (++count % 100 == 0) {
+            view_.status("Working " + QString::number(count));
+            view_.idle();
+        }
+        const qint64 source = wwTblMerge.field("Source").asInteger();
+        if (source < 0) {
+            wwTblMerge.edit();
+            wwTblMerge.field("Source").setInteger(-source);
+            wwTblMerge.post();
+        }
+    }
+    wwTblMerge.close();
+}
+
+void MergeWork::DeleteOldMergeEntries()
+{
+    view_.busy(true);
+    try {
+        wwTblMerge.open();
+        const QDateTime limit = platform::now().addDays(-365);
+        wwTblMerge.first();
+        while (!wwTblMerge.eof()
+               && QDateTime(wwTblMerge.field("DateGMT").asDate(), QTime(0, 0), limit.timeSpec()) <= limit)
+            wwTblMerge.deleteRecord();
+    } catch (...) {
+        view_.busy(false);
+        throw;
+    }
+    view_.busy(false);
+}
+
+void MergeWork::copyOneMergeToRollupTable(int slot)
+{
+    shared::OpenTableReport(wwTblRollup, false, "wwTblRollup");
+    shared::OpenTableReport(wwTblMerge, false, "wwTblMerge");
+    if (!wwTblRollup.active() || !wwTblMerge.active())
+        return;
+    int count = 0;
+    for (wwTblMerge.first(); !wwTblMerge.eof(); wwTblMerge.next()) {
+        if (shared::IsBlank(wwTblMerge.field("Recno").asString()))
+            continue;
+        if (++count % 100 == 0) {
+            view_.status("Copy to rollup : " + QString::number(count));
+            view_.idle();
+        }
+        try {
+            wwTblRollup.append();
+            for (int i = 0; i < wwTblRollup.fieldCount() && i < wwTblMerge.fieldCount(); ++i)
+                wwTblRollup.field(i).assign(wwTblMerge.field(i));
+            wwTblRollup.field("Source").setInteger(-slot);
+            wwTblRollup.post();
+        } catch (const std::exception&) {
+            wwTblRollup.cancel();  // a row the history has already (its key is taken) is dropped
+        }
+    }
+    view_.status(QString());
+}
+
+bool MergeWork::CreateIndex(const QString& table, const QString& indexName, const QString& fields)
+{
+    pointAt(wwTblSource, table);
+    QStringList names;
+    try {
+        names = wwTblSource.indexNames();
+    } catch (const std::exception&) {
+        shared::ErrorBox("Unable to getIndexNames for table - " + table + "\n\n" + "DB ALIAS - "
+                         + wwTblSource.databaseName() + ". " + "\n\n"
+                         + "Try repairing this table but first delete the associated index files." + "\n\n"
+                         + "You will need to now abort the Pylune process.");
+        return false;
+    }
+    if (names.contains(indexName, Qt::CaseInsensitive)) {
+        try {
+            wwTblSource.deleteIndex(indexName);
+        } catch (const std::exception&) {
+        }
+    }
+    view_.busy(true);
+    try {
+        bde::IndexOptions options;
+        options.caseInsensitive = true;
+        wwTblSource.addIndex(indexName, fields, options);
+    } catch (const std::exception&) {
+        view_.busy(false);
+        shared::ErrorBox("Fatal Error! Unable to add " + indexName + " index to " + table + " table. "
+                         + "Database probably in use by another program.");
+        return false;
+    }
+    view_.busy(false);
+    return true;
+}
+
+bool MergeWork::copyAllMergeTablesToRollupTable()
+{
+    bool result = true;
+    pointAt(wwTblRollup, "rollup.db");
+    if (!shared::OpenTableReport(wwTblRollup, false, "wwTblRollup").isEmpty()) {
+        shared::ErrorBox("copyAllMergeTablesToRollupTable - could not open rollup.db file");
+        return false;
+    }
+
+    pointAt(wwTblMerge, "merge.db");
+    DeleteOldMergeEntries();
+    copyOneMergeToRollupTable(0);
+    wwTblMerge.close();
+
+    for (int kind = shared::tkFirstTable; kind <= shared::tkLastTable; ++kind) {
+        if (isKeylessKind(kind) && !CreateIndex(shared::TableFiles[kind], kIndexName, "pyluneno")) {
+            result = false;
+            break;
+        }
+    }
+    if (!result)
+        return false;
+
+    if (!shared::OpenTableReport(tblUserPref, false, "tblUserPref").isEmpty()) {
+        shared::ErrorBox("copyAllMergeTablesToRollupTable - could not open userpref.db file");
+        return false;
+    }
+    for (int n = 1; n <= slotCount(); ++n) {
+        const QString slotDir = FullDirNumName(n, QString());
+        if (!existsIn(slotDir, "merge!.db"))
+            continue;
+        const std::optional<QString> iniPath = platform::resolveCaseInsensitive(slotDir, "pylune.ini");
+        const platform::IniFile ini(iniPath.value_or(QString()));
+        const QString user = ini.value("pylune", "user").left(10);
+        const int version = shared::SafeStrToInt(ini.value("pylune", "version"));
+        if (version != 30) {
+            shared::ErrorBox("The data from \"" + user + "\" appears to be from the wrong version of Corlane and will be skipped");
+            result = false;
+            continue;
+        }
+        if (!tblUserPref.findKey({user})) {
+            shared::ErrorBox(QString("The user %1 is not recognized on this machine in the list of users.  Thus this user "
+                                     "will not be merged in.  Exit Pylune, run Kelvadon to add this user and then "
+                                     "re-run Pylune.")
+                                 .arg(user));
+            result = false;
+            continue;
+        }
+        if (!shared::OpenTableReport(wwTblRollup, false, "wwTblRollup").isEmpty()) {
+            result = false;
+            break;
+        }
+        pointAt(wwTblMerge, PartDirNumName(n, "merge!.db"));
+        if (!shared::OpenTableReport(wwTblMerge, false, "wwTblMerge").isEmpty()) {
+            result = false;
+            continue;
+        }
+        SlotInMerge[n] = true;
+        try {
+            copyOneMergeToRollupTable(n);
+            wwTblMerge.close();
+            for (int kind = shared::tkFirstTable; kind <= shared::tkLastTable; ++kind)
+                if (isKeylessKind(kind) && !CreateIndex(generateTableName(n, kind), kIndexName, "pyluneno"))
+                    result = false;
+        } catch (const std::exception&) {
+        }
+    }
+    tblUserPref.close();
+    return result;
+}
+
+} // namespace pylune
