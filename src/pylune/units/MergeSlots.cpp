@@ -179,7 +179,8 @@ bool MergeWork::LoadZipFile(const QString& path)
     }
     if (!loaded)
         shared::EmptyDirectory(slotDir);
-    updateusers(true);
+    // A refused file has had its message; the list is still refreshed, without the missing-file one.
+    updateusers(loaded);
     return true;
 }
 

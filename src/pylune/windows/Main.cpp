@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "Pymain.h"
 #include "Trmain.h"
 #include "pyopts.h"
 
@@ -120,6 +121,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent)
     resize(620, 400);
 
     connect(btTransfer, &QPushButton::clicked, this, [this] { platform::guarded([this] { btTransferClick(); }); });
+    connect(btPylune, &QPushButton::clicked, this, [this] { platform::guarded([this] { btPyluneClick(); }); });
     connect(btOptions, &QPushButton::clicked, this, [this] { platform::guarded([this] { btOptionsClick(); }); });
     connect(btHelp, &QPushButton::clicked, this, [this] { platform::guarded([this] { btHelpClick(); }); });
     connect(btGuide, &QPushButton::clicked, this, [this] { platform::guarded([this] { btGuideClick(); }); });
@@ -202,6 +204,19 @@ void TfrmMain::setTransferWindow(TfrmTrMain* window)
     transferWindow_ = window;
     btTransfer->setEnabled(window && usable_);
     btTransfer->setToolTip(QString());
+}
+
+void TfrmMain::setMergeWizard(TfrmPyMain* wizard)
+{
+    mergeWizard_ = wizard;
+    btPylune->setEnabled(wizard && usable_);
+    btPylune->setToolTip(QString());
+}
+
+void TfrmMain::btPyluneClick()
+{
+    if (mergeWizard_)
+        mergeWizard_->exec();
 }
 
 void TfrmMain::btTransferClick()

@@ -12,6 +12,7 @@ class QTabWidget;
 
 namespace pylune {
 
+class TfrmPyMain;
 class TfrmTrMain;
 
 class TfrmMain : public QWidget {
@@ -35,8 +36,10 @@ public:
 
     // The long-lived windows the launcher opens; a button whose window is not given stays disabled.
     void setTransferWindow(TfrmTrMain* window);
+    void setMergeWizard(TfrmPyMain* wizard);
 
     void btTransferClick();
+    void btPyluneClick();
     void btOptionsClick();
     void btHelpClick();
     void btGuideClick();
@@ -48,6 +51,7 @@ private:
     void warnAboutContactManagerProgram();
 
     TfrmTrMain* transferWindow_ = nullptr;
+    TfrmPyMain* mergeWizard_ = nullptr;
     bool shown_ = false;
     bool usable_ = true;
 };

@@ -92,4 +92,23 @@ void Tfrmprogress::BitBtn1Click()
     ProgressAborted = true;
 }
 
+archive::ArchiveProgress archiveProgressHooks(Tfrmprogress* dialog, const QString& caption)
+{
+    archive::ArchiveProgress hooks;
+    if (dialog) {
+        dialog->setWindowTitle(caption);
+        dialog->reset();
+        dialog->show();
+        hooks.archivePercent = [dialog](int percent) { dialog->showProgress(percent, dialog->minorPercent(), QString()); };
+        hooks.memberPercent = [dialog](const QString& member, int percent) {
+            dialog->showProgress(dialog->majorPercent(), percent, member);
+        };
+    }
+    hooks.abortRequested = [] {
+        QApplication::processEvents();
+        return ProgressAborted;
+    };
+    return hooks;
+}
+
 } // namespace pylune

@@ -2,6 +2,8 @@
 // The progress dialog shown (not modally) while an archive is written or read: one gauge for the current
 // member, one for the whole archive, and Abort, which sets ProgressAborted.
 
+#include "archive/ArchiveProgress.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -29,5 +31,9 @@ public:
 private:
     void BitBtn1Click();
 };
+
+// Shows `dialog` (when there is one) under `caption` and returns the archive hooks that feed its gauges; the
+// abort question is ProgressAborted, asked after letting waiting events run so that Abort can be pressed.
+archive::ArchiveProgress archiveProgressHooks(Tfrmprogress* dialog, const QString& caption);
 
 } // namespace pylune

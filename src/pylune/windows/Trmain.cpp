@@ -201,22 +201,7 @@ void TfrmTrMain::busy(bool busy)
 
 archive::ArchiveProgress TfrmTrMain::archiveProgress(const QString& caption)
 {
-    archive::ArchiveProgress hooks;
-    if (progress_) {
-        progress_->setWindowTitle(caption);
-        progress_->reset();
-        progress_->show();
-        Tfrmprogress* dialog = progress_;
-        hooks.archivePercent = [dialog](int percent) { dialog->showProgress(percent, dialog->minorPercent(), QString()); };
-        hooks.memberPercent = [dialog](const QString& member, int percent) {
-            dialog->showProgress(dialog->majorPercent(), percent, member);
-        };
-    }
-    hooks.abortRequested = [] {
-        QApplication::processEvents();
-        return ProgressAborted;
-    };
-    return hooks;
+    return archiveProgressHooks(progress_, caption);
 }
 
 void TfrmTrMain::archiveDone()

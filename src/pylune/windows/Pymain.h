@@ -1,0 +1,102 @@
+#pragma once
+// The merge wizard: six pages from the introduction through loading transfer files, choosing databases and
+// options, performing the merge, to sending the merged changes back to the field. The work is MergeWork;
+// this window shows it.
+
+#include "pylune/units/MergeWork.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+
+namespace shared {
+class TPickList;
+}
+
+namespace pylune {
+
+class Tfrmprogress;
+class TfrmTrMain;
+
+class TfrmPyMain : public QDialog, private MergeView {
+    // No Q_OBJECT: the wizard declares no signals or slots of its own.
+public:
+    TfrmPyMain(Tfrmprogress* progress, TfrmTrMain* transferWindow, QWidget* parent = nullptr);
+
+    MergeWork work;
+
+    QStackedWidget* Notebook1 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label13 = nullptr;
+    QListWidget* lbUsers = nullptr;
+    QPushButton* BtnLoad = nullptr;
+    QPushButton* btClean = nullptr;
+    shared::TPickList* PickList1 = nullptr;
+    QPushButton* btSelectAllDB = nullptr;
+    QRadioButton* RBall = nullptr;
+    QRadioButton* RBerror = nullptr;
+    QCheckBox* cbDebug = nullptr;
+    QCheckBox* cbOptimize = nullptr;
+    QComboBox* cbDeletes = nullptr;
+    QPushButton* BtnMerge = nullptr;
+    QProgressBar* Gauge1 = nullptr;
+    QLabel* lblStatus = nullptr;
+    QLabel* LblCount = nullptr;
+    QPushButton* BtnBackMerge = nullptr;
+    QPushButton* btPrev = nullptr;
+    QPushButton* btNext = nullptr;
+    QPushButton* btHelp = nullptr;
+    QPushButton* btQuit = nullptr;
+
+    void FormShow();
+    void btNextClick();
+    void btPrevClick();
+    void btHelpClick();
+    void btQuitClick();
+    void BtnloadClick();
+    void btCleanClick();
+    void btSelectAllDBClick();
+    void btnmergeClick();
+    void BtnBackMergeClick();
+    void Label13DblClick();
+    int page() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;  // Escape is Close
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // MergeView
+    void status(const QString& text) override;
+    void usersChanged() override;
+    void enableClean(bool enabled) override;
+    void busy(bool busy) override;
+    archive::ArchiveProgress archiveProgress(const QString& caption) override;
+    void archiveDone() override;
+    void showLog(const QString& path) override;
+    void idle() override;
+
+    void showPage(int index);
+    void databasesToList();
+    void listToDatabases();
+    void readOptions();
+    void FormClose();
+
+    Tfrmprogress* progress_;
+    TfrmTrMain* transferWindow_;
+    bool loadGuard_ = false;
+    bool mergeGuard_ = false;
+    bool cleanGuard_ = false;
+    bool closing_ = false;
+};
+
+} // namespace pylune

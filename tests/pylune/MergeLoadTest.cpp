@@ -1,0 +1,240 @@
+#include "MergeTestSupport.h"
+#include "QtPrinters.h"
+#include "TempDir.h"
+
+#include "archive/ArchiveReader.h"
+#include "bde/Table.h"
+#include "platform/IniFile.h"
+#include "platform/TimeZone.h"
+#include "pylune/units/MainVars.h"
+#include "pylune/units/TransferFile.h"
+#include "pylune/units/TransferOptions.h"
+#include "pylune/units/TransferOut.h"
+#include "shared/Globals.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using platform::Icon;
+using namespace pylune;
+
+namespace {
+
+int rowsWhere(const QString& table, const std::function<bool(bde::Table&)>& test)
+{
+    bde::Table t("KIRVO", table);
+    t.open();
+    int n = 0;
+    for (t.first(); !t.eof(); t.next())
+        n += test(t);
+    t.close();
+    return n;
+}
+
+int rowCount(const QString& table)
+{
+    return rowsWhere(table, [](bde::Table&) { return true; });
+}
+
+class MergeLoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        zip = makeFieldTransferFile(env, field.path().c_str());
+        makeOfficeSet(env);
+        work.WizardDataDir = env.dataDir();
+        work.makeSlotDirectories();
+        env.ui.shown.clear();
+    }
+
+    bool slotLoaded(int n) const { return QFile::exists(work.FullDirNumName(n, "merge!.db")); }
+
+    PyluneTestEnv env;
+    TempDir field;
+    QString zip;
+    RecordingMergeView view;
+    MergeWork work{view};
+};
+
+} // namespace
+
+TEST_F(MergeLoad, FilesGoIntoTheLowestFreeSlotAndAreListed)
+{
+    work.BtnloadClick(zip);
+    ASSERT_TRUE(slotLoaded(1)) << env.ui.texts().join('\n').toStdString();
+    EXPECT_TRUE(QFile::exists(work.FullDirNumName(1, "pylune.ini")));
+    ASSERT_EQ(work.lbUsers.size(), 2);
+    EXPECT_TRUE(work.lbUsers[0].startsWith("Office data ("));
+    EXPECT_TRUE(work.lbUsers[1].startsWith("Merge data for FIELD FLD (")) << work.lbUsers[1].toStdString();
+
+    work.BtnloadClick(zip);
+    work.BtnloadClick(zip);
+    ASSERT_TRUE(slotLoaded(2) && slotLoaded(3));
+    work.clearOut(true);  // empties every slot without touching the list
+    work.BtnloadClick(zip);
+    work.BtnloadClick(zip);
+    EXPECT_TRUE(slotLoaded(1) && slotLoaded(2));
+    EXPECT_FALSE(slotLoaded(3));
+    EXPECT_TRUE(env.ui.texts().isEmpty()) << env.ui.texts().join('\n').toStdString();
+}
+
+TEST_F(MergeLoad, RefusedFilesLeaveTheSlotsAsTheyWere)
+{
+    const QString dir = field.path().c_str();
+    const QString readOnly = copyAs(zip, dir, "FLD01Ja7.zip");
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup);
+    const QString single = dir + "/SALES01.zip";
+    packTransferFile(dir + "/mergtmp!", single, true, {});
+
+    struct Case { QString path; QString message; };
+    const QList<Case> cases = {
+        {copyAs(zip, dir, "notes1.zip"), "does not appear to be a valid Pylune transfer database."},
+        {copyAs(zip, dir, "data12.zp"), "does not appear to be a valid Pylune transfer database."},
+        {readOnly, "is set to Read-Only."},
+        {single, "This file does not appear to be a valid Pylune field database."},
+    };
+    for (const Case& c : cases) {
+        env.ui.shown.clear();
+        work.BtnloadClick(c.path);
+        EXPECT_FALSE(slotLoaded(1)) << c.path.toStdString();
+        ASSERT_EQ(env.ui.messages(Icon::Error).size(), 1) << c.path.toStdString();
+        EXPECT_TRUE(env.ui.messages(Icon::Error).first().contains(c.message)) << env.ui.texts().first().toStdString();
+    }
+    EXPECT_TRUE(copyAs(zip, dir, "JDO1512A.ZIP").size() > 0);
+    work.BtnloadClick(dir + "/JDO1512A.ZIP");
+    EXPECT_TRUE(slotLoaded(1));
+}
+
+TEST_F(MergeLoad, ACopyWhoseFieldsDifferFromTheOfficeIsRefused)
+{
+    // A transfer file whose contact copy has another field layout.
+    const QString staging = QString(field.path().c_str()) + "/staging";
+    QDir().mkpath(staging);
+    archive::ArchiveReader reader(zip);
+    reader.setPassword("quorbintaplexy");
+    reader.extractMatching({"*"}, staging);
+    paradox::TableSchema odd;
+    odd.fields = {{"Recno", paradox::FieldType::Alpha, 21}, {"Surname", paradox::FieldType::Alpha, 30}};
+    odd.keyFieldCount = 1;
+    bde::Table(staging, "contact!.db").createTable(odd);
+    const QString oddZip = QString(field.path().c_str()) + "/FLD02Ja1.zip";
+    packTransferFile(staging, oddZip, false, {});
+
+    work.BtnloadClick(oddZip);
+    EXPECT_FALSE(slotLoaded(1));
+    ASSERT_EQ(env.ui.messages(Icon::Error).size(), 1) << env.ui.texts().join("\n").toStdString();
+    EXPECT_TRUE(env.ui.messages(Icon::Error).first().contains("contact!.db"));
+}
+
+TEST_F(MergeLoad, CancellingOrAbortingClearsEverySlot)
+{
+    work.BtnloadClick(zip);
+    work.BtnloadClick(zip);
+    ASSERT_TRUE(slotLoaded(2));
+    work.BtnloadClick(std::nullopt);
+    EXPECT_FALSE(slotLoaded(1) || slotLoaded(2));
+    EXPECT_EQ(work.lbUsers.size(), 1);
+
+    work.BtnloadClick(zip);
+    view.abortArchive = [] { return true; };
+    work.BtnloadClick(zip);
+    EXPECT_FALSE(slotLoaded(1) || slotLoaded(2));
+    EXPECT_FALSE(QFile::exists(work.FullDirNumName(1, "contact!.db")));
+}
+
+TEST_F(MergeLoad, TheRollupTakesOfficeAndSlotRowsOnceWithTheirSource)
+{
+    work.BtnloadClick(zip);
+    ASSERT_TRUE(work.createRollupTable());
+    const int office = rowCount("merge.db");
+    const int slot = rowCount("mergtmp!/1/merge!.db");
+    ASSERT_GT(slot, 0);
+
+    work.ConvertRollupSourceToPositive();
+    ASSERT_TRUE(work.copyAllMergeTablesToRollupTable()) << env.ui.texts().join('\n').toStdString();
+    work.closeAllTables();
+    EXPECT_TRUE(work.SlotInMerge[1]);
+    EXPECT_EQ(rowsWhere("rollup.db", [](bde::Table& t) { return t.field("Source").asInteger() == 0; }), office);
+    EXPECT_EQ(rowsWhere("rollup.db", [](bde::Table& t) { return t.field("Source").asInteger() == -1; }), slot);
+    for (int kind = 0; kind <= 14; ++kind) {
+        if (!isKeylessKind(kind))
+            continue;
+        EXPECT_TRUE(bde::Table("KIRVO", MergeWork::generateTableName(0, kind)).indexNames().contains("pyluneno", Qt::CaseInsensitive));
+        EXPECT_TRUE(bde::Table("KIRVO", MergeWork::generateTableName(1, kind)).indexNames().contains("pyluneno", Qt::CaseInsensitive));
+    }
+
+    // The next merge: the rows already there are refused by the key, the slot's turn positive.
+    work.ConvertRollupSourceToPositive();
+    ASSERT_TRUE(work.copyAllMergeTablesToRollupTable());
+    work.closeAllTables();
+    EXPECT_EQ(rowCount("rollup.db"), office + slot);
+    EXPECT_EQ(rowsWhere("rollup.db", [](bde::Table& t) { return t.field("Source").asInteger() == 1; }), slot);
+}
+
+TEST_F(MergeLoad, SlotsOfTheWrongVersionOrAnUnknownUserAreRefused)
+{
+    struct Case { const char* key; const char* value; const char* message; };
+    for (const Case& c : {Case{"version", "29", "appears to be from the wrong version of Corlane"},
+                          Case{"user", "ZZZ", "The user ZZZ is not recognized on this machine"}}) {
+        work.BtnloadClick(zip);
+        platform::IniFile ini(work.FullDirNumName(1, "pylune.ini"));
+        ini.setValue("pylune", c.key, c.value);
+        ASSERT_TRUE(ini.save());
+        work.SlotInMerge.fill(false);
+        env.ui.shown.clear();
+
+        ASSERT_TRUE(work.createRollupTable());
+        EXPECT_FALSE(work.copyAllMergeTablesToRollupTable());
+        work.closeAllTables();
+        EXPECT_FALSE(work.SlotInMerge[1]);
+        ASSERT_EQ(env.ui.messages(Icon::Error).size(), 1);
+        EXPECT_TRUE(env.ui.messages(Icon::Error).first().contains(c.message)) << c.message;
+        EXPECT_EQ(rowsWhere("rollup.db", [](bde::Table& t) { return t.field("Source").asInteger() < 0; }), 0);
+        work.clearOut(true);
+    }
+}
+
+TEST_F(MergeLoad, OnlyTheOldRowsAtTheStartOfTheChangeLogArePruned)
+{
+    bde::Table merge("KIRVO", "merge.db");
+    merge.emptyTable();
+    merge.open();
+    const QDate today = platform::now().date();
+    int second = 0;
+    for (int age : {366, 10, 400}) {
+        // Stored in key order: the 400-day-old row is given a later date so that it stands last.
+        merge.append();
+        merge.field("DateGMT").setDate(age == 400 ? today.addDays(-5) : today.addDays(-age));
+        merge.field("Time").setTime(QTime(1, 0, ++second));
+        merge.field("Who").setString("DEM");
+        merge.field("Recno").setString(QString("K%1").arg(age));
+        merge.post();
+    }
+    merge.close();
+
+    work.wwTblMerge.setTableName("merge.db");
+    work.DeleteOldMergeEntries();
+    work.closeAllTables();
+    EXPECT_EQ(rowCount("merge.db"), 2);
+    EXPECT_EQ(rowsWhere("merge.db", [](bde::Table& t) { return t.field("Recno").asString() == "K366"; }), 0);
+}
+
+TEST_F(MergeLoad, ClearingTheSlotsPrunesTheRollupByAge)
+{
+    work.BtnloadClick(zip);
+    ASSERT_TRUE(work.createRollupTable());
+    ASSERT_TRUE(work.copyAllMergeTablesToRollupTable());
+    work.closeAllTables();
+    const int recent = rowsWhere("rollup.db", [](bde::Table& t) {
+        return t.field("DateGMT").asDate() > platform::now().date().addDays(-20);
+    });
+    ASSERT_GT(recent, 0);
+    TransferOptions options = TransferOptions::load();
+    options.oldDate = 20;
+    ASSERT_TRUE(options.save());
+
+    work.clearOut(false);
+    EXPECT_FALSE(slotLoaded(1));
+    EXPECT_EQ(rowCount("rollup.db"), recent);
+}

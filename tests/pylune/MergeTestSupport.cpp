@@ -1,0 +1,68 @@
+#include "MergeTestSupport.h"
+
+#include "dataset/DataSetMaker.h"
+#include "dataset/DemoEnvironment.h"
+#include "pylune/units/MainVars.h"
+#include "pylune/units/TransferOut.h"
+#include "shared/Globals.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <stdexcept>
+
+namespace {
+
+struct SilentTransferView : pylune::TransferView {
+    void progressText(const QString&) override {}
+    void recordCount(const QString&) override {}
+    void showAbort(bool) override {}
+    void busy(bool) override {}
+    archive::ArchiveProgress archiveProgress(const QString&) override { return {}; }
+    void archiveDone() override {}
+    void idle() override {}
+};
+
+} // namespace
+
+QString makeFieldTransferFile(PyluneTestEnv& env, const QString& fieldDir, int contacts)
+{
+    dataset::DataSetOptions options;
+    options.kind = dataset::DataSetKind::Field;
+    options.contacts = contacts;
+    options.changes = 6;
+    dataset::makeDataSet(fieldDir, options);
+    dataset::writeDemoEnvironment(env.programDir(), fieldDir);
+    pylune::DataDir = fieldDir;
+    QDir().mkpath(fieldDir + "/mergtmp!");
+    const QString who = shared::CurrentWho;
+    shared::CurrentWho = QString("FLD");
+    SilentTransferView view;
+    pylune::TransferOut transfer(view);
+    const bool made = transfer.btTransferClick();
+    shared::CurrentWho = who;
+    if (!made)
+        throw std::runtime_error("the field transfer failed: " + env.ui.texts().join('\n').toStdString());
+    return fieldDir + "/" + pylune::TransferZipName;
+}
+
+void makeOfficeSet(PyluneTestEnv& env, int contacts)
+{
+    dataset::DataSetOptions options;
+    options.kind = dataset::DataSetKind::Office;
+    options.contacts = contacts;
+    options.changes = 6;
+    dataset::makeDataSet(env.dataDir(), options);
+    dataset::writeDemoEnvironment(env.programDir(), env.dataDir());
+    pylune::DataDir = env.dataDir();
+    shared::CurrentWho = QString("DEM");
+}
+
+QString copyAs(const QString& file, const QString& dir, const QString& name)
+{
+    const QString target = dir + "/" + name;
+    QFile::remove(target);
+    if (!QFile::copy(file, target))
+        throw std::runtime_error("cannot copy " + file.toStdString());
+    return target;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// A field computer's transfer file and an office data set, side by side in one test world, and a merge
+// view without a window.
+
+#include "PyluneTestEnv.h"
+
+#include "pylune/units/MergeWork.h"
+
+#include <QStringList>
+
+struct RecordingMergeView : pylune::MergeView {
+    QStringList statuses;
+    QStringList logsShown;
+    int usersChangedCount = 0;
+    std::function<bool()> abortArchive = [] { return false; };
+    void status(const QString& text) override { statuses << text; }
+    void usersChanged() override { ++usersChangedCount; }
+    void enableClean(bool) override {}
+    void busy(bool) override {}
+    archive::ArchiveProgress archiveProgress(const QString&) override
+    {
+        archive::ArchiveProgress hooks;
+        hooks.abortRequested = [this] { return abortArchive(); };
+        return hooks;
+    }
+    void archiveDone() override {}
+    void showLog(const QString& path) override { logsShown << path; }
+    void idle() override {}
+};
+
+// Makes a field set in `fieldDir` (user FLD), transfers it out and returns the transfer file's path. The
+// alias KIRVO points at the field set afterwards.
+QString makeFieldTransferFile(PyluneTestEnv& env, const QString& fieldDir, int contacts = 14);
+// Makes the office set in env.dataDir() and points the alias KIRVO at it.
+void makeOfficeSet(PyluneTestEnv& env, int contacts = 14);
+// Copies `file` to `dir` under `name`.
+QString copyAs(const QString& file, const QString& dir, const QString& name);
