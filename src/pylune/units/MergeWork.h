@@ -117,6 +117,9 @@ public:
 
     MergeView& view() { return view_; }
 
+    // ---- replay
+    void performPylune();  // the whole merge, run by Perform Pylune
+
 private:
     void pointAt(bde::Table& table, const QString& tableName);
     void debug_PrintMergeDB(shared::TLogTextFile& trace, bde::Table& rows);
