@@ -167,11 +167,17 @@ void SharedTable::update(RowId id, paradox::Row row)
         throw EngineError("The record was deleted by another user of table " + inQuotes(name()));
     checkKeys(row, id);
     const auto orders = builtOrders();
+    std::vector<std::size_t> positions;
     for (RowIndex* o : orders)
-        o->erase(id);  // while the slot still holds the values it was indexed under
+        positions.push_back(o->erase(id));  // while the slot still holds the values it was indexed under
     image_.rows[id] = std::move(row);
-    for (RowIndex* o : orders)
-        o->insert(id);
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+        // An edited row keeps its place in the stored order of an unkeyed table.
+        if (orders[i]->sorted())
+            orders[i]->insert(id);
+        else
+            orders[i]->insertAt(positions[i], id);
+    }
     changed();
 }
 

@@ -383,9 +383,13 @@ TEST(Cursor, AnUnkeyedTableKeepsItsStoredOrderAndInsertGoesBeforeTheCurrentRecor
     table.insert();
     table.field("Who").setString("NEW");
     table.post();
+    table.first();
+    table.edit();  // an edited record keeps its place
+    table.field("Who").setString("ZZ");
+    table.post();
     table.close();
     table.open();
-    EXPECT_EQ(dump(table), (QStringList{"CC|1", "NEW|4", "AA|2", "BB|3"}));
+    EXPECT_EQ(dump(table), (QStringList{"ZZ|1", "NEW|4", "AA|2", "BB|3"}));
     EXPECT_THROW(table.findKey({"CC"}), EngineError);
     EXPECT_THROW(table.addIndex("iWho", "Who"), EngineError);  // a secondary index needs a primary key
 }
