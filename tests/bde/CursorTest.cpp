@@ -387,6 +387,7 @@ TEST(Cursor, AnUnkeyedTableKeepsItsStoredOrderAndInsertGoesBeforeTheCurrentRecor
     table.edit();  // an edited record keeps its place
     table.field("Who").setString("ZZ");
     table.post();
+    EXPECT_EQ(dump(table), (QStringList{"ZZ|1", "NEW|4", "AA|2", "BB|3"}));
     table.close();
     table.open();
     EXPECT_EQ(dump(table), (QStringList{"ZZ|1", "NEW|4", "AA|2", "BB|3"}));
