@@ -46,10 +46,17 @@ std::string InputFile::readAll()
 
 void writeWholeFile(const std::filesystem::path& path, const std::string& bytes)
 {
+    writeWholeFile(path, {std::string_view(bytes)});
+}
+
+void writeWholeFile(const std::filesystem::path& path, std::initializer_list<std::string_view> parts)
+{
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         throw std::runtime_error("cannot create " + path.string() + ": " + std::strerror(errno));
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    bool written = true;
+    for (std::string_view part : parts)
+        written = written && std::fwrite(part.data(), 1, part.size(), f) == part.size();
     const int savedErrno = errno;
     const bool closed = std::fclose(f) == 0;
     if (!written || !closed)

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace paradox {
 
@@ -30,5 +32,7 @@ private:
 
 // Writes `bytes` as the whole content of `path`, replacing it; throws std::runtime_error on any failure.
 void writeWholeFile(const std::filesystem::path& path, const std::string& bytes);
+// The same with the file's bytes given in parts, so that a large file is never joined in memory first.
+void writeWholeFile(const std::filesystem::path& path, std::initializer_list<std::string_view> parts);
 
 } // namespace paradox

@@ -273,7 +273,9 @@ RecordCodec::RecordCodec(const TableSchema& schema)
 
 Value RecordCodec::get(const Row& row, int field) const
 {
-    const Slot slot = locate(schema_, field);
+    if (field < 0 || field >= static_cast<int>(offsets_.size()))
+        throw std::out_of_range("field position " + std::to_string(field) + " is outside the table");
+    const Slot slot{offsets_[field], blobSlots_[field]};
     checkRecord(schema_, row, slot, field);
     return decode(schema_, schema_.fields[field], row.record.data() + slot.offset, row, slot.blob);
 }

@@ -189,7 +189,7 @@ std::vector<std::filesystem::path> writeSecondaryIndex(const TableSchema& schema
     h.tableName = dataPath.filename().string();
     h.indexName = index.name;
     h.indexFlags = (index.caseInsensitive ? kIndexCaseInsensitive : 0) | (index.unique ? kIndexUnique : 0);
-    writeWholeFile(dataPath, buildHeader(h) + blocks);
+    writeWholeFile(dataPath, {buildHeader(h), blocks});
 
     const std::vector<FieldDef> treeKey(fields.begin(), fields.end() - 1);
     writeWholeFile(treePath, treeFileBytes(names.singleField ? FileType::SingleIndexTree : FileType::NamedIndexTree,

@@ -196,7 +196,7 @@ std::vector<std::filesystem::path> writeTable(const TableImage& image, const std
     std::string header = dataHeader(s, facts, dbFile);
 
     std::vector<std::filesystem::path> written;
-    writeWholeFile(dbFile, header + blocks);
+    writeWholeFile(dbFile, {header, blocks});
     written.push_back(dbFile);
     if (s.blobFieldCount() > 0) {
         const auto path = sibling(dbFile, "MB");
