@@ -145,8 +145,25 @@ int TableKindOf(const QString& tableName)
     return shared::tkNotSet;
 }
 
+bool isKeylessKind(int kind)
+{
+    switch (kind) {
+    case shared::tkActions:
+    case shared::tkSteps:
+    case shared::tkHoliday:
+    case shared::tkPhoneMessages:
+    case shared::tkPopup:
+    case shared::tkPerm:
+    case shared::tkFilesDb:
+    case shared::tkUserDb: return true;
+    default: return false;
+    }
+}
+
 QString ChangeKeyField(int kind)
 {
+    if (isKeylessKind(kind))
+        return "pyluneno";
     switch (kind) {
     case shared::tkContact: return "recno";
     case shared::tkEvent: return "erecno";
@@ -155,14 +172,6 @@ QString ChangeKeyField(int kind)
     case shared::tkMessages: return "mrecno";
     case shared::tkUserPref: return "Who";
     case shared::tkRelate: return "recno";
-    case shared::tkActions:
-    case shared::tkSteps:
-    case shared::tkHoliday:
-    case shared::tkPhoneMessages:
-    case shared::tkPopup:
-    case shared::tkPerm:
-    case shared::tkFilesDb:
-    case shared::tkUserDb: return "pyluneno";
     default: return QString();
     }
 }

@@ -27,6 +27,8 @@ enum ChangeAction : int {
 
 // The kind (0..14) whose table file matches `tableName` without case, with or without ".db"; 15 otherwise.
 int TableKindOf(const QString& tableName);
+// The eight kinds whose records have no key of their own: they are found by their "pyluneno" field.
+bool isKeylessKind(int kind);
 // The field of a table of `kind` whose value a change row carries in Recno.
 QString ChangeKeyField(int kind);
 // Whether a change row of `kind` carries the record's database name.

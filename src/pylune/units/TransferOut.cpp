@@ -68,21 +68,6 @@ const QStringList& keylessTables()
     return tables;
 }
 
-bool isKeylessKind(int kind)
-{
-    switch (kind) {
-    case shared::tkActions:
-    case shared::tkSteps:
-    case shared::tkHoliday:
-    case shared::tkPhoneMessages:
-    case shared::tkPopup:
-    case shared::tkPerm:
-    case shared::tkFilesDb:
-    case shared::tkUserDb: return true;
-    default: return false;
-    }
-}
-
 TransferOut::TransferOut(TransferView& view) : view_(view) {}
 
 QString TransferOut::dataDir() const

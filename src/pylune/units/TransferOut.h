@@ -6,6 +6,8 @@
 // The work reports through a TransferView so that it runs the same under the window and in tests; every
 // loop lets the event loop run and stops at `TransferAborted`.
 
+#include "ChangeLog.h"
+
 #include "archive/ArchiveProgress.h"
 
 #include <QDateTime>
@@ -84,6 +86,5 @@ private:
 
 // The eight keyless tables that get the temporary "pyluneno" index, in the order they get it.
 const QStringList& keylessTables();
-bool isKeylessKind(int kind);
 
 } // namespace pylune
