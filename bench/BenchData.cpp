@@ -94,11 +94,11 @@ const std::vector<dataset::ChangeRecord>& changeRecords(int count)
         r.db = random.percent(60) ? QStringLiteral("MAIN") : QStringLiteral("SALES");
         const int roll = random.below(100);
         if (roll < 20) {
-            r.action = dataset::ChangeAction::ChangeMemo;
+            r.action = pylune::ChangeAction::ChangeMemo;
             r.fieldName = QStringLiteral("Memo");
             r.value = words(random, random.between(60, 600));
         } else if (roll < 30) {
-            r.action = roll < 25 ? dataset::ChangeAction::AddRec : dataset::ChangeAction::DelRec;
+            r.action = roll < 25 ? pylune::ChangeAction::AddRec : pylune::ChangeAction::DelRec;
         } else {
             r.fieldName = QLatin1String(random.pick(fields));
             r.value = words(random, random.between(4, 40));

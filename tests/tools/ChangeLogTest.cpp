@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace toolstest;
-using dataset::ChangeAction;
+using pylune::ChangeAction;
 using dataset::ChangeRecord;
 
 namespace {

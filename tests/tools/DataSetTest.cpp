@@ -181,7 +181,7 @@ TEST_F(DataSets, ChangeRowsAreInDateOrderWithTheSetsUserAndTheirKindsColumns)
             EXPECT_FALSE(row.at("recno").isEmpty());
             EXPECT_LE(row.at("recno").size(), 22);
             EXPECT_EQ(row.at("db").isEmpty(), !dataset::kindCarriesDatabase(kindOf(row))) << row.at("recno").toStdString();
-            EXPECT_LE(actionOf(row), static_cast<int>(dataset::ChangeAction::MoveToDatabase));
+            EXPECT_LE(actionOf(row), static_cast<int>(pylune::ChangeAction::MoveToDatabase));
         }
     }
 }
@@ -195,7 +195,7 @@ TEST_F(DataSets, ChangeRowsReferToRecordsThatExistOrWereDeleted)
         const auto rows = readRecords(dirOf(kind), "merge.db");
         std::set<std::pair<int, QString>> deleted;
         for (const Record& row : rows)
-            if (actionOf(row) == static_cast<int>(dataset::ChangeAction::DelRec))
+            if (actionOf(row) == static_cast<int>(pylune::ChangeAction::DelRec))
                 deleted.insert({kindOf(row), row.at("recno")});
         std::set<int> kinds, actions;
         for (const Record& row : rows) {
@@ -213,10 +213,10 @@ TEST_F(DataSets, ChangeRowsReferToRecordsThatExistOrWereDeleted)
             }
         }
         EXPECT_GE(kinds.size(), 3u);
-        EXPECT_TRUE(actions.count(static_cast<int>(dataset::ChangeAction::ChangeField)));
-        EXPECT_TRUE(actions.count(static_cast<int>(dataset::ChangeAction::ChangeMemo)));
-        EXPECT_TRUE(actions.count(static_cast<int>(dataset::ChangeAction::AddRec)));
-        EXPECT_TRUE(actions.count(static_cast<int>(dataset::ChangeAction::DelRec)));
+        EXPECT_TRUE(actions.count(static_cast<int>(pylune::ChangeAction::ChangeField)));
+        EXPECT_TRUE(actions.count(static_cast<int>(pylune::ChangeAction::ChangeMemo)));
+        EXPECT_TRUE(actions.count(static_cast<int>(pylune::ChangeAction::AddRec)));
+        EXPECT_TRUE(actions.count(static_cast<int>(pylune::ChangeAction::DelRec)));
     }
 }
 
@@ -228,9 +228,9 @@ TEST_F(DataSets, LastFieldChangeIsWhatTheRecordHolds)
         std::map<std::tuple<int, QString, QString>, QString> last;
         for (const Record& row : readRecords(dirOf(kind), "merge.db")) {
             const int action = actionOf(row);
-            if (action == static_cast<int>(dataset::ChangeAction::ChangeField))
+            if (action == static_cast<int>(pylune::ChangeAction::ChangeField))
                 last[{kindOf(row), row.at("recno"), row.at("fieldname").toLower()}] = row.at("to");
-            else if (action == static_cast<int>(dataset::ChangeAction::ChangeMemo))
+            else if (action == static_cast<int>(pylune::ChangeAction::ChangeMemo))
                 last[{kindOf(row), row.at("recno"), row.at("fieldname").toLower()}] = row.at("memo");
         }
         ASSERT_GE(last.size(), 10u);
@@ -257,7 +257,7 @@ TEST_F(DataSets, ChangedRecordsCarryTheChangeStamps)
 {
     const auto contacts = readRecords(fieldDir, "contact.db");
     for (const auto& change : field.recentChanges) {
-        if (change.kind != shared::tkContact || change.action != dataset::ChangeAction::ChangeField)
+        if (change.kind != shared::tkContact || change.action != pylune::ChangeAction::ChangeField)
             continue;
         const auto found = recordsWhere(contacts, "recno", change.key);
         ASSERT_EQ(found.size(), 1u);
@@ -276,7 +276,7 @@ TEST_F(DataSets, OfficeAndFieldShareTheirPeopleAndDifferInTheirOwnChanges)
     std::set_difference(fieldContacts.begin(), fieldContacts.end(), officeContacts.begin(), officeContacts.end(),
                         std::back_inserter(onlyField));
 
-    auto keysOf = [](const dataset::DataSetReport& report, int kind, dataset::ChangeAction action) {
+    auto keysOf = [](const dataset::DataSetReport& report, int kind, pylune::ChangeAction action) {
         std::vector<QString> keys;
         for (const auto& c : report.recentChanges)
             if (c.kind == kind && c.action == action)
@@ -284,10 +284,10 @@ TEST_F(DataSets, OfficeAndFieldShareTheirPeopleAndDifferInTheirOwnChanges)
         return keys;
     };
     // The office added one contact and deleted one that the field still has; the field added one.
-    EXPECT_EQ(onlyOffice, keysOf(office, shared::tkContact, dataset::ChangeAction::AddRec));
-    const auto officeDeleted = keysOf(office, shared::tkContact, dataset::ChangeAction::DelRec);
+    EXPECT_EQ(onlyOffice, keysOf(office, shared::tkContact, pylune::ChangeAction::AddRec));
+    const auto officeDeleted = keysOf(office, shared::tkContact, pylune::ChangeAction::DelRec);
     ASSERT_EQ(officeDeleted.size(), 1u);
-    auto fieldOwn = keysOf(field, shared::tkContact, dataset::ChangeAction::AddRec);
+    auto fieldOwn = keysOf(field, shared::tkContact, pylune::ChangeAction::AddRec);
     ASSERT_EQ(fieldOwn.size(), 1u);
     fieldOwn.push_back(officeDeleted[0]);
     std::sort(fieldOwn.begin(), fieldOwn.end());
@@ -308,7 +308,7 @@ TEST_F(DataSets, OfficeAndFieldShareTheirPeopleAndDifferInTheirOwnChanges)
 TEST_F(DataSets, DeletedContactTakesItsRowsAlong)
 {
     const auto deleted = std::find_if(office.recentChanges.begin(), office.recentChanges.end(), [](const auto& c) {
-        return c.kind == shared::tkContact && c.action == dataset::ChangeAction::DelRec;
+        return c.kind == shared::tkContact && c.action == pylune::ChangeAction::DelRec;
     });
     ASSERT_NE(deleted, office.recentChanges.end());
     // The field set still has what hangs on it.

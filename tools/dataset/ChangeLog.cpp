@@ -62,7 +62,7 @@ ChangeRecord ChangeLogWriter::append(ChangeRecord change)
     database_.setInteger(change.kind);
     action_.setInteger(static_cast<int>(change.action));
     fieldName_.setString(change.fieldName);
-    if (change.action == ChangeAction::ChangeMemo || change.value.size() > kToWidth)
+    if (change.action == pylune::ChangeAction::ChangeMemo || change.value.size() > kToWidth)
         memo_.setString(change.value);
     else
         to_.setString(change.value);

@@ -4,6 +4,7 @@
 // one, the action, and for field changes the field's name and new value.
 
 #include "bde/Table.h"
+#include "pylune/units/ChangeLog.h"
 
 #include <QDate>
 #include <QString>
@@ -13,24 +14,12 @@
 
 namespace dataset {
 
-enum class ChangeAction : int {
-    ChangeField = 0,
-    ChangeMemo = 1,
-    AddRec = 2,
-    DelRec = 3,
-    AddRecWHistory = 4,
-    DelRecWLetters = 5,
-    ReplaceRecord = 6,
-    RenameDB = 7,
-    MoveToDatabase = 8,
-};
-
 struct ChangeRecord {
     QDate dateGMT;
     QTime timeGMT;
     QString who;
     int kind = 0;              // the table kind of the changed record
-    ChangeAction action = ChangeAction::ChangeField;
+    pylune::ChangeAction action = pylune::ChangeAction::ChangeField;
     QString key;               // the record's whole key
     QString db;                // its database; dropped for the kinds that carry none
     QString fieldName;

@@ -49,7 +49,7 @@ void Editor::stamp(bde::Table& t, const QDateTime& gmt)
     setFields(t, {{"WhoChanged", who_}, {"DateChanged", gmt.date()}, {"TimeChanged", gmt.time()}});
 }
 
-void Editor::log(int kind, ChangeAction action, const QString& key, const QString& db, const QString& field,
+void Editor::log(int kind, pylune::ChangeAction action, const QString& key, const QString& db, const QString& field,
                  const QString& value, const QDateTime& gmt)
 {
     changes_.push_back(log_->append({gmt.date(), gmt.time(), who_, kind, action, key, db, field, value}));
@@ -65,7 +65,7 @@ void Editor::deleteMatching(const QString& tableName, const QString& indexName, 
         t.first();
         if (logged) {
             const auto db = t.findField(QStringLiteral("DB"));
-            log(logged->kind, ChangeAction::DelRec, t.field(QLatin1String(logged->keyField)).asString(),
+            log(logged->kind, pylune::ChangeAction::DelRec, t.field(QLatin1String(logged->keyField)).asString(),
                 db ? db->asString() : QString(), QString(), QString(), gmt);
         }
         t.deleteRecord();
@@ -101,7 +101,7 @@ void Editor::changeContactField(const QString& recno, const QString& field, cons
     if (field.contains(QLatin1String("phone"), Qt::CaseInsensitive) ||
         field.contains(QLatin1String("email"), Qt::CaseInsensitive))
         rebuildLookupRows(contacts);
-    log(shared::tkContact, ChangeAction::ChangeField, recno, contacts.field("DB").asString(), field,
+    log(shared::tkContact, pylune::ChangeAction::ChangeField, recno, contacts.field("DB").asString(), field,
         changeValueText(value), gmt);
 }
 
@@ -112,7 +112,7 @@ void Editor::changeContactMemo(const QString& recno, const QString& text, const 
     contacts.field("Memo").setString(text);
     stamp(contacts, gmt);
     contacts.post();
-    log(shared::tkContact, ChangeAction::ChangeMemo, recno, contacts.field("DB").asString(), QStringLiteral("Memo"),
+    log(shared::tkContact, pylune::ChangeAction::ChangeMemo, recno, contacts.field("DB").asString(), QStringLiteral("Memo"),
         text, gmt);
 }
 
@@ -126,7 +126,7 @@ void Editor::addContact(const ContactSample& contact, const QDateTime& gmt)
         appendPhoneRow(table(QStringLiteral("phone.db")), row);
     for (const EmailRow& row : emailRowsOf(contact))
         appendEmailRow(table(QStringLiteral("email.db")), row);
-    log(shared::tkContact, ChangeAction::AddRec, contact.recno, contact.db, QString(), QString(), gmt);
+    log(shared::tkContact, pylune::ChangeAction::AddRec, contact.recno, contact.db, QString(), QString(), gmt);
 }
 
 void Editor::deleteContact(const QString& recno, const QDateTime& gmt)
@@ -148,7 +148,7 @@ void Editor::deleteContact(const QString& recno, const QDateTime& gmt)
     }
     lastused.clearFilter();
     positionedOn(kContacts, recno).deleteRecord();
-    log(shared::tkContact, ChangeAction::DelRec, recno, db, QString(), QString(), gmt);
+    log(shared::tkContact, pylune::ChangeAction::DelRec, recno, db, QString(), QString(), gmt);
 }
 
 void Editor::addEvent(const EventSample& event, const QDateTime& gmt)
@@ -157,7 +157,7 @@ void Editor::addEvent(const EventSample& event, const QDateTime& gmt)
     events.append();
     EventWriter(events).write(event);
     events.post();
-    log(shared::tkEvent, ChangeAction::AddRec, event.erecno, event.db, QString(), QString(), gmt);
+    log(shared::tkEvent, pylune::ChangeAction::AddRec, event.erecno, event.db, QString(), QString(), gmt);
 }
 
 void Editor::changeEventField(const QString& erecno, const QString& field, const QVariant& value, const QDateTime& gmt)
@@ -167,7 +167,7 @@ void Editor::changeEventField(const QString& erecno, const QString& field, const
     events.field(field).setValue(value);
     stamp(events, gmt);
     events.post();
-    log(shared::tkEvent, ChangeAction::ChangeField, erecno, events.field("DB").asString(), field,
+    log(shared::tkEvent, pylune::ChangeAction::ChangeField, erecno, events.field("DB").asString(), field,
         changeValueText(value), gmt);
 }
 
@@ -176,7 +176,7 @@ void Editor::deleteEvent(const QString& erecno, const QDateTime& gmt)
     bde::Table& events = positionedOn(kEvents, erecno);
     const QString db = events.field("DB").asString();
     events.deleteRecord();
-    log(shared::tkEvent, ChangeAction::DelRec, erecno, db, QString(), QString(), gmt);
+    log(shared::tkEvent, pylune::ChangeAction::DelRec, erecno, db, QString(), QString(), gmt);
 }
 
 void Editor::addKeylessRecord(int kind, std::initializer_list<FieldValue> values, const QDateTime& gmt)
@@ -188,7 +188,7 @@ void Editor::addKeylessRecord(int kind, std::initializer_list<FieldValue> values
     const auto db = t.findField(QStringLiteral("DB"));
     const QString dbName = db ? db->asString() : QString();
     t.post();
-    log(kind, ChangeAction::AddRec, key, dbName, QString(), QString(), gmt);
+    log(kind, pylune::ChangeAction::AddRec, key, dbName, QString(), QString(), gmt);
 }
 
 } // namespace dataset

@@ -49,7 +49,7 @@ private:
     };
     void deleteMatching(const QString& tableName, const QString& indexName, const QString& key,
                         std::optional<Logged> logged, const QDateTime& gmt);
-    void log(int kind, ChangeAction action, const QString& key, const QString& db, const QString& field,
+    void log(int kind, pylune::ChangeAction action, const QString& key, const QString& db, const QString& field,
              const QString& value, const QDateTime& gmt);
 
     QString dataDir_;

@@ -175,7 +175,7 @@ void writeBackgroundChanges(const QString& dataDir, const Population& population
     for (int row = 0; row < rows; ++row) {
         const QDateTime when = from.addMSecs(row * step + random.below(static_cast<int>(std::min<qint64>(step, 1 << 30))));
         const ContactSample c = population.contact(random.below(contactCount));
-        ChangeRecord change{when.date(), when.time(), who, shared::tkContact, ChangeAction::ChangeField,
+        ChangeRecord change{when.date(), when.time(), who, shared::tkContact, pylune::ChangeAction::ChangeField,
                             c.recno, c.db, QString(), QString()};
         const int roll = random.below(100);
         if (roll < 15 && c.eventCount > 0) {
@@ -183,17 +183,17 @@ void writeBackgroundChanges(const QString& dataDir, const Population& population
             change.kind = shared::tkEvent;
             change.key = e.erecno;
             if (roll < 5) {
-                change.action = ChangeAction::AddRec;
+                change.action = pylune::ChangeAction::AddRec;
             } else {
                 change.fieldName = QStringLiteral("Summary");
                 change.value = e.summary;
             }
         } else if (roll < 25 && !c.memo.isEmpty()) {
-            change.action = ChangeAction::ChangeMemo;
+            change.action = pylune::ChangeAction::ChangeMemo;
             change.fieldName = QStringLiteral("Memo");
             change.value = c.memo;
         } else if (roll < 30) {
-            change.action = ChangeAction::AddRec;
+            change.action = pylune::ChangeAction::AddRec;
         } else {
             const ContactField& field = random.pick(contactFields);
             change.fieldName = QLatin1String(field.name);
