@@ -140,6 +140,8 @@ bool TransferOut::transferPylune()
 {
     TransferAborted = false;
     RecordCounter = 0;
+    changeRows_.clear();
+    changeRowsRead_ = false;
 
     progress("Preparing zip file ... standby");
     if (!deleteFilesInMergTmp(true)) {
@@ -223,24 +225,22 @@ void TransferOut::mergeRecords(int days, int kind)
         TransferAborted = true;
         return;
     }
-    bde::Table tblMerge(kAlias, changeTableName());
-    tblMerge.setExclusive(true);
-    if (!shared::OpenTableReport(tblMerge, false, "tblMerge").isEmpty()) {
+    if (!changeRowsRead_ && !readChangeRows()) {
         TransferAborted = true;
         return;
     }
 
-    for (tblMerge.first(); !tblMerge.eof() && !TransferAborted; tblMerge.next()) {
+    for (const ChangeRowKey& row : changeRows_) {
+        if (TransferAborted)
+            break;
         view_.idle();
-        if (NewOnly && olderThan(tblMerge.field("DateGMT").asDate(), days))
+        if (NewOnly && olderThan(row.date, days))
             continue;
-        const qint64 action = tblMerge.field("Action").asInteger();
-        if (action == 0 || action == 1 || action == 3 || action == 5 || action == 7)
+        if (row.action == 0 || row.action == 1 || row.action == 3 || row.action == 5 || row.action == 7)
             continue;
-        if (tblMerge.field("Database").asInteger() != kind)
+        if (row.kind != kind)
             continue;
-        const QString key = tblMerge.field("Recno").asString();
-        if (tblTarget.findKey({key}) || !tblSource.findKey({key}))
+        if (tblTarget.findKey({row.key}) || !tblSource.findKey({row.key}))
             continue;
         const bool appended = AppendTheRecord(tblSource, tblTarget, kind < 3);
         if (!appended && kind < 3)
@@ -248,9 +248,26 @@ void TransferOut::mergeRecords(int days, int kind)
         if (appended && kind == shared::tkFilesDb)
             copyFormFile(tblSource);
     }
-    tblMerge.close();
     tblTarget.close();
     tblSource.close();
+}
+
+bool TransferOut::readChangeRows()
+{
+    changeRows_.clear();
+    bde::Table tblMerge(kAlias, changeTableName());
+    tblMerge.setExclusive(true);
+    if (!shared::OpenTableReport(tblMerge, false, "tblMerge").isEmpty())
+        return false;
+    const bde::Field date = tblMerge.field("DateGMT");
+    const bde::Field action = tblMerge.field("Action");
+    const bde::Field kind = tblMerge.field("Database");
+    const bde::Field key = tblMerge.field("Recno");
+    for (tblMerge.first(); !tblMerge.eof(); tblMerge.next())
+        changeRows_.push_back({date.asDate(), action.asInteger(), kind.asInteger(), key.asString()});
+    tblMerge.close();
+    changeRowsRead_ = true;
+    return true;
 }
 
 void TransferOut::copyFormFile(bde::Table& filesdb)

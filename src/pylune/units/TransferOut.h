@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace bde {
 class Table;
@@ -75,13 +76,25 @@ public:
     QString lastReport() const { return lastReport_; }  // the last text of lblProgress1
 
 private:
+    // The change rows as mergeRecords needs them, read once per transfer: the table is held exclusively for
+    // the whole transfer, so the fifteen passes over it see the same rows.
+    struct ChangeRowKey {
+        QDate date;
+        qint64 action = 0;
+        qint64 kind = 0;
+        QString key;
+    };
+    bool readChangeRows();
+
     void progress(const QString& text);
     static bool olderThan(const QDate& dateGmt, int days);
     void copyFormFile(bde::Table& filesdb);
 
     TransferView& view_;
     QString lastReport_;
-    QStringList skippedForms_;  // filesdb names that are no plain form file names
+    QStringList skippedForms_;
+    std::vector<ChangeRowKey> changeRows_;
+    bool changeRowsRead_ = false;  // filesdb names that are no plain form file names
 };
 
 // The eight keyless tables that get the temporary "pyluneno" index, in the order they get it.

@@ -1,0 +1,117 @@
+// The transfer out of 10,000 change rows over the large field set, against Info-ZIP packing the same working
+// copies with the same password: the archive is the part of the work that both do, so the zip time is the floor.
+
+#include "BenchData.h"
+
+#include "dataset/DataSetMaker.h"
+#include "dataset/DemoEnvironment.h"
+#include "platform/ScriptedUi.h"
+#include "pylune/units/MainVars.h"
+#include "pylune/units/TransferOut.h"
+#include "shared/Globals.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kContacts = 50000;
+constexpr int kChanges = 10000;
+
+struct QuietView : pylune::TransferView {
+    void progressText(const QString&) override {}
+    void recordCount(const QString&) override {}
+    void showAbort(bool) override {}
+    void busy(bool) override {}
+    archive::ArchiveProgress archiveProgress(const QString&) override { return {}; }
+    void archiveDone() override {}
+    void idle() override {}
+};
+
+// The large field set, made once per run; the alias points at it.
+const QString& fieldSet()
+{
+    static const QString folder = [] {
+        const QString dir = bench::benchFolder() + "/large-field";
+        dataset::DataSetOptions options;
+        options.kind = dataset::DataSetKind::Field;
+        options.contacts = kContacts;
+        options.changes = kChanges;
+        dataset::makeDataSet(dir, options);
+        dataset::writeDemoEnvironment(bench::benchFolder() + "/program", dir);
+        pylune::DataDir = dir;
+        QDir().mkpath(dir + "/mergtmp!");
+        shared::CurrentWho = QString("FLD");
+        return dir;
+    }();
+    return folder;
+}
+
+void removeTransferFiles(const QString& dir)
+{
+    for (const QString& name : QDir(dir).entryList({"FLD*.zip"}, QDir::Files))
+        QFile::remove(dir + "/" + name);
+}
+
+void BM_TransferOut10000Rows(benchmark::State& state)
+{
+    const QString dir = fieldSet();
+    platform::ScriptedUi ui;  // no window may open in a benchmark
+    platform::ScopedUi scope(ui);
+    QuietView view;
+    for (auto _ : state) {
+        pylune::TransferOut transfer(view);
+        if (!transfer.btTransferClick()) {
+            state.SkipWithError("the transfer failed");
+            return;
+        }
+        state.PauseTiming();
+        removeTransferFiles(dir);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kChanges);
+}
+BENCHMARK(BM_TransferOut10000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Info-ZIP packing the working copies that a transfer left in mergtmp!.
+void BM_InfoZipOfTheSameWorkingCopies(benchmark::State& state)
+{
+    const QString zip = QStandardPaths::findExecutable("zip");
+    if (zip.isEmpty()) {
+        state.SkipWithError("Info-ZIP is not installed");
+        return;
+    }
+    const QString dir = fieldSet();
+    {
+        platform::ScriptedUi ui;
+        platform::ScopedUi scope(ui);
+        QuietView view;
+        pylune::TransferOut transfer(view);
+        if (!transfer.btTransferClick()) {
+            state.SkipWithError("the transfer failed");
+            return;
+        }
+        removeTransferFiles(dir);
+    }
+    const QString mergeTemp = dir + "/mergtmp!";
+    QStringList members = QDir(mergeTemp).entryList(QDir::Files);
+    const QString target = bench::benchFolder() + "/infozip.zip";
+    for (auto _ : state) {
+        QFile::remove(target);
+        QProcess process;
+        process.setWorkingDirectory(mergeTemp);
+        process.start(zip, QStringList{"-q", "-j", "-P", "quorbintaplexy", target} + members);
+        process.waitForFinished(-1);
+        if (process.exitCode() != 0) {
+            state.SkipWithError("zip failed");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_InfoZipOfTheSameWorkingCopies)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
