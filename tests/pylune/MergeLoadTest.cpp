@@ -3,6 +3,7 @@
 #include "TempDir.h"
 
 #include "archive/ArchiveReader.h"
+#include "archive/ArchiveWriter.h"
 #include "bde/Table.h"
 #include "platform/IniFile.h"
 #include "platform/TimeZone.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <zip.h>
 
 using platform::Icon;
 using namespace pylune;
@@ -237,4 +239,43 @@ TEST_F(MergeLoad, ClearingTheSlotsPrunesTheRollupByAge)
     work.clearOut(false);
     EXPECT_FALSE(slotLoaded(1));
     EXPECT_EQ(rowCount("rollup.db"), recent);
+}
+
+TEST_F(MergeLoad, ACraftedMemberNameOrAnotherPasswordLoadsNothing)
+{
+    const QString dir = field.path().c_str();
+    // An archive whose member would land outside the slot.
+    const QString evil = dir + "/FLD03Ja1.zip";
+    {
+        int error = 0;
+        zip_t* archive = zip_open(evil.toLocal8Bit().constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        ASSERT_NE(archive, nullptr);
+        static const char bytes[] = "x";
+        for (const char* name : {"merge!.db", "../evil.db"}) {
+            zip_source_t* source = zip_source_buffer(archive, bytes, 1, 0);
+            ASSERT_GE(zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8), 0);
+        }
+        zip_set_archive_comment(archive, "DBACKUP", 7);
+        ASSERT_EQ(zip_close(archive), 0);
+    }
+    // A proper transfer file under another password.
+    const QString foreign = dir + "/FLD04Ja1.zip";
+    {
+        archive::ArchiveWriter writer(foreign);
+        writer.setComment("DBACKUP");
+        writer.setPassword("not the office's");
+        writer.setBaseFolder(dir + "/mergtmp!");
+        writer.addMatching("*.*");
+        writer.save();
+    }
+
+    for (const QString& path : {evil, foreign}) {
+        env.ui.shown.clear();
+        work.BtnloadClick(path);
+        EXPECT_FALSE(slotLoaded(1)) << path.toStdString();
+        EXPECT_TRUE(QDir(work.FullDirNumName(1, QString())).entryList(QDir::Files).isEmpty());
+        EXPECT_FALSE(QFile::exists(env.dataDir() + "/mergtmp!/evil.db"));
+        ASSERT_EQ(env.ui.messages(Icon::Error).size(), 1) << env.ui.texts().join('\n').toStdString();
+        EXPECT_TRUE(env.ui.messages(Icon::Error).first().contains(path)) << env.ui.texts().first().toStdString();
+    }
 }
