@@ -1,0 +1,199 @@
+#pragma once
+// The text viewer: a small plain-text editor in which the merge shows its activity log. The user can read,
+// search, replace, edit, print and save the text, or open another file (also by dropping it on the
+// window). Every message and file dialog goes through the Ui service; the viewer's own dialogs (find,
+// replace, print, page setup, font) are run through `execDialog`, which a test replaces to answer them.
+
+#include "platform/TextEncoding.h"
+
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPrinter;
+
+namespace pylune {
+
+class TFindDlg;
+class TReplDlg;
+
+// The editor control: a fixed-pitch plain-text editor with tab types, automatic indentation, word wrap at
+// a column, an insert/overwrite toggle (block caret when overwriting) and a small WordStar key table.
+class TextPane : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    enum class TabType { Fixed, Real, Smart };
+
+    explicit TextPane(QWidget* parent = nullptr);
+
+    // Tab stops every `size` columns; 0 shows a tab as one blank.
+    void setTabSize(int size);
+    int tabSize() const { return tabSize_; }
+    // Real inserts a tab character; fixed inserts blanks to the next tab stop; smart inserts blanks up to
+    // the next word of the line above, or as fixed when there is none.
+    void setTabType(TabType type) { tabType_ = type; }
+    TabType tabType() const { return tabType_; }
+    void setAutoIndent(bool on) { autoIndent_ = on; }
+    bool autoIndent() const { return autoIndent_; }
+    // Ctrl+E/S/D up, left, right; Ctrl+A/F word left/right; Ctrl+R page up; Ctrl+G delete; Ctrl+Y delete
+    // line. Ctrl+X and Ctrl+C stay cut and copy.
+    void setWordStar(bool on) { wordStar_ = on; }
+    bool wordStar() const { return wordStar_; }
+
+    // Word wrap breaks lines at `wrapColumn` columns (or the window's edge when that comes first).
+    void setWordWrap(bool on);
+    bool wordWrap() const { return wordWrap_; }
+    void setWrapColumn(int column);
+    int wrapColumn() const { return wrapColumn_; }
+    int visibleColumns() const;
+    int topLine() const;            // 1-based number of the first visible line
+    void toggleOverwrite();
+
+signals:
+    void fileDropped(const QString& path);
+    void overwriteToggled();
+    void resized();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    int charWidth() const;
+    void applyWrap();
+    void applyTabStops();
+    void applyCaret();
+    void insertTab();
+    bool wordStarKey(QKeyEvent* event);
+
+    int tabSize_ = 8;
+    TabType tabType_ = TabType::Real;
+    bool autoIndent_ = false;
+    bool wordStar_ = false;
+    bool wordWrap_ = false;
+    int wrapColumn_ = 80;
+    int rightMargin_ = 0;
+};
+
+class TEditForm : public QDialog {
+    Q_OBJECT
+public:
+    // Without dialogs given, the run's FindDlg and ReplDlg serve, or failing those the viewer's own.
+    explicit TEditForm(QWidget* parent = nullptr, TFindDlg* findDialog = nullptr, TReplDlg* replaceDialog = nullptr);
+    ~TEditForm() override;
+
+    TextPane* Editor1 = nullptr;
+    QLabel* Panel2 = nullptr;   // line:column
+    QLabel* Panel3 = nullptr;   // "Modified"
+    QLabel* Panel4 = nullptr;   // total lines
+    QLabel* Panel5 = nullptr;   // top line
+    QLabel* Panel6 = nullptr;   // bytes
+    QLabel* Panel7 = nullptr;   // insert or overwrite
+    QMenuBar* MainMenu1 = nullptr;
+    QMenu* File1 = nullptr;
+    QMenu* Edit1 = nullptr;
+    QMenu* Search1 = nullptr;
+    QMenu* Options1 = nullptr;
+    QMenu* Tabs1 = nullptr;
+    QAction *Open1, *Save1, *SaveAs1, *Print1, *PrintSetup1, *Send1, *SendSeparator, *Exit1;
+    QAction *Undo1, *Redo1, *Cut1, *Copy1, *Paste1, *Delete1, *SelectAll1;
+    QAction *Find1, *Replace1, *FindNext1, *GotoLine1;
+    QAction *AutoIndent1, *Font1, *FixedTabs1, *RealTabs1, *SmartTabs1, *TabSize1;
+    QAction *WordWrap1, *WrapToWindow1, *WrapAtColumn1, *WordStar1;
+
+    TFindDlg& findDialog() { return *find_; }
+    TReplDlg& replaceDialog() { return *replace_; }
+
+    // Runs one of the viewer's own dialogs modally and gives its result (exec() unless a test replaced it).
+    std::function<int(QDialog&)> execDialog;
+
+    // How the merge shows its log: the file in the editor and its path as the caption. False (after an
+    // error box) when it cannot be read.
+    bool loadFile(const QString& path);
+    const QString& fileName() const { return fileName_; }  // "UNTITLED" until a file is opened or saved
+
+    void Open1Click();
+    bool Save1Click();       // false when nothing was saved (failure or cancel)
+    bool SaveAs1Click();
+    void Print1Click();
+    void PrintSetup1Click();
+    void Send1Click();
+    void Exit1Click();
+    void Undo1Click();
+    void Redo1Click();
+    void Cut1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void Delete1Click();
+    void SelectAll1Click();
+    void Find1Click();
+    void FindNext1Click();
+    void Replace1Click();
+    void GotoLine1Click();
+    void TabSize1Click();
+    void WrapAtColumn1Click();
+    void WordWrap1Click();
+    void WrapToWindow1Click();
+    void AutoIndent1Click();
+    void WordStar1Click();
+    void TabTypeClick(QAction* item);
+    void Font1Click();
+    // The menu states, as refreshed when each menu opens.
+    void File1Click();
+    void Edit1Click();
+    void Search1Click();
+
+    // True when the viewer may close: the text is unchanged, or the user saved it or let it go.
+    bool FormCloseQuery();
+    // A file dropped on the viewer: asks about unsaved changes first, then opens it as Open does.
+    void HandleDroppedFile(const QString& path);
+
+    // The lines that printing writes: every line, or those of the selection with the text outside it
+    // blanked on the first line and cut on the last; each cut to 1024 characters.
+    QStringList linesToPrint(bool selectionOnly) const;
+    // Prints those lines in the editor's font; false when the printer cannot be started.
+    bool printTo(QPrinter& printer, bool selectionOnly);
+
+    void Editor1ShowStatus();
+
+protected:
+    void reject() override;  // closing asks about unsaved changes
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildStatusBar();
+    bool openFile(const QString& path, const QString& caption);
+    bool saveTo(const QString& path);
+    bool searchFor(const QString& text, bool backward, bool matchCase, bool wholeWord, bool global);
+    void replaceAll(const QString& text, const QString& replacement, bool backward, bool matchCase, bool wholeWord,
+                    bool global);
+    QPrinter& printer();
+    QString lineEnd() const;
+    qint64 byteCount() const;
+    bool hasBytes() const;
+    void refreshMenus();
+    void FormResize();
+
+    TFindDlg* find_ = nullptr;
+    TReplDlg* replace_ = nullptr;
+    std::unique_ptr<QPrinter> printer_;
+    QString fileName_;
+    platform::TextEncoding encoding_ = platform::TextEncoding::Utf8;
+    bool byteOrderMark_ = false;
+    QString lineEnd_;
+};
+
+} // namespace pylune
