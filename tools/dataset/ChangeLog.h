@@ -14,6 +14,9 @@
 
 namespace dataset {
 
+// The action codes are pylune's own; the name stays here for the code that writes dataset::ChangeAction.
+using pylune::ChangeAction;
+
 struct ChangeRecord {
     QDate dateGMT;
     QTime timeGMT;
