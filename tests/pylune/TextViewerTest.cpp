@@ -457,4 +457,57 @@ TEST_F(TextViewer, GoToLineAndTabSizeTakeOnlyUsableNumbers)
     EXPECT_EQ(viewer.Editor1->toPlainText(), "a    \t");
 }
 
+TEST_F(TextViewer, EditorOptionsIndentAlignOverwriteAndWordStarKeys)
+{
+    const auto press = [this](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        QCoreApplication::sendEvent(viewer.Editor1, &event);
+    };
+    const auto caretAtEnd = [this] {
+        QTextCursor cursor = viewer.Editor1->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        viewer.Editor1->setTextCursor(cursor);
+    };
+
+    // Auto-indentation carries the line's leading blanks to the new line.
+    viewer.Editor1->setPlainText("    indented");
+    caretAtEnd();
+    viewer.AutoIndent1->trigger();
+    press(Qt::Key_Return, Qt::NoModifier, "\r");
+    press(Qt::Key_X, Qt::NoModifier, "x");
+    EXPECT_EQ(viewer.Editor1->toPlainText(), "    indented\n    x");
+
+    // Smart tabs line up with the next word of the line above.
+    viewer.AutoIndent1->trigger();
+    viewer.SmartTabs1->trigger();
+    viewer.Editor1->setPlainText("name      value  unit\n");
+    caretAtEnd();
+    press(Qt::Key_Tab, Qt::NoModifier, "\t");
+    press(Qt::Key_Tab, Qt::NoModifier, "\t");
+    press(Qt::Key_Tab, Qt::NoModifier, "\t");  // past the last word: to the next fixed stop
+    EXPECT_EQ(viewer.Editor1->document()->lastBlock().text(), QString(24, ' '));
+
+    // Insert toggles overwrite mode, shown in the status bar.
+    viewer.Editor1->setPlainText("abc");
+    viewer.Editor1->setTextCursor(QTextCursor(viewer.Editor1->document()));
+    press(Qt::Key_Insert);
+    EXPECT_EQ(viewer.Panel7->text(), "Overwrite");
+    press(Qt::Key_Z, Qt::NoModifier, "z");
+    EXPECT_EQ(viewer.Editor1->toPlainText(), "zbc");
+    press(Qt::Key_Insert);
+    EXPECT_EQ(viewer.Panel7->text(), "Insert");
+
+    // The WordStar keys move and delete while their table is on.
+    viewer.WordStar1->trigger();
+    viewer.Editor1->setPlainText("one\ntwo");
+    viewer.Editor1->setTextCursor(QTextCursor(viewer.Editor1->document()));
+    press(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(viewer.Editor1->textCursor().position(), 1);
+    press(Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(viewer.Editor1->toPlainText(), "oe\ntwo");
+    press(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(viewer.Editor1->toPlainText(), "two");
+    EXPECT_EQ(viewer.Panel2->text(), "1:1");
+}
+
 } // namespace

@@ -104,11 +104,14 @@ public:
     QMenu* Search1 = nullptr;
     QMenu* Options1 = nullptr;
     QMenu* Tabs1 = nullptr;
-    QAction *Open1, *Save1, *SaveAs1, *Print1, *PrintSetup1, *Send1, *SendSeparator, *Exit1;
-    QAction *Undo1, *Redo1, *Cut1, *Copy1, *Paste1, *Delete1, *SelectAll1;
-    QAction *Find1, *Replace1, *FindNext1, *GotoLine1;
-    QAction *AutoIndent1, *Font1, *FixedTabs1, *RealTabs1, *SmartTabs1, *TabSize1;
-    QAction *WordWrap1, *WrapToWindow1, *WrapAtColumn1, *WordStar1;
+    QAction *Open1 = nullptr, *Save1 = nullptr, *SaveAs1 = nullptr, *Print1 = nullptr;
+    QAction *PrintSetup1 = nullptr, *Send1 = nullptr, *SendSeparator = nullptr, *Exit1 = nullptr;
+    QAction *Undo1 = nullptr, *Redo1 = nullptr, *Cut1 = nullptr, *Copy1 = nullptr;
+    QAction *Paste1 = nullptr, *Delete1 = nullptr, *SelectAll1 = nullptr;
+    QAction *Find1 = nullptr, *Replace1 = nullptr, *FindNext1 = nullptr, *GotoLine1 = nullptr;
+    QAction *AutoIndent1 = nullptr, *Font1 = nullptr, *FixedTabs1 = nullptr, *RealTabs1 = nullptr;
+    QAction *SmartTabs1 = nullptr, *TabSize1 = nullptr;
+    QAction *WordWrap1 = nullptr, *WrapToWindow1 = nullptr, *WrapAtColumn1 = nullptr, *WordStar1 = nullptr;
 
     TFindDlg& findDialog() { return *find_; }
     TReplDlg& replaceDialog() { return *replace_; }
