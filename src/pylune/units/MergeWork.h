@@ -14,7 +14,10 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace pylune {
 
@@ -32,6 +35,11 @@ public:
     virtual void archiveDone() = 0;                        // hides it
     virtual void showLog(const QString& path) = 0;         // the text viewer on the activity log, modal
     virtual void idle() = 0;                               // lets waiting events run
+    // ---- replay; a window that shows no such thing may leave these as they are
+    virtual void gauge(int /*percent*/, bool /*visible*/) {}   // Gauge1
+    virtual void count(const QString& /*text*/) {}           // LblCount, made visible
+    virtual void databasesChanged() {}                     // the replay added a name to `databases`
+    virtual void closeWizard() {}                          // a table of the replay could not be opened
 };
 
 // A database of the office and whether the merge takes it (PickList1).
@@ -117,12 +125,93 @@ public:
 
     MergeView& view() { return view_; }
 
-    // ---- replay
+    // ---- replay (Replay.cpp, ActionHandlers.cpp)
+    // The merge itself: the change rows of this merge gathered into rollup.db and replayed, in date order,
+    // from the first new one onto the office tables. A merge that stops early removes its new rows from
+    // rollup.db again and leaves `merged` clear, so that running it again replays them. A merge that dies
+    // (a crash, a kill) leaves its marker file behind, and the next merge removes those rows first.
     void performPylune();  // the whole merge, run by Perform Pylune
+
+    enum class Side { Field, Office };
+    enum class AppendOutcome { Added, AlreadyThere, Failed };
+
+    void openCorrectSourceTables(int slot);
+    bool setCurrencyGivenRecno(const QString& key, bde::Table& table, Side side);
+    void cleanup(bool showLog);
+    // Binary search of a list kept sorted without case; -1 when absent.
+    static int findSortedItem(const QString& text, const QStringList& list);
+    static bool isInSortedList(const QString& text, const QStringList& list);
+    QString mergeMarkerPath() const;   // the in-progress marker beside rollup.db
+    bool mergeMarkerExists() const;
+
+    // The action handlers; each acts on the current row and says whether it changed the office record.
+    bool runActionHandler();
+    bool handleChangeField();
+    bool handleChangeMemo();
+    bool handleAddRec(bool withHistory);
+    bool handleDelRec();
+    bool handleReplaceRecord();
+    bool handleRenameDB();
+    bool handleMoveToDatabase();
+    AppendOutcome appendrecord(bde::Table& source, bde::Table& target);
+    bool replacerecord(bde::Table& source, bde::Table& target);
+    static bool PostIfUnique(bde::Table& table);
+    // Whether the program's first argument asks that memo changes be passed over ("/DEBUG", any case).
+    static bool memoChangesSkippedBy(const QStringList& arguments);
+    static bool commandLineSkipsMemoChanges();  // of this program's arguments
+
+    // The row being replayed.
+    int RowKind = 0;
+    int RowAction = 0;
+    QString RowDB;
+    QString RowContactLabel;
+    QString RowDescription;
+    QString rowKey;
+    QDate rowDate;
+    QTime rowTime;
+    QString rowWho;
+    QString rowFieldName;
+    QString rowNewValue;
+    int rowSource = 0;
+    int rowSlot = 0;
+
+    int replayTotal = 0;
+    int replayCounter = 0;
+    bool optimizing = true;
+    QStringList ListBox2;              // keys of the field rows seen so far, sorted (Optimize)
+    bool skipMemoChanges = commandLineSkipsMemoChanges();
+    bde::Table tbldatabase{"KIRVO", "database.db"};
+    bde::Table Tbluserdb{"KIRVO", "userdb.db"};
+    bde::Table tblperm{"KIRVO", "perm.db"};
+    // For tests: called after each replayed row with the count of rows so far, and after each office table
+    // is saved at the end of the replay.
+    std::function<void(int counter)> afterReplayedRow;
+    std::function<void(const QString& table)> afterTableSaved;
 
 private:
     void pointAt(bde::Table& table, const QString& tableName);
     void debug_PrintMergeDB(shared::TLogTextFile& trace, bde::Table& rows);
+
+    // ---- replay
+    void startRollupForThisMerge();
+    bool deleteNewRollupRows();
+    void replayWindow();
+    void replayRow();
+    bool passesDatabaseFilter(int kind, int action) const;
+    void selectDatabase(const QString& name);
+    void readRow(int kind, int action, int source);
+    void findAndApply();
+    void repeatRenames();
+    void copyFormFile();
+    void stampTarget(bool checkNewer);
+    void rebuildContactLookups();
+    void problemPosting();
+    void openHeldTables();
+    QStringList closeReplayTables();
+    void abandonMerge(const QString& report, bool plainReport, bool closeWizard);
+    std::vector<std::unique_ptr<bde::Table>> heldTables_;   // keep the office tables in memory until the end
+    QList<QPair<QString, QString>> renamesLetThrough_;
+    bool ownRowsInRollup_ = false;
 
     MergeView& view_;
 };

@@ -1,0 +1,447 @@
+// The nine action handlers of the replay: each applies the current change row to the office record that
+// the replay found, and writes its line of the activity log.
+//
+// A change is logged only once it is posted: a post that fails (a record locked by an office user, a key
+// taken) is logged as a problem under either log option, never as a change that was made. Running a
+// handler twice on the same row leaves the office as running it once: additions are refused by key, memo
+// paragraphs are found present, and deletions find nothing. A merge cut short relies on that when it runs
+// again.
+#include "MergeWork.h"
+
+#include "ActionHandlers.h"
+#include "ChangeLog.h"
+#include "ContactHelpers.h"
+#include "DatabaseRename.h"
+#include "LookupRebuild.h"
+#include "MemoMerge.h"
+#include "UserRows.h"
+
+#include "bde/Errors.h"
+#include "platform/Files.h"
+#include "shared/Globals.h"
+#include "shared/Utility.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <cmath>
+
+namespace pylune {
+namespace {
+
+constexpr const char* kPylunenoIndex = "pyluneno";
+
+// The kinds whose records carry change stamps that a field change moves on.
+bool stampedOnFieldChange(int kind)
+{
+    return kind == shared::tkContact || kind == shared::tkEvent || kind == shared::tkPlan
+        || kind == shared::tkHoliday || kind == shared::tkPhoneMessages || kind == shared::tkPopup;
+}
+
+// Fields that the contact manager changes as a side effect of letters and of moves: writing them is no
+// change by a user, so they leave the stamps alone.
+bool changesNoStamp(const QString& fieldName)
+{
+    static const QStringList names{"mailaddr", "dateletter", "wholetter", "lastlettername", "db"};
+    return names.contains(fieldName, Qt::CaseInsensitive);
+}
+
+std::optional<double> decimalNumber(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    bool ok = false;
+    const double d = QLocale::c().toDouble(trimmed, &ok);
+    if (ok)
+        return d;
+    const double swapped = QLocale::c().toDouble(shared::SwapDecimalSeparator(trimmed), &ok);
+    return ok ? std::optional<double>(swapped) : std::nullopt;
+}
+
+} // namespace
+
+ValueWrite writeChangeValue(bde::Field field, const QString& value)
+{
+    if (field.name().compare("LASTLETTERNO", Qt::CaseInsensitive) == 0)
+        return ValueWrite::NeverWritten;
+    const paradox::FieldType type = field.type();
+    if (value.isEmpty()) {
+        field.clear();
+        return ValueWrite::Written;
+    }
+    switch (type) {
+    case paradox::FieldType::Date: {
+        const std::optional<qint32> day = shared::TryStrToInt(value);
+        if (!day)
+            return ValueWrite::NotConverted;
+        field.setDate(QDate(1899, 12, 30).addDays(*day));
+        return ValueWrite::Written;
+    }
+    case paradox::FieldType::Time: {
+        const std::optional<double> fraction = decimalNumber(value);
+        if (!fraction || !std::isfinite(*fraction))
+            return ValueWrite::NotConverted;
+        const double ofDay = *fraction - std::floor(*fraction);
+        const int ms = std::min<int>(int(std::llround(ofDay * 86400000.0)), 86399999);
+        field.setTime(QTime::fromMSecsSinceStartOfDay(ms));
+        return ValueWrite::Written;
+    }
+    case paradox::FieldType::Number:
+    case paradox::FieldType::Currency: {
+        const std::optional<double> number = decimalNumber(value);
+        if (!number)
+            return ValueWrite::NotConverted;
+        field.setFloat(*number);
+        return ValueWrite::Written;
+    }
+    default:
+        try {
+            field.setString(value);
+        } catch (const bde::EngineError&) {
+            return ValueWrite::NotConverted;
+        }
+        return ValueWrite::Written;
+    }
+}
+
+bool isFormFileName(const QString& name)
+{
+    return platform::isBareFileName(name)
+        && (name.endsWith(".doc", Qt::CaseInsensitive) || name.endsWith(".rtf", Qt::CaseInsensitive)
+            || name.endsWith(".frm", Qt::CaseInsensitive));
+}
+
+bool MergeWork::memoChangesSkippedBy(const QStringList& arguments)
+{
+    return arguments.size() > 1 && arguments.at(1).toUpper() == "/DEBUG";
+}
+
+bool MergeWork::commandLineSkipsMemoChanges()
+{
+    return QCoreApplication::instance() && memoChangesSkippedBy(QCoreApplication::arguments());
+}
+
+bool MergeWork::PostIfUnique(bde::Table& table)
+{
+    if (table.state() != bde::Table::State::Edit && table.state() != bde::Table::State::Insert)
+        return true;
+    try {
+        table.post();
+        return true;
+    } catch (const std::exception&) {
+        table.cancel();
+        return false;
+    }
+}
+
+void MergeWork::problemPosting()
+{
+    OutX(QString("Problem posting changes to the %1 database").arg(wwTblTarget.databaseName()));
+}
+
+bool MergeWork::runActionHandler()
+{
+    switch (RowAction) {
+    case ChangeField: return handleChangeField();
+    case ChangeMemo: return handleChangeMemo();
+    case AddRec: return handleAddRec(false);
+    case AddRecWHistory: return handleAddRec(true);
+    case DelRec:
+    case DelRecWLetters: return handleDelRec();
+    case ReplaceRecord: return handleReplaceRecord();
+    case RenameDB: return handleRenameDB();
+    case MoveToDatabase: return handleMoveToDatabase();
+    default: return false;
+    }
+}
+
+// The stamps a table lacks are passed over. With `checkNewer`, only a change at least as recent as the
+// record's stamp moves it; both sides are compared in local time, the time the merge stamps in.
+void MergeWork::stampTarget(bool checkNewer)
+{
+    std::optional<bde::Field> who = wwTblTarget.findField("whochanged");
+    std::optional<bde::Field> date = wwTblTarget.findField("datechanged");
+    std::optional<bde::Field> time = wwTblTarget.findField("timechanged");
+    const QDateTime local = gmtToLocal(rowDate, rowTime);
+    if (checkNewer && date && !date->isNull()) {
+        const QTime stampTime = time && !time->isNull() ? time->asTime() : QTime(0, 0);
+        if (std::pair(local.date(), local.time()) < std::pair(date->asDate(), stampTime))
+            return;
+    }
+    if (who)
+        who->setString(rowWho);
+    if (date)
+        date->setDate(local.date());
+    if (time)
+        time->setTime(local.time());
+}
+
+void MergeWork::rebuildContactLookups()
+{
+    const bool phones = rowFieldName.contains("phone") || rowFieldName.contains("fax");
+    const bool emails = rowFieldName.contains("email");
+    if (RowAction == ChangeField || RowAction == MoveToDatabase) {
+        if (!phones && !emails)
+            return;
+    }
+    try {
+        QString areaCode;
+        if (shared::OpenTableReport(tblSettings, false, "tblSettings").isEmpty())
+            areaCode = tblSettings.field("areacode").asString();
+        const bool additions = RowAction == AddRec || RowAction == AddRecWHistory;
+        if (additions || phones)
+            RebuildPhoneIndex(areaCode, wwTblTarget, false);
+        if (additions || emails)
+            RebuildEmailIndex(wwTblTarget, false);
+    } catch (const std::exception& e) {
+        OutX("WARNING - the phone and e-mail lists of " + RowContactLabel + " could not be rebuilt: "
+             + QString::fromStdString(e.what()));
+    }
+}
+
+bool MergeWork::handleChangeField()
+{
+    std::optional<bde::Field> field = wwTblTarget.findField(rowFieldName);
+    if (!field)
+        return false;
+    wwTblTarget.edit();
+    if (writeChangeValue(*field, rowNewValue) == ValueWrite::NotConverted) {
+        wwTblTarget.cancel();
+        OutX(QString("WARNING - %1 could not be set to \"%2\"").arg(rowFieldName, rowNewValue));
+        return false;
+    }
+    if (stampedOnFieldChange(RowKind) && !changesNoStamp(rowFieldName))
+        stampTarget(true);
+    if (!PostIfUnique(wwTblTarget)) {
+        problemPosting();
+        return false;
+    }
+    if (RowKind == shared::tkContact)
+        rebuildContactLookups();
+    if (rowSource < 0) {
+        const bool address = rowFieldName == "mailaddr" || rowFieldName == "secondaddr";
+        outXCHANGE(rowFieldName, address ? QString("Updated") : field->asString(), rowDate, rowTime, rowWho,
+                   RowContactLabel, RowDescription);
+    }
+    return true;
+}
+
+bool MergeWork::handleChangeMemo()
+{
+    if (skipMemoChanges)
+        return false;
+    std::optional<bde::Field> field = wwTblTarget.findField(rowFieldName);
+    if (!field)
+        return false;
+    const MemoMergeResult memo = MergeMemo(rowNewValue, field->asString());
+    if (wwTblTarget.state() == bde::Table::State::Browse)
+        wwTblTarget.edit();
+    field->setString(memo.merged);
+    if (RowKind != shared::tkSteps)
+        stampTarget(true);
+    if (!PostIfUnique(wwTblTarget)) {
+        shared::ErrorBox("Unable to post changes, attempting to continue");
+        problemPosting();
+        return false;
+    }
+    if (rowSource < 0)
+        outXCHANGE(rowFieldName, memo.report, rowDate, rowTime, rowWho, RowContactLabel, RowDescription);
+    return true;
+}
+
+MergeWork::AppendOutcome MergeWork::appendrecord(bde::Table& source, bde::Table& target)
+{
+    const QString sourceName = source.tableName().toUpper();
+    const auto presentBy = [&target](const QString& indexName, const QString& value) {
+        const QString former = target.indexName();
+        target.setIndexName(indexName);
+        const bool found = target.findKey({value});
+        target.setIndexName(former);
+        return found;
+    };
+    try {
+        if (sourceName.contains("EVENT") && presentBy(QString(), source.field("erecno").asString()))
+            return AppendOutcome::AlreadyThere;
+        if (sourceName.contains("ACTIONS") && presentBy(kPylunenoIndex, source.field("pyluneno").asString()))
+            return AppendOutcome::AlreadyThere;
+        target.append();
+        for (int i = 0; i < target.fieldCount() && i < source.fieldCount(); ++i)
+            target.field(i).assign(source.field(i));
+        target.post();
+        return AppendOutcome::Added;
+    } catch (const bde::KeyViolation&) {
+        target.cancel();
+        return AppendOutcome::AlreadyThere;
+    } catch (const std::exception&) {
+        target.cancel();
+        return AppendOutcome::Failed;
+    }
+}
+
+bool MergeWork::replacerecord(bde::Table& source, bde::Table& target)
+{
+    try {
+        target.edit();
+        for (int i = 0; i < target.fieldCount() && i < source.fieldCount(); ++i)
+            target.field(i).assign(source.field(i));
+        target.post();
+        return true;
+    } catch (const std::exception&) {
+        target.cancel();
+        return false;
+    }
+}
+
+bool MergeWork::handleAddRec(bool withHistory)
+{
+    if (rowSource == 0)
+        return true;  // the office has its own record already
+    const AppendOutcome outcome = appendrecord(wwTblSource, wwTblTarget);
+    if (outcome == AppendOutcome::Failed)
+        problemPosting();
+    if (RowKind == shared::tkContact && outcome != AppendOutcome::Failed) {
+        // A contact refused because it is there already still gets its lookup rows and its events: a merge
+        // cut short after the contact was saved finishes them when it runs again.
+        if (outcome == AppendOutcome::Added || wwTblTarget.findKey({rowKey})) {
+            rebuildContactLookups();
+            if (withHistory) {
+                if (!wwTblEvent.active() && !shared::OpenTableReport(wwTblEvent, true).isEmpty())
+                    OutX("WARNING - the events of " + RowContactLabel + " could not be added: event.db cannot be opened");
+                else {
+                    wwTblEsource.setIndexName("irecno");
+                    const QString contactKey = wwTblTarget.field("recno").asString();
+                    wwTblEsource.setRange({contactKey}, {contactKey});
+                    for (wwTblEsource.first(); !wwTblEsource.eof(); wwTblEsource.next())
+                        if (appendrecord(wwTblEsource, wwTblEvent) == AppendOutcome::Failed)
+                            problemPosting();
+                    wwTblEsource.cancelRange();
+                    wwTblEsource.setIndexName(QString());
+                }
+            }
+        }
+    }
+    if (outcome != AppendOutcome::Added)
+        return false;
+    if (rowSource < 0)
+        outXADD(RowContactLabel, rowWho, rowDate, rowTime, RowDescription);
+    return true;
+}
+
+bool MergeWork::handleDelRec()
+{
+    if (rowSource == 0)
+        return false;  // the office deleted its own record already
+    if (RowKind == shared::tkContact) {
+        const QString report = shared::OpenTableReport(wwTblEvent, true, "wwTblEvent");
+        if (!report.isEmpty())
+            throw MergeStopped{report, true, false};
+        const QString contactKey = wwTblTarget.field("recno").asString();
+        try {
+            DeleteContactEvents(contactKey);
+            DeleteContactPhones(contactKey);
+            DeleteContactEmails(contactKey);
+            DeleteContactActions(contactKey);
+            DeleteContactMarks(contactKey);
+            DeleteContactRelations(contactKey);
+            DeleteContactTrash(contactKey);
+            DeleteContactLastUsed(contactKey);
+            DeleteEventTrash(contactKey);
+        } catch (const std::exception&) {
+            // The contact stays, so that a later deletion can still reach what hangs on it.
+            problemPosting();
+            return false;
+        }
+        if (!wwTblTarget.findKey({contactKey})) {
+            problemPosting();
+            return false;
+        }
+    }
+    try {
+        wwTblTarget.deleteRecord();
+    } catch (const std::exception&) {
+        problemPosting();
+        return false;
+    }
+    if (RowKind == shared::tkDatabase || RowKind == shared::tkUserPref) {
+        try {
+            SyncUserTables(tbldatabase, Tbluserdb, tblUserPref, tblperm);
+        } catch (const std::exception& e) {
+            OutX("WARNING - the user rows could not be brought up to date: " + QString::fromStdString(e.what()));
+        }
+    }
+    if (rowSource < 0)
+        outXDEL(RowContactLabel, rowWho, rowDate, rowTime, RowDescription);
+    return true;
+}
+
+bool MergeWork::handleReplaceRecord()
+{
+    if (rowSource == 0)
+        return false;
+    if (!replacerecord(wwTblSource, wwTblTarget)) {
+        problemPosting();
+        return false;
+    }
+    if (rowSource < 0 && logAll)
+        OutX(QString("INFO - %1 has been replaced with changes on %2 %3 by %4")
+                 .arg(RowContactLabel, dtPylune(rowDate, rowTime), tmPylune(rowDate, rowTime), rowWho));
+    return true;
+}
+
+bool MergeWork::handleRenameDB()
+{
+    QString oldName, newName;
+    try {
+        oldName = wwTblRollup.field("DB").asString();
+        newName = wwTblRollup.field("To").asString();
+    } catch (const std::exception&) {
+        return false;
+    }
+    RenameResult result;
+    try {
+        RenameObserver observer;
+        observer.status = [this](const QString& text) { view_.status(text); };
+        result = RenameDatabase(oldName, newName, observer);
+    } catch (const std::exception&) {
+        return false;
+    }
+    switch (result.outcome) {
+    case RenameOutcome::Renamed:
+    case RenameOutcome::Unchanged:
+        if (logAll)
+            OutX(QString("INFO - Database %1 renamed to database %2").arg(oldName, newName));
+        return true;
+    case RenameOutcome::Failed:
+        shared::ErrorBox(result.message);
+        OutX(result.logLine());
+        return false;
+    case RenameOutcome::Refused:
+        OutX(result.logLine());
+        return false;
+    }
+    return false;
+}
+
+bool MergeWork::handleMoveToDatabase()
+{
+    if (const std::optional<bde::Field> recno = wwTblTarget.findField("recno")) {
+        const QString contactKey = recno->asString();
+        if (wwTblEvent.active() || shared::OpenTableReport(wwTblEvent, true).isEmpty()) {
+            wwTblEvent.clearFilter();
+            wwTblEvent.setIndexName("irecno");
+            wwTblEvent.setRange({contactKey}, {contactKey});
+            for (wwTblEvent.first(); !wwTblEvent.eof(); wwTblEvent.next()) {
+                wwTblEvent.edit();
+                wwTblEvent.field("DB").setString(rowNewValue);
+                if (!PostIfUnique(wwTblEvent))
+                    problemPosting();
+            }
+            // Left on its primary order with every row in view: a later addition of events uses it.
+            wwTblEvent.cancelRange();
+            wwTblEvent.setIndexName(QString());
+        } else {
+            OutX("WARNING - the events of " + RowContactLabel + " could not be moved: event.db cannot be opened");
+        }
+    }
+    return handleChangeField();
+}
+
+} // namespace pylune

@@ -1,0 +1,678 @@
+// The replay of change rows: performPylune gathers this merge's rows into rollup.db and replays them, in
+// date order from the first new one, onto the office tables; the action handlers (ActionHandlers.cpp)
+// apply each row.
+//
+// A merge is all or nothing as far as rollup.db goes. A merge that stops early takes its new rows (Source
+// below 0) out of rollup.db again before it says so, and a merge that dies leaves its marker file behind;
+// the next merge then removes those rows instead of keeping them as history, so they are copied and
+// replayed again. Replaying a row twice does no harm (see ActionHandlers.cpp).
+//
+// The office tables are held open from the first replayed row to the end, so that each is read once and
+// written once, when the merge is done; a merge that dies before that leaves them as they were.
+#include "MergeWork.h"
+
+#include "ActionHandlers.h"
+#include "ChangeLog.h"
+#include "DatabaseRename.h"
+#include "RecordKeys.h"
+#include "TransferOut.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Files.h"
+#include "platform/TimeZone.h"
+#include "platform/Ui.h"
+#include "shared/Globals.h"
+#include "shared/Utility.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace pylune {
+namespace {
+
+constexpr const char* kAlias = "KIRVO";
+constexpr const char* kPylunenoIndex = "pyluneno";
+constexpr const char* kEveryDatabase = "ALL!!!!!";
+// No mask of the transfer ("merge.*", "rollup.*") meets it.
+constexpr const char* kMarkerName = "pylmerge.run";
+
+// The tables that the handlers write besides the fifteen of the change rows: the lookup and undelete
+// tables of a contact and the rest of the tables that a rename walks.
+const QStringList kHeldBesides{"phone.db", "email.db", "marks.db",   "lastused.db", "trashc.db",
+                               "trashe.db", "emltemp.db", "datasch0.db", "select.db", "settings.db"};
+
+QString textOf(bde::Table& table, const QString& name)
+{
+    const std::optional<bde::Field> field = table.findField(name);
+    return field ? field->asString() : QString();
+}
+
+bool isKeyless(int kind)
+{
+    return isKeylessKind(kind);
+}
+
+int caseless(const QString& a, const QString& b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+// ---- the merge
+
+void MergeWork::performPylune()
+{
+    merged = false;
+    ownRowsInRollup_ = false;
+    renamesLetThrough_.clear();
+
+    MergeLogPath = rotateLogFiles();
+    MergeLog = shared::TLogTextFile();
+    MergeLog.Name = MergeLogPath;
+    MergeLog.Kind = QString("Pylune Log File");
+    shared::LogOpen(MergeLog);
+    shared::LogRewrite(MergeLog);
+
+    if (!OutputThePreAmble()) {
+        cleanup(false);
+        return;
+    }
+    if (!createRollupTable()) {
+        shared::ErrorBox("Could not create the Rollup Database Table");
+        cleanup(false);
+        return;
+    }
+
+    QString settingsError;
+    try {
+        startRollupForThisMerge();
+        if (!copyAllMergeTablesToRollupTable())
+            throw MergeStopped{};
+        QString report = shared::OpenTableReport(wwTblEvent, true, "wwTblEvent");
+        if (!report.isEmpty())
+            throw MergeStopped{report, true, false};
+        pointAt(wwTblRollup, "rollup.db");
+        report = shared::OpenTableReport(wwTblRollup, true, "wwTblRollup");
+        if (!report.isEmpty())
+            throw MergeStopped{report, true, true};
+
+        replayWindow();
+        view_.count(QString("%1 of %1").arg(replayTotal));
+        repeatRenames();
+        MakeLogEntry();
+        view_.gauge(0, false);
+
+        try {
+            if (shared::OpenTableReport(tblSettings, false, "tblSettings").isEmpty()) {
+                tblSettings.edit();
+                tblSettings.field("date1").setDateTime(platform::now());
+                tblSettings.post();
+            }
+        } catch (const std::exception& e) {
+            tblSettings.cancel();
+            settingsError = "The date of this merge could not be kept in settings.db.\n\n" + QString::fromStdString(e.what());
+        }
+        const QStringList failures = closeReplayTables();
+        if (!failures.isEmpty())
+            throw MergeStopped{"The merged changes could not be saved:\n\n" + failures.join('\n')
+                                   + "\n\nNothing of this merge is kept in rollup.db; run the merge again."};
+    } catch (const MergeStopped& stop) {
+        abandonMerge(stop.report, stop.plainReport, stop.closeWizard);
+        return;
+    } catch (const std::exception& e) {
+        abandonMerge("The merge stopped: " + QString::fromStdString(e.what())
+                         + "\n\nNothing of this merge is kept in rollup.db; run the merge again.",
+                     false, false);
+        return;
+    }
+
+    QFile::remove(mergeMarkerPath());
+    ownRowsInRollup_ = false;
+    merged = true;
+    cleanup(true);
+    if (!settingsError.isEmpty())
+        shared::ErrorBox(settingsError);
+}
+
+QString MergeWork::mergeMarkerPath() const
+{
+    return shared::JoinPath(WizardDataDir, kMarkerName);
+}
+
+bool MergeWork::mergeMarkerExists() const
+{
+    return QFileInfo::exists(mergeMarkerPath());
+}
+
+// The rows of the last merge become history; a merge that never finished has its rows removed instead,
+// so that they come again from their slots. The marker is on the disk before any row of this merge is.
+void MergeWork::startRollupForThisMerge()
+{
+    pointAt(wwTblRollup, "rollup.db");  // closed, so that the change below is saved as its handle closes
+    if (mergeMarkerExists()) {
+        if (!deleteNewRollupRows())
+            throw MergeStopped{"The rows of an earlier merge that did not finish could not be taken out of "
+                               "rollup.db.  Nothing was merged."};
+    } else {
+        ConvertRollupSourceToPositive();
+    }
+    const QByteArray marker = "merge started " + platform::now().toString(Qt::ISODate).toUtf8() + " by "
+        + QString(shared::CurrentWho).toUtf8() + "\n";
+    if (!platform::writeFileAtomically(mergeMarkerPath(), marker))
+        throw MergeStopped{"The merge could not write the file " + mergeMarkerPath() + ".  Nothing was merged."};
+    ownRowsInRollup_ = true;
+}
+
+bool MergeWork::deleteNewRollupRows()
+{
+    try {
+        wwTblRollup.close();
+        bde::Table rollup(kAlias, "rollup.db");
+        rollup.open();
+        rollup.first();
+        while (!rollup.eof()) {
+            if (rollup.field("Source").asInteger() < 0)
+                rollup.deleteRecord();
+            else
+                rollup.next();
+        }
+        rollup.close();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void MergeWork::abandonMerge(const QString& report, bool plainReport, bool closeWizard)
+{
+    QStringList problems = closeReplayTables();
+    if (ownRowsInRollup_) {
+        if (deleteNewRollupRows())
+            QFile::remove(mergeMarkerPath());
+        else
+            problems << "The rows of this merge could not be taken out of rollup.db; the next merge will do it.";
+        ownRowsInRollup_ = false;
+    }
+    view_.gauge(0, false);
+    cleanup(false);
+    QString text = report;
+    if (!problems.isEmpty())
+        text += (text.isEmpty() ? QString() : QString("\n\n")) + problems.join('\n');
+    if (!text.isEmpty()) {
+        if (plainReport && problems.isEmpty())
+            platform::plainBox(text);
+        else
+            shared::ErrorBox(text);
+    }
+    if (closeWizard)
+        view_.closeWizard();
+}
+
+// ---- the window of rows
+
+void MergeWork::openHeldTables()
+{
+    heldTables_.clear();
+    QStringList names;
+    for (int kind = shared::tkFirstTable; kind <= shared::tkLastTable; ++kind)
+        names << QString(shared::TableFiles[kind]);
+    names << kHeldBesides;
+    for (const QString& name : names) {
+        auto table = std::make_unique<bde::Table>(kAlias, name);
+        try {
+            if (!table->exists())
+                continue;
+            table->open();
+            heldTables_.push_back(std::move(table));
+        } catch (const std::exception&) {
+            // Not held: the row that needs it opens it, and reports it if it cannot.
+        }
+    }
+}
+
+QStringList MergeWork::closeReplayTables()
+{
+    QStringList failures;
+    const auto closeOne = [&failures](bde::Table& table) {
+        try {
+            table.close();
+        } catch (const std::exception& e) {
+            failures << QString::fromStdString(e.what());
+        }
+    };
+    for (bde::Table* t : {&wwTblMerge, &wwTblSource, &wwTblTarget, &wwTblEvent, &wwTblEsource, &wwTblRollup,
+                          &wwTblContact, &tblUserPref, &tblSettings, &tbldatabase, &Tbluserdb, &tblperm})
+        closeOne(*t);
+    for (const std::unique_ptr<bde::Table>& t : heldTables_) {
+        closeOne(*t);
+        if (afterTableSaved)
+            afterTableSaved(t->tableName());
+    }
+    heldTables_.clear();
+    return failures;
+}
+
+void MergeWork::replayWindow()
+{
+    view_.gauge(0, true);
+    optimizing = true;
+    ListBox2.clear();
+    openHeldTables();
+
+    int before = 0;
+    wwTblRollup.first();
+    while (!wwTblRollup.eof() && wwTblRollup.field("Source").asInteger() >= 0) {
+        ++before;
+        wwTblRollup.next();
+    }
+    replayTotal = wwTblRollup.eof() ? 0 : wwTblRollup.recordCount() - before;
+    replayCounter = 0;
+    for (; !wwTblRollup.eof(); wwTblRollup.next())
+        replayRow();
+}
+
+void MergeWork::replayRow()
+{
+    ++replayCounter;
+    if (replayCounter % 10 == 0) {
+        view_.gauge(replayCounter * 100 / replayTotal, true);
+        view_.count(QString("%1 of %2").arg(replayCounter).arg(replayTotal));
+        view_.idle();
+    }
+
+    const int source = int(wwTblRollup.field("Source").asInteger());
+    const int slot = std::abs(source);
+    if (slot > kMaxSlots || (slot >= 1 && !SlotInMerge[std::size_t(slot)]))
+        return;
+    const qint64 kind = wwTblRollup.field("Database").asInteger();
+    const qint64 action = wwTblRollup.field("Action").asInteger();
+    if (kind < shared::tkFirstTable || kind > shared::tkLastTable) {
+        OutX(QString("WARNING - change row of unknown table %1 skipped").arg(kind));
+        return;
+    }
+
+    const QString key = wwTblRollup.field("Recno").asString().left(51);
+    if (optimize && optimizing) {
+        if (source != 0) {
+            try {
+                if (!isInSortedList(key, ListBox2)) {
+                    const auto at = std::lower_bound(ListBox2.begin(), ListBox2.end(), key,
+                                                     [](const QString& a, const QString& b) { return caseless(a, b) < 0; });
+                    ListBox2.insert(at, key);
+                }
+            } catch (const std::exception&) {
+                optimizing = false;
+            }
+        } else if (!isInSortedList(key, ListBox2)) {
+            return;
+        }
+    }
+
+    RowContactLabel.clear();
+    RowDB = wwTblRollup.field("DB").asString().toUpper().left(35);
+    if (!passesDatabaseFilter(int(kind), int(action)))
+        return;
+
+    if (kind == shared::tkDatabase && (action == AddRec || action == RenameDB)) {
+        const QString newName = wwTblRollup.field("To").asString();
+        rowKey = (action == RenameDB ? newName : key).left(51);
+        RowKind = int(kind);
+        RowAction = int(action);
+        openCorrectSourceTables(slot);
+        rowWho = wwTblRollup.field("Who").asString().left(3);
+        if (action == RenameDB) {
+            selectDatabase(newName);
+        } else {
+            bool present = false;
+            try {
+                present = wwTblSource.active() && wwTblSource.findKey({rowKey});
+            } catch (const std::exception&) {
+            }
+            if (!present)
+                return;
+            const QString question = rowWho + " has created a new database called \"" + rowKey
+                + "\" intended for Pylune use.\nDo you wish to merge it?";
+            if (!platform::askYesNo(question))
+                return;
+            selectDatabase(rowKey);
+        }
+    }
+    if (action == RenameDB)
+        renamesLetThrough_.append({wwTblRollup.field("DB").asString(), wwTblRollup.field("To").asString()});
+
+    readRow(int(kind), int(action), source);
+    openCorrectSourceTables(slot);
+    if (RowAction < ChangeField || RowAction > MoveToDatabase)
+        OutX(QString("WARNING - change row of unknown action %1 skipped").arg(RowAction));
+    else
+        findAndApply();
+
+    view_.count(QString("%1 of %2").arg(replayCounter).arg(replayTotal));
+    view_.idle();
+    if (afterReplayedRow)
+        afterReplayedRow(replayCounter);
+}
+
+bool MergeWork::passesDatabaseFilter(int kind, int action) const
+{
+    if (RowDB.isEmpty())
+        return true;
+    if (databases.isEmpty())
+        return false;
+    if (RowDB == kEveryDatabase)
+        return true;
+    for (const DatabaseChoice& choice : databases)
+        if (choice.selected && choice.name.toUpper() == RowDB)
+            return true;
+    return kind == shared::tkDatabase && action == AddRec;
+}
+
+void MergeWork::selectDatabase(const QString& name)
+{
+    for (DatabaseChoice& choice : databases) {
+        if (choice.name.toUpper() == name.toUpper()) {
+            choice.selected = true;
+            view_.databasesChanged();
+            return;
+        }
+    }
+    databases.append({name, true});
+    view_.databasesChanged();
+}
+
+void MergeWork::readRow(int kind, int action, int source)
+{
+    RowKind = kind;
+    RowAction = action;
+    RowDB = wwTblRollup.field("DB").asString().toUpper().left(35);
+    rowKey = wwTblRollup.field("Recno").asString().left(51);
+    rowDate = wwTblRollup.field("DateGMT").asDate();
+    rowTime = wwTblRollup.field("Time").asTime();
+    rowWho = wwTblRollup.field("Who").asString().left(3);
+    rowFieldName = wwTblRollup.field("FieldName").asString().toLower().left(40);
+    rowNewValue = wwTblRollup.field("To").asString();
+    if (action == ChangeMemo && rowNewValue.isEmpty())
+        rowNewValue = wwTblRollup.field("Memo").asString();
+    rowSource = source;
+    rowSlot = std::abs(source);
+}
+
+// Steps 7 to 9 of a row: the records, the deletion policy, the handler and the form file.
+void MergeWork::findAndApply()
+{
+    bool sourceFound = true;
+    bool targetFound = true;
+    switch (RowAction) {
+    case AddRec:
+    case AddRecWHistory:
+        sourceFound = setCurrencyGivenRecno(rowKey, wwTblSource, Side::Field);
+        break;
+    case ReplaceRecord:
+        sourceFound = setCurrencyGivenRecno(rowKey, wwTblSource, Side::Field);
+        targetFound = setCurrencyGivenRecno(rowKey, wwTblTarget, Side::Office);
+        break;
+    default:
+        targetFound = setCurrencyGivenRecno(rowKey, wwTblTarget, Side::Office);
+        break;
+    }
+
+    if (rowSource != 0 && (RowAction == DelRec || RowAction == DelRecWLetters)) {
+        const QString date = dtPylune(rowDate, rowTime), time = tmPylune(rowDate, rowTime);
+        switch (deletionPolicy) {
+        case 0:
+            if (rowSource < 0)
+                OutX(QString("WARNING - %1 tried to delete %2 on %3 %4 - prevented.").arg(rowWho, RowContactLabel, date, time));
+            return;
+        case 2: {
+            if (!targetFound)
+                return;  // nothing to delete
+            std::optional<QString> owner;
+            try {
+                if (const std::optional<bde::Field> who = wwTblTarget.findField("who"))
+                    owner = who->asString();
+            } catch (const std::exception&) {
+            }
+            if (!owner || *owner != rowWho) {
+                if (rowSource < 0)
+                    OutX(QString("WARNING - %1 tried to delete %2. Owned by %3, prevented.")
+                             .arg(rowWho, RowContactLabel, owner.value_or(QString())));
+                return;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    if (!sourceFound || !targetFound)
+        return;
+    const bool applied = runActionHandler();
+    if (applied && RowKind == shared::tkFilesDb && rowSlot > 0
+        && (RowAction == ChangeField || RowAction == AddRec || RowAction == AddRecWHistory || RowAction == ReplaceRecord))
+        copyFormFile();
+}
+
+void MergeWork::copyFormFile()
+{
+    bde::Table& row = RowAction == ChangeField ? wwTblTarget : wwTblSource;
+    const QString name = textOf(row, "name");
+    if (!isFormFileName(name)) {
+        if (!name.isEmpty())
+            OutX("WARNING - form file \"" + name + "\" was not copied: not a plain .doc, .rtf or .frm file name");
+        return;
+    }
+    const QString slotDir = FullDirNumName(rowSlot, QString());
+    const std::optional<QString> found = platform::resolveCaseInsensitive(slotDir, name);
+    if (!found)
+        return;  // the form did not come with the transfer
+    const std::optional<QString> source = platform::checkedJoin(slotDir, QFileInfo(*found).fileName());
+    if (!source || !shared::OpenTableReport(tblSettings, false, "tblSettings").isEmpty())
+        return;
+    const QString formDir = platform::nativePath(tblSettings.field("formpath").asString());
+    const std::optional<QString> target = shared::CheckedJoinPath(formDir, name);
+    if (!target || !shared::CopyFileRaw(*source, *target))
+        OutX("WARNING - form file \"" + name + "\" could not be copied to " + formDir);
+}
+
+void MergeWork::repeatRenames()
+{
+    RenameObserver observer;
+    observer.status = [this](const QString& text) { view_.status(text); };
+    for (const auto& [oldName, newName] : renamesLetThrough_) {
+        try {
+            const RenameResult result = RenameDatabase(oldName, newName, observer);
+            if (result.outcome == RenameOutcome::Failed)
+                OutX(result.logLine());
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+// ---- tables of the current row
+
+void MergeWork::openCorrectSourceTables(int slot)
+{
+    const auto openOrStop = [](bde::Table& table, const QString& component) {
+        const QString report = shared::OpenTableReport(table, true, component);
+        if (!report.isEmpty())
+            throw MergeStopped{report, true, true};
+    };
+    const auto pointKeeping = [this](bde::Table& table, const QString& name) {
+        if (table.tableName().compare(name, Qt::CaseInsensitive) != 0)
+            pointAt(table, name);
+    };
+
+    if (slot > 0) {
+        pointKeeping(wwTblEsource, PartDirNumName(slot, "event!.db"));
+        openOrStop(wwTblEsource, "wwTblEsource");
+    }
+    if (RowKind < shared::tkFirstTable || RowKind > shared::tkLastTable)
+        return;
+    const QString officeName = generateTableName(0, RowKind);
+    const QString slotName = generateTableName(slot, RowKind);
+    if (RowAction < ChangeField || RowAction > MoveToDatabase) {
+        shared::ErrorBox("openCorrectSourceTables - Undefined Action while opening source.  Perhaps a corrupt pylune "
+                         "transfer file?");
+        return;
+    }
+    const QString index = isKeyless(RowKind) ? QString(kPylunenoIndex) : QString();
+    if (RowAction == AddRec || RowAction == AddRecWHistory || RowAction == ReplaceRecord) {
+        pointKeeping(wwTblSource, slotName);
+        openOrStop(wwTblSource, "wwTblSource");
+        if (wwTblSource.indexName() != index)
+            wwTblSource.setIndexName(index);
+    }
+    pointKeeping(wwTblTarget, officeName);
+    openOrStop(wwTblTarget, "wwTblTarget");
+    if (wwTblTarget.indexName() != index)
+        wwTblTarget.setIndexName(index);
+}
+
+bool MergeWork::setCurrencyGivenRecno(const QString& key, bde::Table& table, Side side)
+{
+    RowContactLabel.clear();
+    if (!shared::OpenTableReport(wwTblContact, false, "wwTblContact").isEmpty())
+        return false;
+    bool found = false;
+    try {
+        found = table.active() && table.findKey({key});
+    } catch (const std::exception&) {
+    }
+    RowDescription = QString(shared::TableFiles[std::size_t(RowKind)]);
+
+    if (found) {
+        const auto doneOrPlanned = [&table](const char* field) {
+            const std::optional<bde::Field> f = table.findField(field);
+            return QString(f && f->asBoolean() ? "Done " : "Planned ");
+        };
+        bool contactExists = false;
+        if (RowKind == shared::tkContact) {
+            RowContactLabel = FormatPersonName(textOf(table, "firstname"), textOf(table, "lastname"), textOf(table, "company"));
+        } else if (RowKind == shared::tkEvent || RowKind == shared::tkActions) {
+            wwTblContact.setIndexName(QString());
+            contactExists = wwTblContact.findKey({textOf(table, "recno")});
+            RowContactLabel = contactExists ? FormatPersonName(textOf(wwTblContact, "firstname"),
+                                                               textOf(wwTblContact, "lastname"),
+                                                               textOf(wwTblContact, "company"))
+                                            : QString("orphaned record no %1").arg(key);
+        }
+        switch (RowKind) {
+        case shared::tkEvent:
+            if (contactExists) {
+                const QString type = textOf(table, "type");
+                RowDescription = type == "NOTE" ? type : doneOrPlanned("completed") + type;
+            }
+            break;
+        case shared::tkActions:
+            if (contactExists)
+                RowDescription = doneOrPlanned("done") + "Plan" + textOf(table, "precno") + " Step"
+                    + textOf(table, "step") + ", on " + textOf(table, "date");
+            break;
+        case shared::tkSteps:
+            RowDescription = "Plan " + textOf(table, "precno") + ", step " + textOf(table, "step");
+            break;
+        case shared::tkPlan:
+            RowDescription = "Plan " + textOf(table, "precno");
+            break;
+        case shared::tkHoliday:
+            RowDescription = "Holiday " + textOf(table, "name");
+            break;
+        case shared::tkMessages:
+            RowDescription = "Message from" + textOf(table, "whofrom") + " to" + textOf(table, "whoto") + " on "
+                + textOf(table, "date");
+            break;
+        case shared::tkPhoneMessages:
+            RowDescription = "Phone Message from " + textOf(table, "whofor") + " to " + textOf(table, "whotook")
+                + " on " + textOf(table, "date");
+            break;
+        case shared::tkPopup:
+            RowDescription = "Popup for " + textOf(table, "DB") + " database, " + textOf(table, "popfield") + " field ";
+            break;
+        case shared::tkPerm:
+            RowDescription = "Permissions for " + textOf(table, "who") + " Database " + textOf(table, "db");
+            break;
+        default:
+            break;
+        }
+        RowContactLabel = RowContactLabel.left(35);
+        RowDescription = RowDescription.left(35);
+        return true;
+    }
+
+    if (side == Side::Office && (RowAction == DelRec || RowAction == DelRecWLetters))
+        return false;  // the record to delete is gone already
+    const QString sideWord = side == Side::Field ? "FIELD" : "OFFICE";
+    QString first, second = sideWord;
+    switch (RowKind) {
+    case shared::tkContact: first = "contact "; second = key; break;
+    case shared::tkEvent: first = "event " + key; break;
+    case shared::tkDatabase: first = "database in "; second = key; break;
+    case shared::tkActions: first = "action " + key; break;
+    case shared::tkSteps: first = "step in "; break;
+    case shared::tkPlan: first = "plan in "; break;
+    case shared::tkHoliday: first = "holiday in "; break;
+    case shared::tkMessages: first = "message in "; break;
+    case shared::tkPhoneMessages: first = "phone message in "; break;
+    case shared::tkPopup: first = "popup in "; break;
+    case shared::tkPerm: first = "permission in "; break;
+    case shared::tkUserPref:
+    case shared::tkUserDb: first = "user in "; break;
+    case shared::tkRelate: first = "relate in "; break;
+    default: return false;  // filesdb: no line
+    }
+    QString line = QString("Warning - Unable to find %1%2.  Probably recently deleted").arg(first, second);
+    if (!table.indexName().isEmpty())
+        line += " (" + table.indexName() + ")";
+    OutX(line);
+    return false;
+}
+
+// ---- the end of a merge
+
+void MergeWork::cleanup(bool showLog)
+{
+    closeReplayTables();
+    wwTblSource.setIndexName(QString());
+    view_.idle();
+    for (const QString& table : keylessTables()) {
+        try {
+            bde::Table office(kAlias, table);
+            office.setExclusive(true);
+            office.deleteIndex(kPylunenoIndex);
+        } catch (const std::exception&) {
+            // No such index (it was never added), or the table is in use: the next merge makes it anew.
+        }
+    }
+    if (showLog) {
+        writeClosingLines();
+        view_.showLog(MergeLogPath);
+    } else {
+        shared::LogClose(MergeLog);
+    }
+}
+
+int MergeWork::findSortedItem(const QString& text, const QStringList& list)
+{
+    int low = 0, high = int(list.size()) - 1;
+    while (low <= high) {
+        const int middle = (low + high) / 2;
+        const int order = caseless(text, list.at(middle).left(80));
+        if (order == 0)
+            return middle;
+        if (order < 0)
+            high = middle - 1;
+        else
+            low = middle + 1;
+    }
+    return -1;
+}
+
+bool MergeWork::isInSortedList(const QString& text, const QStringList& list)
+{
+    return findSortedItem(text, list) >= 0;
+}
+
+} // namespace pylune

@@ -1,0 +1,503 @@
+// The replay through performPylune: the field's own transfer file loaded at the office, with change rows
+// added by hand to the slot, the office change log or rollup.db to reach each rule.
+#include "MergeTestSupport.h"
+#include "TempDir.h"
+
+#include "bde/Table.h"
+#include "dataset/DemoEnvironment.h"
+#include "dataset/Population.h"
+#include "platform/Locale.h"
+#include "platform/TimeZone.h"
+#include "pylune/units/ChangeLog.h"
+#include "pylune/units/MergeWork.h"
+#include "pylune/units/RecordKeys.h"
+#include "pylune/units/TransferOptions.h"
+#include "pylune/units/TransferOut.h"
+#include "shared/Globals.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace pylune;
+using platform::Answer;
+using platform::Icon;
+
+namespace {
+
+const QDate kToday = QDate::currentDate();
+// After every row of the field set's own story, which ends yesterday at 16:00 GMT.
+const QDate kDay = kToday.addDays(-1);
+const QString kSlotChanges = "mergtmp!/1/merge!.db";
+
+struct Change {
+    int kind = shared::tkContact;
+    int action = ChangeField;
+    QString key;
+    QString db;
+    QString field;
+    QString to;
+    QString who = "FLD";
+};
+
+// A change row at `minute` past 20:00 of kDay; `source` only where a test sets it (rollup.db).
+void addChange(const QString& table, int minute, const Change& c, std::optional<int> source = std::nullopt)
+{
+    bde::Table t("KIRVO", table);
+    t.open();
+    t.append();
+    t.field("DateGMT").setDate(kDay);
+    t.field("Time").setTime(QTime(20, minute));
+    t.field("Who").setString(c.who);
+    t.field("FieldName").setString(c.field);
+    t.field("To").setString(c.to);
+    t.field("DB").setString(c.db);
+    t.field("Recno").setString(c.key);
+    t.field("Database").setInteger(c.kind);
+    t.field("Action").setInteger(c.action);
+    if (source)
+        t.field("Source").setInteger(*source);
+    t.post();
+    t.close();
+}
+
+void addRow(const QString& table, const std::vector<std::pair<QString, QVariant>>& values)
+{
+    bde::Table t("KIRVO", table);
+    t.open();
+    t.append();
+    for (const auto& [field, value] : values)
+        t.field(field).setValue(value);
+    t.post();
+    t.close();
+}
+
+QString valueOf(const QString& table, const QString& key, const QString& field)
+{
+    bde::Table t("KIRVO", table);
+    t.open();
+    const QString value = t.findKey({key}) ? t.field(field).asString() : QStringLiteral("<no record>");
+    t.close();
+    return value;
+}
+
+int rowsWhere(const QString& table, const std::function<bool(bde::Table&)>& test)
+{
+    bde::Table t("KIRVO", table);
+    t.open();
+    int n = 0;
+    for (t.first(); !t.eof(); t.next())
+        n += test(t);
+    t.close();
+    return n;
+}
+
+int negativeRollupRows()
+{
+    return rowsWhere("rollup.db", [](bde::Table& t) { return t.field("Source").asInteger() < 0; });
+}
+
+QStringList fileLines(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts) : QStringList();
+}
+
+// Every row of every table of a data directory, field by field, with the date of the last merge left out.
+std::map<QString, QStringList> tablesOf(const QString& dir)
+{
+    std::map<QString, QStringList> tables;
+    for (const QString& name : QDir(dir).entryList({"*.db"}, QDir::Files)) {
+        bde::Table t(dir, name);
+        t.open();
+        QStringList& rows = tables[name.toLower()];
+        for (t.first(); !t.eof(); t.next()) {
+            QStringList values;
+            for (int i = 0; i < t.fieldCount(); ++i)
+                values << (t.field(i).name().compare("date1", Qt::CaseInsensitive) == 0 ? QString() : t.field(i).asString());
+            rows << values.join('|');
+        }
+        t.close();
+    }
+    return tables;
+}
+
+struct View : RecordingMergeView {
+    int wizardClosed = 0;
+    QStringList counts;
+    void closeWizard() override { ++wizardClosed; }
+    void count(const QString& text) override { counts << text; }
+};
+
+class Replay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TransferOptions options = TransferOptions::load();
+        options.transferData = 4;  // the field's story only, none of its older rows
+        ASSERT_TRUE(options.save());
+        zip = makeFieldTransferFile(env, field.path().c_str(), 20);
+        makeOfficeSet(env, 20);
+        work.WizardDataDir = env.dataDir();
+        work.makeSlotDirectories();
+        work.LoadZipFile(zip);
+        work.filldblist();
+        ASSERT_TRUE(env.ui.texts().isEmpty()) << env.ui.texts().join('\n').toStdString();
+        for (int i = 12; i < 20; ++i)
+            (population.contact(i).db == "MAIN" ? mainContacts : salesContacts) << population.contact(i).recno;
+        ASSERT_TRUE(mainContacts.size() >= 2 && salesContacts.size() >= 1);
+    }
+
+    QString contact(const QString& key, const QString& field) { return valueOf("contact.db", key, field); }
+    QString label(const QString& key)
+    {
+        return FormatPersonName(contact(key, "FirstName"), contact(key, "LastName"), contact(key, "Company")).left(35);
+    }
+    QStringList log() const { return fileLines(work.MergeLogPath); }
+    QStringList logLinesStarting(const QString& start) const { return log().filter(QRegularExpression("^" + QRegularExpression::escape(start))); }
+    static QString at(int minute) { return MergeWork::dtPylune(kDay, QTime(20, minute)) + " " + MergeWork::tmPylune(kDay, QTime(20, minute)); }
+
+    PyluneTestEnv env;
+    TempDir field;
+    QString zip;
+    platform::ScopedLocale locale{platform::Locale::fixedForTests()};
+    platform::ScopedBiasOverride bias{0};
+    dataset::Population population{1, kToday};
+    QStringList mainContacts, salesContacts;
+    View view;
+    MergeWork work{view};
+};
+
+} // namespace
+
+TEST_F(Replay, MergingTheSameFileAgainReplaysNothingButStillRecordsTheMerge)
+{
+    work.performPylune();
+    ASSERT_TRUE(work.merged) << env.ui.texts().join('\n').toStdString();
+    EXPECT_FALSE(logLinesStarting("CHG ").isEmpty());
+    EXPECT_GT(negativeRollupRows(), 0);  // they stay negative until the next merge
+    EXPECT_FALSE(QFile::exists(work.mergeMarkerPath()));
+
+    work.merged = false;
+    work.performPylune();
+    EXPECT_TRUE(work.merged);
+    EXPECT_EQ(negativeRollupRows(), 0);
+    const QStringList second = log();
+    const int body = second.indexOf("***** Merging the following data   ******");
+    ASSERT_GE(body, 0);
+    EXPECT_EQ(second.size() - body, 5) << second.join('\n').toStdString();  // the data lines, the rule and the closing line
+    EXPECT_EQ(view.logsShown, QStringList({work.MergeLogPath, work.MergeLogPath}));
+    EXPECT_EQ(fileLines(env.dataDir() + "/pylunlog.txt").size(), 2);
+    bde::Table settings("KIRVO", "settings.db");
+    settings.open();
+    EXPECT_LT(std::abs(settings.field("date1").asDateTime().secsTo(platform::now())), 120);
+    settings.close();
+    EXPECT_TRUE(env.ui.texts().isEmpty()) << env.ui.texts().join('\n').toStdString();
+}
+
+TEST_F(Replay, RowsOfSlotsNotInThisMergeAndBeyondFiftyArePassedOverRenamesIncluded)
+{
+    const QString kept = mainContacts[0], other = mainContacts[1];
+    ASSERT_TRUE(work.createRollupTable());
+    addChange("rollup.db", 1, {0, ChangeField, kept, "MAIN", "City", "Kept row"}, 1);
+    addChange("rollup.db", 2, {0, ChangeField, other, "MAIN", "City", "Slot two"}, 2);
+    addChange("rollup.db", 3, {0, ChangeField, other, "MAIN", "Title", "Slot 51"}, 51);
+    addChange("rollup.db", 4, {2, RenameDB, "SALES", "SALES", {}, "GONE"}, 2);
+    const QString city = contact(other, "City"), title = contact(other, "Title");
+
+    work.performPylune();
+    ASSERT_TRUE(work.merged);
+    EXPECT_EQ(contact(kept, "City"), "Kept row");  // slot 1 takes part: its kept row is replayed
+    EXPECT_EQ(contact(other, "City"), city);
+    EXPECT_EQ(contact(other, "Title"), title);
+    EXPECT_EQ(valueOf("database.db", "SALES", "DB"), "SALES");
+    EXPECT_EQ(valueOf("database.db", "GONE", "DB"), "<no record>");
+    EXPECT_TRUE(logLinesStarting("CHG " + at(1)).isEmpty());  // a kept row is no new change
+}
+
+class ReplayOptimize : public Replay, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
+
+TEST_P(ReplayOptimize, AnOfficeRowIsReplayedOnlyForARecordAFieldRowTouchedUnlessOptimizeIsOff)
+{
+    const auto [optimize, fieldRowTouches] = GetParam();
+    const QString key = mainContacts[0];
+    if (fieldRowTouches)
+        addChange(kSlotChanges, 1, {0, ChangeField, key, "MAIN", "Title", "Field title"});
+    addChange("merge.db", 2, {0, ChangeField, key, "MAIN", "City", "Officeville", "DEM"});
+    work.optimize = optimize;
+    work.performPylune();
+    ASSERT_TRUE(work.merged);
+    EXPECT_EQ(contact(key, "City") == "Officeville", !optimize || fieldRowTouches);
+    EXPECT_TRUE(logLinesStarting("CHG " + at(2)).isEmpty());  // office rows are not logged
+}
+
+INSTANTIATE_TEST_SUITE_P(OnAndOff, ReplayOptimize,
+                         ::testing::Values(std::make_tuple(true, false), std::make_tuple(true, true),
+                                           std::make_tuple(false, false)));
+
+TEST_F(Replay, OnlyRowsOfTheChosenDatabasesPass)
+{
+    const QString sales = salesContacts[0], main = mainContacts[0];
+    for (DatabaseChoice& choice : work.databases)
+        choice.selected = choice.name != "SALES";
+    addChange(kSlotChanges, 1, {0, ChangeField, sales, "SALES", "Title", "Not chosen"});
+    addChange(kSlotChanges, 2, {0, ChangeField, main, "MAIN", "Title", "Chosen"});
+    addChange(kSlotChanges, 3, {0, ChangeField, sales, "ALL!!!!!", "City", "Every database"});
+    addChange(kSlotChanges, 4, {0, ChangeField, sales, "", "Zip", "12345"});
+    const QString title = contact(sales, "Title");
+    work.performPylune();
+    ASSERT_TRUE(work.merged);
+    EXPECT_EQ(contact(sales, "Title"), title);
+    EXPECT_EQ(contact(main, "Title"), "Chosen");
+    EXPECT_EQ(contact(sales, "City"), "Every database");
+    EXPECT_EQ(contact(sales, "Zip"), "12345");
+}
+
+TEST_F(Replay, ANewDatabaseIsMergedOnlyWhenTheUserSaysSo)
+{
+    const QString key = mainContacts[0];
+    for (const char* name : {"NEWA", "NEWB"})
+        addRow("mergtmp!/1/databas!.db", {{"DB", name}, {"Cat1", "Prospects"}});
+    addChange(kSlotChanges, 1, {2, AddRec, "NEWA", "NEWA", {}, {}});
+    addChange(kSlotChanges, 2, {2, AddRec, "NEWB", "NEWB", {}, {}});
+    addChange(kSlotChanges, 3, {0, ChangeField, key, "NEWA", "Title", "In A"});
+    addChange(kSlotChanges, 4, {0, ChangeField, key, "NEWB", "City", "In B"});
+    const QString city = contact(key, "City");
+    env.ui.answer(Answer::Yes).answer(Answer::No);
+
+    work.performPylune();
+    ASSERT_TRUE(work.merged);
+    EXPECT_EQ(env.ui.texts(), QStringList({"FLD has created a new database called \"NEWA\" intended for Pylune use.\n"
+                                           "Do you wish to merge it?",
+                                           "FLD has created a new database called \"NEWB\" intended for Pylune use.\n"
+                                           "Do you wish to merge it?"}));
+    EXPECT_EQ(valueOf("database.db", "NEWA", "Cat1"), "Prospects");
+    EXPECT_EQ(valueOf("database.db", "NEWB", "DB"), "<no record>");
+    EXPECT_EQ(contact(key, "Title"), "In A");
+    EXPECT_EQ(contact(key, "City"), city);
+    EXPECT_EQ(logLinesStarting("ADD " + at(1)).size(), 1);
+}
+
+TEST_F(Replay, ARenameSelectsTheNewNameForTheRowsThatFollowAndALongNameIsRefused)
+{
+    const QString key = mainContacts[0];
+    addChange(kSlotChanges, 1, {2, RenameDB, "MAIN", "MAIN", {}, "BIG"});
+    addChange(kSlotChanges, 2, {0, ChangeField, key, "BIG", "Title", "Renamed"});
+    addChange(kSlotChanges, 3, {2, RenameDB, "SALES", "SALES", {}, "WAYTOOLONG"});
+    work.performPylune();
+    ASSERT_TRUE(work.merged);
+    EXPECT_EQ(contact(key, "DB"), "BIG");
+    EXPECT_EQ(contact(key, "Title"), "Renamed");
+    EXPECT_EQ(rowsWhere("contact.db", [](bde::Table& t) { return t.field("DB").asString() == "MAIN"; }), 0);
+    EXPECT_EQ(valueOf("database.db", "SALES", "DB"), "SALES");
+    EXPECT_TRUE(log().contains("INFO - Database MAIN renamed to database BIG"));
+    EXPECT_EQ(log().filter("WARNING - rename of database SALES to WAYTOOLONG refused").size(), 1);
+}
+
+struct PolicyCase {
+    int policy;
+    int kind;
+    const char* owner;  // the office record's `Who`; empty: the table has no such field
+    const char* who;    // the row's
+    bool deleted;
+    const char* line;   // the start of the row's log line ("%L" stands for the record's label, "%T" for the time)
+};
+
+class ReplayDeletion : public Replay, public ::testing::WithParamInterface<PolicyCase> {};
+
+TEST_P(ReplayDeletion, EachPolicyDecidesOnAFieldDeletionAndTellsWhyNot)
+{
+    const PolicyCase c = GetParam();
+    QString key = mainContacts[0];
+    QString table = "contact.db";
+    if (c.kind == shared::tkMessages) {
+        table = "messages.db";
+        bde::Table messages("KIRVO", table);
+        messages.open();
+        key = messages.field("mrecno").asString();
+        messages.close();
+    } else {
+        bde::Table contacts("KIRVO", table);
+        contacts.open();
+        ASSERT_TRUE(contacts.findKey({key}));
+        contacts.edit();
+        contacts.field("Who").setString(c.owner);
+        contacts.post();
+        contacts.close();
+    }
+    const QString recordLabel = c.kind == shared::tkContact ? label(key) : QString();
+    addChange(kSlotChanges, 1, {c.kind, DelRec, key, "MAIN", {}, {}, c.who});
+    work.deletionPolicy = c.policy;
+    work.performPylune();
+    ASSERT_TRUE(work.merged);
+
+    EXPECT_EQ(valueOf(table, key, "DB") == "<no record>", c.deleted);
+    const QString expected = QString(c.line).replace("%L", recordLabel).replace("%T", at(1));
+    EXPECT_EQ(log().filter(expected).size(), 1) << expected.toStdString() << "\n" << log().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Policies, ReplayDeletion,
+    ::testing::Values(PolicyCase{0, 0, "FLD", "FLD", false, "WARNING - FLD tried to delete %L on %T - prevented."},
+                      PolicyCase{1, 0, "DEM", "FLD", true, "DEL %T FLD %L contact.db"},
+                      PolicyCase{2, 0, "FLD", "FLD", true, "DEL %T FLD %L contact.db"},
+                      PolicyCase{2, 0, "ABC", "abc", false, "WARNING - abc tried to delete %L. Owned by ABC, prevented."},
+                      PolicyCase{2, 7, "", "FLD", false, "WARNING - FLD tried to delete . Owned by , prevented."}));
+
+TEST_F(Replay, RowsOfUnknownTablesOrActionsAreSkippedWithAWarning)
+{
+    const QString key = mainContacts[0];
+    const QString title = contact(key, "Title");
+    int minute = 0;
+    for (const int kind : {15, 99, -1})
+        addChange(kSlotChanges, ++minute, {kind, ChangeField, key, "MAIN", "Title", "Unknown table"});
+    for (const int action : {9, 263, -1})
+        addChange(kSlotChanges, ++minute, {0, action, key, "MAIN", "Title", "Unknown action"});
+    work.performPylune();
+    ASSERT_TRUE(work.merged);
+    EXPECT_EQ(contact(key, "Title"), title);
+    EXPECT_EQ(log().filter("WARNING - change row of unknown").join('\n'),
+              QStringList({"WARNING - change row of unknown table 15 skipped",
+                           "WARNING - change row of unknown table 99 skipped",
+                           "WARNING - change row of unknown table -1 skipped",
+                           "WARNING - change row of unknown action 9 skipped",
+                           "WARNING - change row of unknown action 263 skipped",
+                           "WARNING - change row of unknown action -1 skipped"})
+                  .join('\n'));
+    EXPECT_EQ(env.ui.messages(Icon::Error).filter("openCorrectSourceTables - Undefined Action").size(), 3);
+}
+
+TEST_F(Replay, AFormFileComesIntoTheFormFolderOnlyUnderAPlainDocumentName)
+{
+    const QString slotDir = work.FullDirNumName(1, QString());
+    const QList<std::pair<QString, bool>> forms{{"offer.rtf", true}, {"tool.exe", false}, {"..\\up.frm", false}};
+    int minute = 0;
+    for (const auto& [name, copied] : forms) {
+        const QString pyluneno = NewRecordKey().left(22);
+        addRow("mergtmp!/1/filesdb!.db", {{"DB", "MAIN"}, {"pyluneno", pyluneno}, {"name", name}, {"Description", "x"}});
+        QFile file(slotDir + "/" + QString(name).replace("..\\", ""));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("form " + name.toUtf8());
+        file.close();
+        addChange(kSlotChanges, ++minute, {shared::tkFilesDb, AddRec, pyluneno, "MAIN", {}, {}});
+    }
+    work.performPylune();
+    ASSERT_TRUE(work.merged);
+    const QString forms_dir = env.dataDir() + "/forms";
+    QFile offer(forms_dir + "/offer.rtf");
+    ASSERT_TRUE(offer.open(QIODevice::ReadOnly));
+    EXPECT_EQ(offer.readAll(), "form offer.rtf");
+    EXPECT_FALSE(QFile::exists(forms_dir + "/tool.exe"));
+    EXPECT_FALSE(QFile::exists(env.dataDir() + "/up.frm"));
+    EXPECT_FALSE(QFile::exists(forms_dir + "/up.frm"));
+    EXPECT_EQ(log().filter(QRegularExpression("^WARNING - form file .* was not copied")).size(), 2);
+}
+
+TEST_F(Replay, AMergeThatCannotOpenATableTakesItsRowsBackAndRunsAgainToTheEnd)
+{
+    const QString key = mainContacts[0];
+    bde::Table messages("KIRVO", "messages.db");
+    messages.open();
+    const QString message = messages.field("mrecno").asString();
+    messages.close();
+    addChange(kSlotChanges, 1, {0, ChangeField, key, "MAIN", "Title", "Before the stop"});
+    addChange(kSlotChanges, 2, {shared::tkMessages, ChangeField, message, "MAIN", "whofrom", "XYZ"});
+    const QString away = env.dataDir() + "/away";
+    QDir().mkpath(away);
+    const QStringList family = QDir(env.dataDir()).entryList({"messages.*"}, QDir::Files);
+    ASSERT_FALSE(family.isEmpty());
+    for (const QString& name : family)
+        ASSERT_TRUE(QFile::rename(env.dataDir() + "/" + name, away + "/" + name));
+
+    work.performPylune();
+    EXPECT_FALSE(work.merged);
+    EXPECT_EQ(view.wizardClosed, 1);
+    EXPECT_TRUE(view.logsShown.isEmpty());
+    ASSERT_EQ(env.ui.texts().size(), 1);
+    EXPECT_TRUE(env.ui.texts()[0].startsWith("Unable to open the \"messages.db wwTblTarget\" database."));
+    EXPECT_EQ(negativeRollupRows(), 0);
+    EXPECT_FALSE(QFile::exists(work.mergeMarkerPath()));
+    for (const QString& name : keylessTables())
+        EXPECT_FALSE(bde::Table("KIRVO", name).indexNames().contains("pyluneno", Qt::CaseInsensitive)) << name.toStdString();
+
+    for (const QString& name : family)
+        ASSERT_TRUE(QFile::rename(away + "/" + name, env.dataDir() + "/" + name));
+    work.performPylune();
+    EXPECT_TRUE(work.merged);
+    EXPECT_EQ(contact(key, "Title"), "Before the stop");
+    EXPECT_EQ(valueOf("messages.db", message, "whofrom"), "XYZ");
+    EXPECT_EQ(logLinesStarting("CHG " + at(1)).size(), 1);
+    EXPECT_TRUE(QRegularExpression("^(\\d+) of \\1$").match(view.counts.last()).hasMatch()) << view.counts.last().toStdString();
+}
+
+TEST_F(Replay, AMergeKilledBetweenRowsOrBetweenSavesLeavesWholeTablesAndARerunEndsAsAnUnbrokenMerge)
+{
+    namespace fs = std::filesystem;
+    const fs::path pristine = fs::path(env.dataDir().toStdString()).parent_path() / "pristine";
+    fs::copy(env.dataDir().toStdString(), pristine, fs::copy_options::recursive);
+    const auto worldAt = [&](const char* name) {
+        const fs::path dir = pristine.parent_path() / name;
+        fs::copy(pristine, dir, fs::copy_options::recursive);
+        const QString path = QString::fromStdString(dir.string());
+        dataset::writeDemoEnvironment(env.programDir(), path);
+        return path;
+    };
+    const auto freshWork = [](MergeWork& w, const QString& dir) {
+        w.WizardDataDir = dir;
+        w.filldblist();
+    };
+
+    const QString unbroken = worldAt("unbroken");
+    {
+        RecordingMergeView v;
+        MergeWork w(v);
+        freshWork(w, unbroken);
+        w.performPylune();
+        ASSERT_TRUE(w.merged);
+    }
+    const std::map<QString, QStringList> expected = tablesOf(unbroken);
+
+    struct Crash {
+        const char* name;
+        std::function<void(MergeWork&)> arm;
+    };
+    const Crash crashes[] = {
+        {"row3", [](MergeWork& w) { w.afterReplayedRow = [](int n) { if (n >= 3) _exit(0); }; }},
+        {"contact", [](MergeWork& w) {
+             w.afterTableSaved = [](const QString& t) { if (t.compare("contact.db", Qt::CaseInsensitive) == 0) _exit(0); };
+         }},
+    };
+    for (const Crash& crash : crashes) {
+        const QString dir = worldAt(crash.name);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            RecordingMergeView v;
+            MergeWork w(v);
+            freshWork(w, dir);
+            crash.arm(w);
+            w.performPylune();
+            fprintf(stderr, "child: merged=%d %s\n", w.merged, qPrintable(env.ui.texts().join("/")));
+            _exit(3);  // the crash point was never reached
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << crash.name << " status " << status;
+        EXPECT_TRUE(QFile::exists(dir + "/pylmerge.run")) << crash.name;
+        EXPECT_NO_THROW(tablesOf(dir)) << crash.name;  // every table reads whole
+
+        RecordingMergeView v;
+        MergeWork w(v);
+        freshWork(w, dir);
+        w.performPylune();
+        ASSERT_TRUE(w.merged) << crash.name;
+        const std::map<QString, QStringList> after = tablesOf(dir);
+        for (const auto& [table, rows] : expected)
+            EXPECT_EQ(after.at(table), rows) << crash.name << " " << table.toStdString();
+    }
+}
