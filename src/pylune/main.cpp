@@ -3,6 +3,8 @@
 #include "pylune/windows/Main.h"
 #include "pylune/windows/Progress.h"
 #include "pylune/windows/Trmain.h"
+#include "pylune/windows/Txtedit3.h"
+#include "pylune/windows/Txtedit4.h"
 
 #include <QApplication>
 
@@ -19,6 +21,10 @@ int main(int argc, char** argv)
     pylune::TfrmMain launcher;
     pylune::Tfrmprogress progress(&launcher);
     pylune::TfrmTrMain transfer(&progress, &launcher);
+    pylune::TFindDlg findDialog(&launcher);
+    pylune::TReplDlg replaceDialog(&launcher);
+    pylune::FindDlg = &findDialog;
+    pylune::ReplDlg = &replaceDialog;
     launcher.setTransferWindow(&transfer);
     launcher.show();
     return app.exec();

@@ -279,3 +279,25 @@ TEST_F(MergeLoad, ACraftedMemberNameOrAnotherPasswordLoadsNothing)
         EXPECT_TRUE(env.ui.messages(Icon::Error).first().contains(path)) << env.ui.texts().first().toStdString();
     }
 }
+
+TEST_F(MergeLoad, AnUnreadableSlotIsListedAsSuchAndTheListGoesOn)
+{
+    for (int i = 0; i < 3; ++i)
+        work.BtnloadClick(zip);
+    ASSERT_TRUE(slotLoaded(3));
+    QFile damaged(work.FullDirNumName(2, "merge!.db"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("not a table");
+    damaged.close();
+
+    work.updateusers(false);
+    ASSERT_EQ(work.lbUsers.size(), 4);
+    EXPECT_EQ(work.lbUsers[2], "Merge data for FIELD FLD (unreadable)");
+    EXPECT_TRUE(work.lbUsers[3].startsWith("Merge data for FIELD FLD ("));
+
+    ASSERT_TRUE(work.createRollupTable());
+    work.copyAllMergeTablesToRollupTable();
+    work.closeAllTables();
+    EXPECT_TRUE(work.SlotInMerge[1] && work.SlotInMerge[3]);
+    EXPECT_FALSE(work.SlotInMerge[2]);
+}

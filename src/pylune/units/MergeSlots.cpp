@@ -41,7 +41,7 @@ QString slotUser(const QString& slotDir)
     return ini ? platform::IniFile(*ini).value("pylune", "user") : QString();
 }
 
-// The field layouts of two tables agree when their fields have the same names, types and order.
+// The field layouts of two tables agree when their fields have the same names, types, sizes and order.
 bool sameFieldLayout(const paradox::TableSchema& a, const paradox::TableSchema& b)
 {
     if (a.fields.size() != b.fields.size())
@@ -49,7 +49,7 @@ bool sameFieldLayout(const paradox::TableSchema& a, const paradox::TableSchema& 
     for (std::size_t i = 0; i < a.fields.size(); ++i)
         if (QString::fromStdString(a.fields[i].name).compare(QString::fromStdString(b.fields[i].name), Qt::CaseInsensitive)
                 != 0
-            || a.fields[i].type != b.fields[i].type)
+            || a.fields[i].type != b.fields[i].type || a.fields[i].size != b.fields[i].size)
             return false;
     return true;
 }
@@ -158,16 +158,21 @@ bool MergeWork::LoadZipFile(const QString& path)
     if (loaded) {
         // Rows travel by field position: a copy whose fields differ from the office table's would put
         // values into the wrong fields.
-        for (int kind = shared::tkFirstTable; kind <= shared::tkLastTable && loaded; ++kind) {
-            if (!existsIn(slotDir, shared::TempTableFiles[kind]))
+        QList<QPair<QString, QString>> pairs{{"merge!.db", "merge.db"}};
+        for (int kind = shared::tkFirstTable; kind <= shared::tkLastTable; ++kind)
+            pairs.append({shared::TempTableFiles[kind], shared::TableFiles[kind]});
+        for (const auto& [copyName, officeName] : pairs) {
+            if (!loaded)
+                break;
+            if (!existsIn(slotDir, copyName))
                 continue;
             try {
-                const paradox::TableSchema office = bde::Table("KIRVO", shared::TableFiles[kind]).schema();
-                const paradox::TableSchema copy = bde::Table("KIRVO", generateTableName(slot, kind)).schema();
+                const paradox::TableSchema office = bde::Table("KIRVO", officeName).schema();
+                const paradox::TableSchema copy = bde::Table("KIRVO", PartDirNumName(slot, copyName)).schema();
                 if (!sameFieldLayout(office, copy)) {
                     shared::ErrorBox(QString("The transfer file \"%1\" was not loaded: its table %2 does not have the "
                                              "fields of this office's table %3.")
-                                         .arg(path, QString(shared::TempTableFiles[kind]), QString(shared::TableFiles[kind])));
+                                         .arg(path, copyName, officeName));
                     loaded = false;
                 }
             } catch (const std::exception& e) {
@@ -212,8 +217,11 @@ void MergeWork::updateusers(bool fromOpenButton)
         if (existsIn(slotDir, "contact!.db") && existsIn(slotDir, "merge!.db")) {
             QDate first, last;
             pointAt(wwTblMerge, PartDirNumName(n, "merge!.db"));
-            if (!getdaterange(wwTblMerge, first, last))
-                return finish();
+            if (!getdaterange(wwTblMerge, first, last)) {
+                // One unreadable slot does not hide the ones after it; it takes no part in a merge.
+                lbUsers << QString("Merge data for FIELD %1 (unreadable)").arg(user);
+                continue;
+            }
             lbUsers << (first.isValid() ? QString("Merge data for FIELD %1 (%2 thru %3)")
                                               .arg(user, locale.shortDate(first), locale.shortDate(last))
                                         : QString("Merge data for FIELD %1").arg(user));

@@ -185,7 +185,8 @@ bool MergeWork::copyAllMergeTablesToRollupTable()
     }
     for (int n = 1; n <= slotCount(); ++n) {
         const QString slotDir = FullDirNumName(n, QString());
-        if (!existsIn(slotDir, "merge!.db"))
+        // The same test as the list's: a slot takes part only when it holds both files.
+        if (!existsIn(slotDir, "merge!.db") || !existsIn(slotDir, "contact!.db"))
             continue;
         const std::optional<QString> iniPath = platform::resolveCaseInsensitive(slotDir, "pylune.ini");
         const platform::IniFile ini(iniPath.value_or(QString()));
@@ -209,10 +210,8 @@ bool MergeWork::copyAllMergeTablesToRollupTable()
             break;
         }
         pointAt(wwTblMerge, PartDirNumName(n, "merge!.db"));
-        if (!shared::OpenTableReport(wwTblMerge, false, "wwTblMerge").isEmpty()) {
-            result = false;
-            continue;
-        }
+        if (!shared::OpenTableReport(wwTblMerge, false, "wwTblMerge").isEmpty())
+            continue;  // an unreadable slot takes no part, as the list shows it
         SlotInMerge[n] = true;
         try {
             copyOneMergeToRollupTable(n);

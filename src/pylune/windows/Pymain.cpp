@@ -2,6 +2,7 @@
 
 #include "Progress.h"
 #include "Trmain.h"
+#include "Txtedit1.h"
 #include "reset2.h"
 
 #include "platform/Files.h"
@@ -492,7 +493,9 @@ void TfrmPyMain::archiveDone()
 
 void TfrmPyMain::showLog(const QString& path)
 {
-    Q_UNUSED(path);
+    TEditForm viewer(this);
+    viewer.loadFile(path);
+    viewer.exec();
 }
 
 void TfrmPyMain::idle()
