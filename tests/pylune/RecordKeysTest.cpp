@@ -34,6 +34,19 @@ TEST(RecordKeys, KeysStartWithTheDayAndAreDistinct)
     EXPECT_EQ(seen.size(), 20000);
 }
 
+TEST(RecordKeys, ASeededGeneratorGivesTheSameKeys)
+{
+    const QDate day(2024, 5, 15);
+    std::mt19937_64 first(42), second(42), other(43);
+    const QString key = NewRecordKey(day, first);
+    EXPECT_EQ(NewRecordKey(day, second), key);
+    EXPECT_NE(NewRecordKey(day, other), key);
+    EXPECT_NE(NewRecordKey(day, first), key) << "the generator moves on";
+    // The groups come from the standard's fully defined engine without a library's distribution, so the key
+    // of one seed is the same in every build (worked out apart from this code).
+    EXPECT_EQ(key, "AOGBEQUCFNKEEAUEBVIJBSXX");
+}
+
 TEST(RecordKeys, ScrambleWalksTheKeyFromItsSecondCharacter)
 {
     const QString key = "ABCDEFGHIJKLMNOP";

@@ -26,6 +26,12 @@ public:
     template <typename List>
     const auto& pick(const List& list) { return list[below(static_cast<int>(std::size(list)))]; }
 
+    // A uniform random bit generator, for the functions that draw from one (pylune::NewRecordKey).
+    using result_type = std::uint64_t;
+    static constexpr result_type min() { return 0; }
+    static constexpr result_type max() { return ~result_type(0); }
+    result_type operator()() { return next(); }
+
 private:
     static constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ull;
 

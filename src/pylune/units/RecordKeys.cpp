@@ -8,7 +8,7 @@
 namespace pylune {
 namespace {
 
-std::mt19937_64& generator()
+std::mt19937_64& entropySeededEngine()
 {
     // Seeded from the entropy source, never the clock: two runs on one day must not repeat keys.
     static std::mt19937_64 engine([] {
@@ -34,11 +34,7 @@ QString IntToBase25(long long value, int digits)
 
 QString NewRecordKey(const QDate& today)
 {
-    QString key = IntToBase25(QDate(2000, 1, 1).daysTo(today), 4);
-    std::uniform_int_distribution<int> group(0, 99998);
-    for (int i = 0; i < 5; ++i)
-        key += IntToBase25(group(generator()), 4);
-    return key;
+    return NewRecordKey(today, entropySeededEngine());
 }
 
 QString ScramblePassword(const QString& password, const QString& key)
