@@ -1,6 +1,5 @@
 #include "BdeTestSupport.h"
 
-#include "bde/Session.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -22,20 +21,6 @@ struct PrivateConfigurationForTheRun {
 } privateConfiguration;
 
 } // namespace
-
-ScopedConfigHome::ScopedConfigHome() : previous_(qgetenv("PYLUNE_CONFIG_HOME")), hadPrevious_(qEnvironmentVariableIsSet("PYLUNE_CONFIG_HOME"))
-{
-    qputenv("PYLUNE_CONFIG_HOME", QByteArray::fromStdString(dir_.path().string()));
-    bde::Session::instance().load(bde::Session::defaultConfigFile());
-}
-
-ScopedConfigHome::~ScopedConfigHome()
-{
-    if (hadPrevious_)
-        qputenv("PYLUNE_CONFIG_HOME", previous_);
-    else
-        qunsetenv("PYLUNE_CONFIG_HOME");
-}
 
 paradox::TableSchema changeRowSchema()
 {

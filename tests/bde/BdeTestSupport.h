@@ -3,6 +3,8 @@
 
 #include "bde/Table.h"
 #include "Peer.h"
+#include "QtPrinters.h"
+#include "ScopedConfigHome.h"
 #include "TempDir.h"
 
 #include <QDate>
@@ -13,27 +15,9 @@
 #include <functional>
 #include <ostream>
 
-// Readable failure messages for texts.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace bdetest {
 
-// Points PYLUNE_CONFIG_HOME at a fresh folder for the test's life and makes the process's session read
-// from there, so no test meets a real user's configuration.
-class ScopedConfigHome {
-public:
-    ScopedConfigHome();
-    ~ScopedConfigHome();
-    const std::filesystem::path& path() const { return dir_.path(); }
-
-private:
-    TempDir dir_;
-    QByteArray previous_;
-    bool hadPrevious_;
-};
+using testsupport::ScopedConfigHome;  // a private configuration folder, see tests/support/ScopedConfigHome.h
 
 // The change-row layout: DateGMT D, Time T, Who A3, FieldName A20, To A255, DB A8, Memo M40, Source S,
 // Recno A22, Database S, Action S; keyed on (DateGMT, Time, Who).

@@ -1,23 +1,9 @@
 #include "ToolsTestSupport.h"
 
-#include "bde/Session.h"
 #include "bde/Table.h"
 #include "shared/Globals.h"
 
 namespace toolstest {
-
-ScopedConfigHome::ScopedConfigHome()
-    : previous_(qgetenv("PYLUNE_CONFIG_HOME")), hadPrevious_(qEnvironmentVariableIsSet("PYLUNE_CONFIG_HOME"))
-{
-    qputenv("PYLUNE_CONFIG_HOME", QByteArray::fromStdString(dir_.path().string()));
-    bde::Session::instance().load(bde::Session::defaultConfigFile());
-}
-
-ScopedConfigHome::~ScopedConfigHome()
-{
-    hadPrevious_ ? qputenv("PYLUNE_CONFIG_HOME", previous_) : qunsetenv("PYLUNE_CONFIG_HOME");
-    bde::Session::instance().load(bde::Session::defaultConfigFile());
-}
 
 std::vector<Record> readRecords(const QString& dir, const QString& table)
 {

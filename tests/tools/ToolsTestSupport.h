@@ -2,6 +2,8 @@
 // What the tools' tests share: a private settings root, tables read whole through the engine, and the key
 // field that a change row of each table kind names.
 
+#include "QtPrinters.h"
+#include "ScopedConfigHome.h"
 #include "TempDir.h"
 
 #include <QString>
@@ -10,26 +12,9 @@
 #include <ostream>
 #include <vector>
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace toolstest {
 
-// Points PYLUNE_CONFIG_HOME at a fresh folder for the object's life and makes the process's session read
-// its configuration from there.
-class ScopedConfigHome {
-public:
-    ScopedConfigHome();
-    ~ScopedConfigHome();
-    const std::filesystem::path& path() const { return dir_.path(); }
-
-private:
-    TempDir dir_;
-    QByteArray previous_;
-    bool hadPrevious_;
-};
+using testsupport::ScopedConfigHome;  // see tests/support/ScopedConfigHome.h
 
 // A record as the texts of its fields (Field::asString), by lower-cased field name.
 using Record = std::map<QString, QString>;
