@@ -308,6 +308,11 @@ struct PolicyCase {
     const char* line;   // the start of the row's log line ("%L" stands for the record's label, "%T" for the time)
 };
 
+void PrintTo(const PolicyCase& c, std::ostream* os)
+{
+    *os << "policy " << c.policy << ", kind " << c.kind << ", owner \"" << c.owner << "\", row of \"" << c.who << "\"";
+}
+
 class ReplayDeletion : public Replay, public ::testing::WithParamInterface<PolicyCase> {};
 
 TEST_P(ReplayDeletion, EachPolicyDecidesOnAFieldDeletionAndTellsWhyNot)
