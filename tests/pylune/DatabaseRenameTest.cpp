@@ -4,7 +4,11 @@
 
 #include "bde/Table.h"
 
+#include "Peer.h"
+
 #include <QFile>
+
+#include <memory>
 
 using namespace pylune;
 
@@ -150,7 +154,14 @@ TEST_F(DatabaseRename, ATableInUseElsewhereStopsTheRenameBeforeAnyChange)
     const QStringList before = snapshot();
     {
         // Late in the order, so that a rename that did not open every table first would change the others.
-        maint::HeldByOtherProcess office(env.dataDir(), "select.db");
+        // Another process holds it open, as an office user's program would.
+        std::unique_ptr<bde::Table> held;  // set in the other process only
+        testsupport::Peer office({[&] {
+            held = std::make_unique<bde::Table>(env.dataDir(), "select.db");
+            held->open();
+            return 1;
+        }});
+        ASSERT_EQ(office.run(0), 1) << "the other process could not open select.db";
         const RenameResult result = RenameDatabase("SALES", "NEW");
         EXPECT_EQ(result.outcome, RenameOutcome::Failed);
         EXPECT_TRUE(result.message.contains("select.db")) << result.message.toStdString();

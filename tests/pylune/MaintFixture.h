@@ -1,7 +1,6 @@
 #pragma once
-// The contact manager's tables for the tests of the maintenance units: the layouts of the design notes,
-// reduced to the fields these units and their checks touch, created on demand in a private data folder
-// under alias KIRVO.
+// The contact manager's tables for the tests of the maintenance units, in the data-set maker's layouts,
+// created on demand in a private data folder under alias KIRVO.
 
 #include "PyluneTestEnv.h"
 
@@ -19,23 +18,10 @@ namespace maint {
 
 using Values = std::vector<std::pair<QString, QVariant>>;
 
-// The layout of one of the tables below; an unknown name is a test fault (it raises).
+// The layout of a table of a data directory; an unknown name is a test fault (it raises).
 paradox::TableSchema layoutOf(const QString& table);
-// Every table the fixture knows: the nineteen that carry a database's name, the change log and userpref.
+// Every table of a data directory, the change log included.
 QStringList knownTables();
-
-// Holds a shared open of one table in another process, as an office user's program would, until destroyed.
-class HeldByOtherProcess {
-public:
-    HeldByOtherProcess(const QString& folder, const QString& table);
-    ~HeldByOtherProcess();
-    HeldByOtherProcess(const HeldByOtherProcess&) = delete;
-    HeldByOtherProcess& operator=(const HeldByOtherProcess&) = delete;
-
-private:
-    int pid_ = -1;
-    int release_ = -1;  // closing it lets the other process end
-};
 
 } // namespace maint
 
