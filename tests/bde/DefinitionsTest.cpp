@@ -1,4 +1,5 @@
 #include "BdeTestSupport.h"
+#include "SameFields.h"
 
 #include "bde/Errors.h"
 #include "bde/Session.h"
@@ -41,12 +42,7 @@ TEST(Definitions, AWorkingCopyTakesTheLiveTablesDefinitionsWholeAndRowsByPositio
     const paradox::TableSchema liveSchema = live.schema();  // on a closed handle
     copy.createTable(liveSchema);
     const paradox::TableSchema copied = copy.schema();
-    ASSERT_EQ(copied.fields.size(), liveSchema.fields.size());
-    for (std::size_t i = 0; i < copied.fields.size(); ++i) {
-        EXPECT_EQ(copied.fields[i].name, liveSchema.fields[i].name);
-        EXPECT_EQ(copied.fields[i].type, liveSchema.fields[i].type);
-        EXPECT_EQ(copied.fields[i].size, liveSchema.fields[i].size);
-    }
+    EXPECT_TRUE(testsupport::SameFields(copied, liveSchema));
     EXPECT_EQ(copied.keyFieldCount, liveSchema.keyFieldCount);
     ASSERT_EQ(copied.indexes.size(), 1u);
     EXPECT_EQ(copied.indexes[0].name, "LastFirst");

@@ -1,6 +1,7 @@
 // The office and field data sets: they open through the engine with the layouts' keys and indexes, their
 // change rows tell the truth about their records, and the two sets share their people.
 
+#include "SameFields.h"
 #include "ToolsTestSupport.h"
 
 #include "dataset/DataSetMaker.h"
@@ -91,12 +92,7 @@ TEST_F(DataSets, EveryTableOpensThroughTheEngineWithItsKeyAndIndexes)
             bde::Table table(dirOf(kind), layout.fileName);
             table.open();
             const paradox::TableSchema stored = table.schema();
-            ASSERT_EQ(stored.fields.size(), expected.fields.size());
-            for (std::size_t i = 0; i < expected.fields.size(); ++i) {
-                EXPECT_EQ(stored.fields[i].name, expected.fields[i].name);
-                EXPECT_EQ(stored.fields[i].type, expected.fields[i].type);
-                EXPECT_EQ(stored.fields[i].size, expected.fields[i].size);
-            }
+            EXPECT_TRUE(testsupport::SameFields(stored, expected));
             EXPECT_EQ(stored.keyFieldCount, expected.keyFieldCount);
             EXPECT_EQ(stored.blockSize, expected.blockSize);
             EXPECT_EQ(stored.sortOrder, "ascii");

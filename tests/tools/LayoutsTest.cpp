@@ -1,5 +1,6 @@
 // The layouts that the data-set maker creates: every table's shape, and the rules that hold across them.
 
+#include "SameFields.h"
 #include "dataset/Layouts.h"
 
 #include "shared/Globals.h"
@@ -190,12 +191,7 @@ TEST(Layouts, ChangeRowLayoutIsSharedByTheHistory)
         EXPECT_EQ(merge.fields[i].size, expected[i].second.second) << expected[i].first;
     }
     const TableSchema rollup = layouts::rollup();
-    ASSERT_EQ(rollup.fields.size(), merge.fields.size());
-    for (std::size_t i = 0; i < merge.fields.size(); ++i) {
-        EXPECT_EQ(rollup.fields[i].name, merge.fields[i].name);
-        EXPECT_EQ(rollup.fields[i].type, merge.fields[i].type);
-        EXPECT_EQ(rollup.fields[i].size, merge.fields[i].size);
-    }
+    EXPECT_TRUE(testsupport::SameFields(rollup, merge));
     EXPECT_EQ(rollup.keyFieldCount, merge.keyFieldCount);
 }
 
