@@ -95,7 +95,7 @@ TEST(ChangeLogKinds, DatabaseColumnByKind)
 {
     std::vector<int> carrying;
     for (int kind = shared::tkFirstTable; kind <= shared::tkLastTable; ++kind)
-        if (dataset::kindCarriesDatabase(kind))
+        if (pylune::ChangeRowHasDB(kind))
             carrying.push_back(kind);
     EXPECT_EQ(carrying, (std::vector<int>{0, 1, 2, 8, 9, 10, 11, 13}));
 }

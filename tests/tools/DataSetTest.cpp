@@ -176,7 +176,7 @@ TEST_F(DataSets, ChangeRowsAreInDateOrderWithTheSetsUserAndTheirKindsColumns)
             EXPECT_EQ(row.at("source"), "");
             EXPECT_FALSE(row.at("recno").isEmpty());
             EXPECT_LE(row.at("recno").size(), 22);
-            EXPECT_EQ(row.at("db").isEmpty(), !dataset::kindCarriesDatabase(kindOf(row))) << row.at("recno").toStdString();
+            EXPECT_EQ(row.at("db").isEmpty(), !pylune::ChangeRowHasDB(kindOf(row))) << row.at("recno").toStdString();
             EXPECT_LE(actionOf(row), static_cast<int>(pylune::ChangeAction::MoveToDatabase));
         }
     }
@@ -203,7 +203,7 @@ TEST_F(DataSets, ChangeRowsReferToRecordsThatExistOrWereDeleted)
                 EXPECT_TRUE(found.empty()) << "deleted but present: " << row.at("recno").toStdString();
             } else {
                 ASSERT_EQ(found.size(), 1u) << "kind " << k << " key " << row.at("recno").toStdString();
-                if (dataset::kindCarriesDatabase(k)) {
+                if (pylune::ChangeRowHasDB(k)) {
                     EXPECT_EQ(found[0].at("db"), row.at("db"));
                 }
             }

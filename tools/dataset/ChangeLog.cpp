@@ -1,7 +1,6 @@
 #include "ChangeLog.h"
 
 #include "bde/Errors.h"
-#include "shared/Globals.h"
 
 namespace dataset {
 namespace {
@@ -9,22 +8,6 @@ namespace {
 constexpr int kToWidth = 255;
 
 } // namespace
-
-bool kindCarriesDatabase(int kind)
-{
-    using namespace shared;
-    switch (kind) {
-    case tkContact:
-    case tkEvent:
-    case tkDatabase:
-    case tkPhoneMessages:
-    case tkPopup:
-    case tkPerm:
-    case tkFilesDb:
-    case tkUserDb: return true;
-    default: return false;
-    }
-}
 
 QString changeValueText(const QVariant& value)
 {
@@ -53,7 +36,7 @@ ChangeLogWriter::ChangeLogWriter(bde::Table& mergeTable)
 ChangeRecord ChangeLogWriter::append(ChangeRecord change)
 {
     change.key = change.key.left(kChangeKeyLength);
-    if (!kindCarriesDatabase(change.kind))
+    if (!pylune::ChangeRowHasDB(change.kind))
         change.db.clear();
     table_.append();
     recno_.setString(change.key);

@@ -24,15 +24,12 @@ struct ChangeRecord {
     int kind = 0;              // the table kind of the changed record
     pylune::ChangeAction action = pylune::ChangeAction::ChangeField;
     QString key;               // the record's whole key
-    QString db;                // its database; dropped for the kinds that carry none
+    QString db;                // its database; dropped for the kinds that carry none (pylune::ChangeRowHasDB)
     QString fieldName;
     QString value;             // the new value: a field's text (see changeValueText), or a memo's text
 };
 
 inline constexpr int kChangeKeyLength = 22;
-
-// Whether change rows of this kind carry the record's database in `DB`.
-bool kindCarriesDatabase(int kind);
 
 // A field's new value as a change row carries it: a date as its serial day number (day 0 is 1899-12-30),
 // a time as the fraction of a day, anything else as its text.
