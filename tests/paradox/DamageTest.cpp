@@ -33,16 +33,6 @@ std::string le16(int v)
     return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
 }
 
-bool sameRows(const TableImage& a, const TableImage& b)
-{
-    if (a.rows.size() != b.rows.size())
-        return false;
-    for (std::size_t i = 0; i < a.rows.size(); ++i)
-        if (a.rows[i].record != b.rows[i].record || a.rows[i].blobs != b.rows[i].blobs)
-            return false;
-    return true;
-}
-
 // A table of our own with every kind of memo block and a secondary index, small enough to cut often.
 void writeIndexedTable(const std::filesystem::path& dbFile)
 {

@@ -48,16 +48,6 @@ std::string fieldList(const TableSchema& schema)
     return out;
 }
 
-bool sameRows(const TableImage& a, const TableImage& b)
-{
-    if (a.rows.size() != b.rows.size())
-        return false;
-    for (std::size_t i = 0; i < a.rows.size(); ++i)
-        if (a.rows[i].record != b.rows[i].record || a.rows[i].blobs != b.rows[i].blobs)
-            return false;
-    return true;
-}
-
 std::vector<int> keyOf(const TableSchema& s)
 {
     std::vector<int> key(s.keyFieldCount);

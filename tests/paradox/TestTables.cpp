@@ -140,6 +140,16 @@ TableSchema contactSchema()
     return s;
 }
 
+bool sameRows(const TableImage& a, const TableImage& b)
+{
+    if (a.rows.size() != b.rows.size())
+        return false;
+    for (std::size_t i = 0; i < a.rows.size(); ++i)
+        if (a.rows[i].record != b.rows[i].record || a.rows[i].blobs != b.rows[i].blobs)
+            return false;
+    return true;
+}
+
 int u16(const std::string& bytes, std::size_t at)
 {
     return static_cast<unsigned char>(bytes.at(at)) | (static_cast<unsigned char>(bytes.at(at + 1)) << 8);

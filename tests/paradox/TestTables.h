@@ -28,6 +28,9 @@ std::vector<Row> changeRows(const TableSchema& schema, int count);
 // the LastFirst index.
 TableSchema contactSchema();
 
+// Whether two images hold the same rows in the same order: record bytes and blob texts alike.
+bool sameRows(const TableImage& a, const TableImage& b);
+
 // Little-endian reads for checks of the bytes on disk.
 int u16(const std::string& bytes, std::size_t at);
 std::uint32_t u32(const std::string& bytes, std::size_t at);
