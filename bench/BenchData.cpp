@@ -1,12 +1,14 @@
 #include "BenchData.h"
 
 #include "dataset/DataSetMaker.h"
+#include "dataset/DemoEnvironment.h"
 #include "dataset/Layouts.h"
 #include "dataset/Random.h"
 #include "dataset/SampleKeys.h"
 
 #include "bde/Session.h"
 #include "bde/Table.h"
+#include "pylune/units/MainVars.h"
 #include "shared/Globals.h"
 
 #include <QDir>
@@ -69,6 +71,26 @@ void removeBenchFolder()
 QString benchFolder()
 {
     return QString::fromStdString(folder().string());
+}
+
+QString programFolder()
+{
+    return benchFolder() + "/program";
+}
+
+QString makeFieldSet(const QString& name, int contacts, int changes)
+{
+    const QString dir = benchFolder() + "/" + name;
+    dataset::DataSetOptions options;
+    options.kind = dataset::DataSetKind::Field;
+    options.contacts = contacts;
+    options.changes = changes;
+    dataset::makeDataSet(dir, options);
+    dataset::writeDemoEnvironment(programFolder(), dir);
+    pylune::DataDir = dir;
+    QDir().mkpath(dir + "/mergtmp!");
+    shared::CurrentWho = QString("FLD");
+    return dir;
 }
 
 const std::vector<dataset::ChangeRecord>& changeRecords(int count)

@@ -25,6 +25,13 @@ QString contactSetFolder(int contacts);
 // actions.db with `count` rows; the folder it lies in.
 QString keylessTableFolder(int count);
 
+// The program folder (HALVIK.INI) that the data sets below share.
+QString programFolder();
+// A field computer's data set (user FLD) of `contacts` contacts and `changes` older change rows, made in
+// the run's folder under `name` with its demo environment; the data folder and the user are set for a
+// transfer out of it. Its folder.
+QString makeFieldSet(const QString& name, int contacts, int changes);
+
 // Writes `records` into a new table of the change-row layout named `name` in `folder`.
 void writeChangeTable(const QString& folder, const QString& name, const std::vector<dataset::ChangeRecord>& records);
 

@@ -2,13 +2,10 @@
 // copies with the same password: the archive is the part of the work that both do, so the zip time is the floor.
 
 #include "BenchData.h"
+#include "QuietViews.h"
 
-#include "dataset/DataSetMaker.h"
-#include "dataset/DemoEnvironment.h"
 #include "platform/ScriptedUi.h"
-#include "pylune/units/MainVars.h"
 #include "pylune/units/TransferOut.h"
-#include "shared/Globals.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,32 +19,10 @@ namespace {
 constexpr int kContacts = 50000;
 constexpr int kChanges = 10000;
 
-struct QuietView : pylune::TransferView {
-    void progressText(const QString&) override {}
-    void recordCount(const QString&) override {}
-    void showAbort(bool) override {}
-    void busy(bool) override {}
-    archive::ArchiveProgress archiveProgress(const QString&) override { return {}; }
-    void archiveDone() override {}
-    void idle() override {}
-};
-
 // The large field set, made once per run; the alias points at it.
 const QString& fieldSet()
 {
-    static const QString folder = [] {
-        const QString dir = bench::benchFolder() + "/large-field";
-        dataset::DataSetOptions options;
-        options.kind = dataset::DataSetKind::Field;
-        options.contacts = kContacts;
-        options.changes = kChanges;
-        dataset::makeDataSet(dir, options);
-        dataset::writeDemoEnvironment(bench::benchFolder() + "/program", dir);
-        pylune::DataDir = dir;
-        QDir().mkpath(dir + "/mergtmp!");
-        shared::CurrentWho = QString("FLD");
-        return dir;
-    }();
+    static const QString folder = bench::makeFieldSet("large-field", kContacts, kChanges);
     return folder;
 }
 
@@ -62,7 +37,7 @@ void BM_TransferOut10000Rows(benchmark::State& state)
     const QString dir = fieldSet();
     platform::ScriptedUi ui;  // no window may open in a benchmark
     platform::ScopedUi scope(ui);
-    QuietView view;
+    bench::QuietTransferView view;
     for (auto _ : state) {
         pylune::TransferOut transfer(view);
         if (!transfer.btTransferClick()) {
@@ -89,7 +64,7 @@ void BM_InfoZipOfTheSameWorkingCopies(benchmark::State& state)
     {
         platform::ScriptedUi ui;
         platform::ScopedUi scope(ui);
-        QuietView view;
+        bench::QuietTransferView view;
         pylune::TransferOut transfer(view);
         if (!transfer.btTransferClick()) {
             state.SkipWithError("the transfer failed");
