@@ -9,6 +9,7 @@
 #include "dump/TableDump.h"
 
 #include "bde/Table.h"
+#include "pylune/units/ChangeLog.h"
 #include "shared/Globals.h"
 
 #include <QDir>
@@ -198,7 +199,7 @@ TEST_F(DataSets, ChangeRowsReferToRecordsThatExistOrWereDeleted)
             const int k = kindOf(row);
             kinds.insert(k);
             actions.insert(actionOf(row));
-            const auto found = recordsWhere(readRecords(dirOf(kind), tableOfKind(k)), keyFieldOfKind(k), row.at("recno"));
+            const auto found = recordsWhere(readRecords(dirOf(kind), tableOfKind(k)), pylune::ChangeKeyField(k), row.at("recno"));
             if (deleted.count({k, row.at("recno")})) {
                 EXPECT_TRUE(found.empty()) << "deleted but present: " << row.at("recno").toStdString();
             } else {
@@ -233,7 +234,7 @@ TEST_F(DataSets, LastFieldChangeIsWhatTheRecordHolds)
         int dates = 0;
         for (const auto& [what, value] : last) {
             const auto& [k, key, fieldName] = what;
-            const auto found = recordsWhere(readRecords(dirOf(kind), tableOfKind(k)), keyFieldOfKind(k), key);
+            const auto found = recordsWhere(readRecords(dirOf(kind), tableOfKind(k)), pylune::ChangeKeyField(k), key);
             if (found.empty())
                 continue;  // deleted later
             QString expected = value;

@@ -34,21 +34,6 @@ QString tableOfKind(int kind)
     return QString(shared::TableFiles.at(kind));
 }
 
-QString keyFieldOfKind(int kind)
-{
-    using namespace shared;
-    switch (kind) {
-    case tkContact: return "recno";
-    case tkEvent: return "erecno";
-    case tkDatabase: return "db";
-    case tkPlan: return "precno";
-    case tkMessages: return "mrecno";
-    case tkUserPref: return "who";
-    case tkRelate: return "recno";
-    default: return "pyluneno";
-    }
-}
-
 QString path(const std::filesystem::path& p)
 {
     return QString::fromStdString(p.string());

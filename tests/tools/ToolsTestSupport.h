@@ -1,6 +1,6 @@
 #pragma once
-// What the tools' tests share: a private settings root, tables read whole through the engine, and the key
-// field that a change row of each table kind names.
+// What the tools' tests share: a private settings root, tables read whole through the engine, and the table
+// of each change row's kind.
 
 #include "QtPrinters.h"
 #include "ScopedConfigHome.h"
@@ -24,9 +24,8 @@ std::vector<Record> readRecords(const QString& dir, const QString& table);
 // The records whose field equals the value.
 std::vector<Record> recordsWhere(const std::vector<Record>& records, const QString& field, const QString& value);
 
-// The table and key field of a change row's kind, as the change log writes them.
+// The table of a change row's kind.
 QString tableOfKind(int kind);
-QString keyFieldOfKind(int kind);
 
 QString path(const std::filesystem::path& p);
 
