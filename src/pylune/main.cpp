@@ -2,6 +2,7 @@
 #include "pylune/units/Startup.h"
 #include "pylune/windows/Main.h"
 #include "pylune/windows/Progress.h"
+#include "pylune/windows/Pymain.h"
 #include "pylune/windows/Trmain.h"
 #include "pylune/windows/Txtedit3.h"
 #include "pylune/windows/Txtedit4.h"
@@ -21,11 +22,13 @@ int main(int argc, char** argv)
     pylune::TfrmMain launcher;
     pylune::Tfrmprogress progress(&launcher);
     pylune::TfrmTrMain transfer(&progress, &launcher);
+    pylune::TfrmPyMain wizard(&progress, &transfer, &launcher);
     pylune::TFindDlg findDialog(&launcher);
     pylune::TReplDlg replaceDialog(&launcher);
     pylune::FindDlg = &findDialog;
     pylune::ReplDlg = &replaceDialog;
     launcher.setTransferWindow(&transfer);
+    launcher.setMergeWizard(&wizard);
     launcher.show();
     return app.exec();
 }
