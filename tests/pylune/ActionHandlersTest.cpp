@@ -434,3 +434,22 @@ TEST_F(ActionHandlers, AMoveTakesTheEventsAlongAndLeavesTheEventTableWhole)
     EXPECT_FALSE(work.wwTblEvent.ranged());
     EXPECT_EQ(work.wwTblEvent.recordCount(), allEvents);
 }
+
+TEST_F(ActionHandlers, DeletingADatabaseOrAUserTakesItsUserRowsAlong)
+{
+    const int mainRows = rowsWith("userdb.db", "DB", "MAIN");
+    ASSERT_GT(rowsWith("userdb.db", "DB", "SALES"), 0);
+    ASSERT_GT(rowsWith("perm.db", "Who", "FLD"), 0);
+
+    row(shared::tkDatabase, DelRec, "SALES");
+    EXPECT_TRUE(apply());
+    EXPECT_EQ(fieldValue("KIRVO", "database.db", "SALES", "DB"), "<no record>");
+    EXPECT_EQ(rowsWith("userdb.db", "DB", "SALES"), 0);
+    EXPECT_EQ(rowsWith("perm.db", "DB", "SALES"), 0);
+
+    row(shared::tkUserPref, DelRec, "FLD");
+    EXPECT_TRUE(apply());
+    EXPECT_EQ(rowsWith("userdb.db", "Who", "FLD"), 0);
+    EXPECT_EQ(rowsWith("perm.db", "Who", "FLD"), 0);
+    EXPECT_EQ(rowsWith("userdb.db", "DB", "MAIN"), mainRows - 1);
+}
