@@ -302,7 +302,7 @@ bool MergeWork::handleAddRec(bool withHistory)
         // cut short after the contact was saved finishes them when it runs again.
         if (outcome == AppendOutcome::Added || wwTblTarget.findKey({rowKey})) {
             rebuildContactLookups();
-            if (withHistory) {
+            if (withHistory && wwTblEsource.active()) {
                 if (!wwTblEvent.active() && !shared::OpenTableReport(wwTblEvent, true).isEmpty())
                     OutX("WARNING - the events of " + RowContactLabel + " could not be added: event.db cannot be opened");
                 else {

@@ -37,6 +37,11 @@ constexpr const char* kEveryDatabase = "ALL!!!!!";
 // No mask of the transfer ("merge.*", "rollup.*") meets it.
 constexpr const char* kMarkerName = "pylmerge.run";
 
+// The fields of a change row, looked up by name once per replay.
+enum RollupColumn { colDateGMT, colTime, colWho, colFieldName, colTo, colDB, colMemo, colSource, colRecno, colDatabase, colAction };
+constexpr const char* kRollupColumns[] = {"DateGMT", "Time",   "Who",    "FieldName", "To",    "DB",
+                                          "Memo",    "Source", "Recno", "Database",  "Action"};
+
 // The tables that the handlers write besides the fifteen of the change rows: the lookup and undelete
 // tables of a contact and the rest of the tables that a rename walks.
 const QStringList kHeldBesides{"phone.db", "email.db", "marks.db",   "lastused.db", "trashc.db",
@@ -46,11 +51,6 @@ QString textOf(bde::Table& table, const QString& name)
 {
     const std::optional<bde::Field> field = table.findField(name);
     return field ? field->asString() : QString();
-}
-
-bool isKeyless(int kind)
-{
-    return isKeylessKind(kind);
 }
 
 int caseless(const QString& a, const QString& b)
@@ -254,8 +254,16 @@ QStringList MergeWork::closeReplayTables()
     return failures;
 }
 
+bde::Field MergeWork::rollupField(int column)
+{
+    return wwTblRollup.field(rollupColumns_[std::size_t(column)]);
+}
+
 void MergeWork::replayWindow()
 {
+    static_assert(std::size(kRollupColumns) == std::tuple_size_v<decltype(rollupColumns_)>);
+    for (std::size_t i = 0; i < rollupColumns_.size(); ++i)
+        rollupColumns_[i] = wwTblRollup.field(kRollupColumns[i]).position();
     view_.gauge(0, true);
     optimizing = true;
     ListBox2.clear();
@@ -263,7 +271,7 @@ void MergeWork::replayWindow()
 
     int before = 0;
     wwTblRollup.first();
-    while (!wwTblRollup.eof() && wwTblRollup.field("Source").asInteger() >= 0) {
+    while (!wwTblRollup.eof() && rollupField(colSource).asInteger() >= 0) {
         ++before;
         wwTblRollup.next();
     }
@@ -282,18 +290,18 @@ void MergeWork::replayRow()
         view_.idle();
     }
 
-    const int source = int(wwTblRollup.field("Source").asInteger());
+    const int source = int(rollupField(colSource).asInteger());
     const int slot = std::abs(source);
     if (slot > kMaxSlots || (slot >= 1 && !SlotInMerge[std::size_t(slot)]))
         return;
-    const qint64 kind = wwTblRollup.field("Database").asInteger();
-    const qint64 action = wwTblRollup.field("Action").asInteger();
+    const qint64 kind = rollupField(colDatabase).asInteger();
+    const qint64 action = rollupField(colAction).asInteger();
     if (kind < shared::tkFirstTable || kind > shared::tkLastTable) {
         OutX(QString("WARNING - change row of unknown table %1 skipped").arg(kind));
         return;
     }
 
-    const QString key = wwTblRollup.field("Recno").asString().left(51);
+    const QString key = rollupField(colRecno).asString().left(51);
     if (optimize && optimizing) {
         if (source != 0) {
             try {
@@ -311,17 +319,17 @@ void MergeWork::replayRow()
     }
 
     RowContactLabel.clear();
-    RowDB = wwTblRollup.field("DB").asString().toUpper().left(35);
+    RowDB = rollupField(colDB).asString().toUpper().left(35);
     if (!passesDatabaseFilter(int(kind), int(action)))
         return;
 
     if (kind == shared::tkDatabase && (action == AddRec || action == RenameDB)) {
-        const QString newName = wwTblRollup.field("To").asString();
+        const QString newName = rollupField(colTo).asString();
         rowKey = (action == RenameDB ? newName : key).left(51);
         RowKind = int(kind);
         RowAction = int(action);
         openCorrectSourceTables(slot);
-        rowWho = wwTblRollup.field("Who").asString().left(3);
+        rowWho = rollupField(colWho).asString().left(3);
         if (action == RenameDB) {
             selectDatabase(newName);
         } else {
@@ -340,7 +348,7 @@ void MergeWork::replayRow()
         }
     }
     if (action == RenameDB)
-        renamesLetThrough_.append({wwTblRollup.field("DB").asString(), wwTblRollup.field("To").asString()});
+        renamesLetThrough_.append({rollupField(colDB).asString(), rollupField(colTo).asString()});
 
     readRow(int(kind), int(action), source);
     openCorrectSourceTables(slot);
@@ -386,15 +394,15 @@ void MergeWork::readRow(int kind, int action, int source)
 {
     RowKind = kind;
     RowAction = action;
-    RowDB = wwTblRollup.field("DB").asString().toUpper().left(35);
-    rowKey = wwTblRollup.field("Recno").asString().left(51);
-    rowDate = wwTblRollup.field("DateGMT").asDate();
-    rowTime = wwTblRollup.field("Time").asTime();
-    rowWho = wwTblRollup.field("Who").asString().left(3);
-    rowFieldName = wwTblRollup.field("FieldName").asString().toLower().left(40);
-    rowNewValue = wwTblRollup.field("To").asString();
+    RowDB = rollupField(colDB).asString().toUpper().left(35);
+    rowKey = rollupField(colRecno).asString().left(51);
+    rowDate = rollupField(colDateGMT).asDate();
+    rowTime = rollupField(colTime).asTime();
+    rowWho = rollupField(colWho).asString().left(3);
+    rowFieldName = rollupField(colFieldName).asString().toLower().left(40);
+    rowNewValue = rollupField(colTo).asString();
     if (action == ChangeMemo && rowNewValue.isEmpty())
-        rowNewValue = wwTblRollup.field("Memo").asString();
+        rowNewValue = rollupField(colMemo).asString();
     rowSource = source;
     rowSlot = std::abs(source);
 }
@@ -518,7 +526,7 @@ void MergeWork::openCorrectSourceTables(int slot)
                          "transfer file?");
         return;
     }
-    const QString index = isKeyless(RowKind) ? QString(kPylunenoIndex) : QString();
+    const QString index = isKeylessKind(RowKind) ? QString(kPylunenoIndex) : QString();
     if (RowAction == AddRec || RowAction == AddRecWHistory || RowAction == ReplaceRecord) {
         pointKeeping(wwTblSource, slotName);
         openOrStop(wwTblSource, "wwTblSource");
