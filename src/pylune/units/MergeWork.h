@@ -209,6 +209,8 @@ private:
     void openHeldTables();
     QStringList closeReplayTables();
     void abandonMerge(const QString& report, bool plainReport, bool closeWizard);
+    bde::Field rollupField(int column);   // a field of wwTblRollup by the positions found when the replay began
+    std::array<int, 11> rollupColumns_{};
     std::vector<std::unique_ptr<bde::Table>> heldTables_;   // keep the office tables in memory until the end
     QList<QPair<QString, QString>> renamesLetThrough_;
     bool ownRowsInRollup_ = false;
