@@ -332,7 +332,7 @@ TEST_F(TransferOutTest, FormFilesTravelOnlyWhenTheyExistAndHaveAPlainName)
     filesdb.open();
     merge.open();
     int second = 0;
-    for (const QString& name : {"letter.doc", "missing.rtf", "../evil.doc", "notes.txt"}) {
+    for (const char* name : {"letter.doc", "missing.rtf", "../evil.doc", "notes.txt"}) {
         const QString key = QString("FORMKEY%1").arg(second, 15, 10, QChar('A'));
         filesdb.append();
         filesdb.field("DB").setString("MAIN");

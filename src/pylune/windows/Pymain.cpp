@@ -387,10 +387,13 @@ void TfrmPyMain::btnmergeClick()
     platform::RegistryKey(shared::GetRegistryKey()).writeBool("Pylune", "Optimize", cbOptimize->isChecked());
     for (QPushButton* b : {btPrev, btNext, btQuit, btHelp})
         b->setEnabled(false);
+    closeAfterMerge_ = false;
     const auto restore = [this] {
         for (QPushButton* b : {btPrev, btNext, btQuit, btHelp})
             b->setEnabled(true);
         mergeGuard_ = false;
+        if (closeAfterMerge_)
+            close();
     };
     try {
         readOptions();
@@ -501,6 +504,28 @@ void TfrmPyMain::showLog(const QString& path)
 void TfrmPyMain::idle()
 {
     QApplication::processEvents();
+}
+
+void TfrmPyMain::gauge(int percent, bool visible)
+{
+    Gauge1->setValue(qBound(0, percent, 100));
+    Gauge1->setVisible(visible);
+}
+
+void TfrmPyMain::count(const QString& text)
+{
+    LblCount->setText(text);
+    LblCount->show();
+}
+
+void TfrmPyMain::databasesChanged()
+{
+    databasesToList();
+}
+
+void TfrmPyMain::closeWizard()
+{
+    closeAfterMerge_ = true;
 }
 
 } // namespace pylune

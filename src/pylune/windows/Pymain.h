@@ -84,6 +84,10 @@ private:
     void archiveDone() override;
     void showLog(const QString& path) override;
     void idle() override;
+    void gauge(int percent, bool visible) override;
+    void count(const QString& text) override;
+    void databasesChanged() override;
+    void closeWizard() override;
 
     void showPage(int index);
     void databasesToList();
@@ -97,6 +101,7 @@ private:
     bool mergeGuard_ = false;
     bool cleanGuard_ = false;
     bool closing_ = false;
+    bool closeAfterMerge_ = false;  // the merge asked to close the wizard; done once it has returned
 };
 
 } // namespace pylune
