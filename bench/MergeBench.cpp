@@ -29,27 +29,6 @@ namespace {
 constexpr int kContacts = 50000;
 constexpr int kChanges = 10000;
 
-struct QuietTransferView : pylune::TransferView {
-    void progressText(const QString&) override {}
-    void recordCount(const QString&) override {}
-    void showAbort(bool) override {}
-    void busy(bool) override {}
-    archive::ArchiveProgress archiveProgress(const QString&) override { return {}; }
-    void archiveDone() override {}
-    void idle() override {}
-};
-
-struct QuietMergeView : pylune::MergeView {
-    void status(const QString&) override {}
-    void usersChanged() override {}
-    void enableClean(bool) override {}
-    void busy(bool) override {}
-    archive::ArchiveProgress archiveProgress(const QString&) override { return {}; }
-    void archiveDone() override {}
-    void showLog(const QString&) override {}
-    void idle() override {}
-};
-
 QString programDir()
 {
     return bench::benchFolder() + "/program";
@@ -69,7 +48,7 @@ const QString& fieldTransferFile()
         pylune::DataDir = dir;
         QDir().mkpath(dir + "/mergtmp!");
         shared::CurrentWho = QString("FLD");
-        QuietTransferView view;
+        pylune::TransferView view;  // shows nothing
         pylune::TransferOut transfer(view);
         if (!transfer.btTransferClick())
             throw std::runtime_error("the field transfer failed");
@@ -135,7 +114,7 @@ const QStringList& writtenFiles(qint64* bytes = nullptr)
         platform::ScriptedUi ui;
         platform::ScopedUi scope(ui);
         const QString office = freshOffice();
-        QuietMergeView view;
+        pylune::MergeView view;  // shows nothing
         pylune::MergeWork work(view);
         prepareMerge(work, office);
         const auto before = fileStamps(office);
@@ -171,7 +150,7 @@ void BM_Merge10000FieldRows(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         const QString office = freshOffice();
-        QuietMergeView view;
+        pylune::MergeView view;  // shows nothing
         pylune::MergeWork work(view);
         prepareMerge(work, office);
         state.ResumeTiming();

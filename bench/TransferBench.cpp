@@ -2,7 +2,6 @@
 // copies with the same password: the archive is the part of the work that both do, so the zip time is the floor.
 
 #include "BenchData.h"
-#include "QuietViews.h"
 
 #include "platform/ScriptedUi.h"
 #include "pylune/units/TransferOut.h"
@@ -37,7 +36,7 @@ void BM_TransferOut10000Rows(benchmark::State& state)
     const QString dir = fieldSet();
     platform::ScriptedUi ui;  // no window may open in a benchmark
     platform::ScopedUi scope(ui);
-    bench::QuietTransferView view;
+    pylune::TransferView view;  // shows nothing
     for (auto _ : state) {
         pylune::TransferOut transfer(view);
         if (!transfer.btTransferClick()) {
@@ -64,7 +63,7 @@ void BM_InfoZipOfTheSameWorkingCopies(benchmark::State& state)
     {
         platform::ScriptedUi ui;
         platform::ScopedUi scope(ui);
-        bench::QuietTransferView view;
+        pylune::TransferView view;  // shows nothing
         pylune::TransferOut transfer(view);
         if (!transfer.btTransferClick()) {
             state.SkipWithError("the transfer failed");

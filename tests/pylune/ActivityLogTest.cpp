@@ -23,13 +23,6 @@ namespace {
 
 struct QuietView : MergeView {
     int idles = 0;
-    void status(const QString&) override {}
-    void usersChanged() override {}
-    void enableClean(bool) override {}
-    void busy(bool) override {}
-    archive::ArchiveProgress archiveProgress(const QString&) override { return {}; }
-    void archiveDone() override {}
-    void showLog(const QString&) override {}
     void idle() override { ++idles; }
 };
 

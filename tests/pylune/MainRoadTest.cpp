@@ -229,16 +229,6 @@ std::map<QString, int> expectedLineKinds(const QList<ChangeRow>& rows)
     return kinds;
 }
 
-struct QuietTransferView : TransferView {
-    void progressText(const QString&) override {}
-    void recordCount(const QString&) override {}
-    void showAbort(bool) override {}
-    void busy(bool) override {}
-    archive::ArchiveProgress archiveProgress(const QString&) override { return {}; }
-    void archiveDone() override {}
-    void idle() override {}
-};
-
 class MainRoad : public ::testing::Test {
 protected:
     void SetUp() override
@@ -299,7 +289,7 @@ protected:
         DataDir = dir;
         QDir().mkpath(dir + "/mergtmp!");
         shared::CurrentWho = who;
-        QuietTransferView view;
+        TransferView view;  // shows nothing
         TransferOut transfer(view);
         transfer.TransferMode = mode;
         EXPECT_TRUE(transfer.btTransferClick()) << env.ui.texts().join('\n').toStdString();

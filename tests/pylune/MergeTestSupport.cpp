@@ -11,20 +11,6 @@
 #include <QFileInfo>
 #include <stdexcept>
 
-namespace {
-
-struct SilentTransferView : pylune::TransferView {
-    void progressText(const QString&) override {}
-    void recordCount(const QString&) override {}
-    void showAbort(bool) override {}
-    void busy(bool) override {}
-    archive::ArchiveProgress archiveProgress(const QString&) override { return {}; }
-    void archiveDone() override {}
-    void idle() override {}
-};
-
-} // namespace
-
 QString makeFieldTransferFile(PyluneTestEnv& env, const QString& fieldDir, int contacts)
 {
     dataset::DataSetOptions options;
@@ -37,7 +23,7 @@ QString makeFieldTransferFile(PyluneTestEnv& env, const QString& fieldDir, int c
     QDir().mkpath(fieldDir + "/mergtmp!");
     const QString who = shared::CurrentWho;
     shared::CurrentWho = QString("FLD");
-    SilentTransferView view;
+    pylune::TransferView view;  // shows nothing
     pylune::TransferOut transfer(view);
     const bool made = transfer.btTransferClick();
     shared::CurrentWho = who;

@@ -15,17 +15,13 @@ struct RecordingMergeView : pylune::MergeView {
     std::function<bool()> abortArchive = [] { return false; };
     void status(const QString& text) override { statuses << text; }
     void usersChanged() override { ++usersChangedCount; }
-    void enableClean(bool) override {}
-    void busy(bool) override {}
     archive::ArchiveProgress archiveProgress(const QString&) override
     {
         archive::ArchiveProgress hooks;
         hooks.abortRequested = [this] { return abortArchive(); };
         return hooks;
     }
-    void archiveDone() override {}
     void showLog(const QString& path) override { logsShown << path; }
-    void idle() override {}
 };
 
 // Makes a field set in `fieldDir` (user FLD), transfers it out and returns the transfer file's path. The

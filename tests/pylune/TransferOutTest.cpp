@@ -42,17 +42,12 @@ struct RecordingView : TransferView {
         if (onText)
             onText(text);
     }
-    void recordCount(const QString&) override {}
-    void showAbort(bool) override {}
-    void busy(bool) override {}
     archive::ArchiveProgress archiveProgress(const QString&) override
     {
         archive::ArchiveProgress hooks;
         hooks.abortRequested = [this] { return abortArchive(); };
         return hooks;
     }
-    void archiveDone() override {}
-    void idle() override {}
 };
 
 // The field of a table kind whose value a change row carries in Recno.

@@ -26,15 +26,16 @@ inline constexpr int kMaxSlots = 50;
 // What the merge needs of its window.
 class MergeView {
 public:
+    // A view that shows nothing: the base itself, for work without a window.
     virtual ~MergeView() = default;
-    virtual void status(const QString& text) = 0;          // lblStatus
-    virtual void usersChanged() = 0;                       // lbUsers was rebuilt
-    virtual void enableClean(bool enabled) = 0;            // btClean
-    virtual void busy(bool busy) = 0;                      // hourglass cursor
-    virtual archive::ArchiveProgress archiveProgress(const QString& caption) = 0;  // shows the progress dialog
-    virtual void archiveDone() = 0;                        // hides it
-    virtual void showLog(const QString& path) = 0;         // the text viewer on the activity log, modal
-    virtual void idle() = 0;                               // lets waiting events run
+    virtual void status(const QString& /*text*/) {}          // lblStatus
+    virtual void usersChanged() {}                       // lbUsers was rebuilt
+    virtual void enableClean(bool /*enabled*/) {}            // btClean
+    virtual void busy(bool /*busy*/) {}                      // hourglass cursor
+    virtual archive::ArchiveProgress archiveProgress(const QString& /*caption*/) { return {}; }  // shows the progress dialog
+    virtual void archiveDone() {}                        // hides it
+    virtual void showLog(const QString& /*path*/) {}         // the text viewer on the activity log, modal
+    virtual void idle() {}                               // lets waiting events run
     // ---- replay; a window that shows no such thing may leave these as they are
     virtual void gauge(int /*percent*/, bool /*visible*/) {}   // Gauge1
     virtual void count(const QString& /*text*/) {}           // LblCount, made visible

@@ -23,14 +23,15 @@ namespace pylune {
 
 class TransferView {
 public:
+    // A view that shows nothing: the base itself, for work without a window.
     virtual ~TransferView() = default;
-    virtual void progressText(const QString& text) = 0;      // lblProgress1, repainted at once
-    virtual void recordCount(const QString& text) = 0;       // Lblreccount / Lblcounter2
-    virtual void showAbort(bool visible) = 0;                // btAbort1
-    virtual void busy(bool busy) = 0;                        // hourglass cursor
-    virtual archive::ArchiveProgress archiveProgress(const QString& caption) = 0;  // shows the progress dialog
-    virtual void archiveDone() = 0;                          // hides it
-    virtual void idle() = 0;                                 // lets waiting events run
+    virtual void progressText(const QString& /*text*/) {}   // lblProgress1, repainted at once
+    virtual void recordCount(const QString& /*text*/) {}    // Lblreccount / Lblcounter2
+    virtual void showAbort(bool /*visible*/) {}             // btAbort1
+    virtual void busy(bool /*busy*/) {}                     // hourglass cursor
+    virtual archive::ArchiveProgress archiveProgress(const QString& /*caption*/) { return {}; }  // shows the progress dialog
+    virtual void archiveDone() {}                           // hides it
+    virtual void idle() {}                                  // lets waiting events run
 };
 
 class TransferOut {
