@@ -134,7 +134,9 @@ void ArchiveWriter::saveMembers(StagedFile& staged, ProgressRelay& relay) const
             throw zipFailure(member.name);
         }
         const auto i = static_cast<zip_uint64_t>(index);
-        if (zip_set_file_compression(za.get(), i, ZIP_CM_DEFLATE, 0) != 0)
+        // Level 6, zlib's and Info-ZIP's own default: libzip's default of 9 costs twice the time for a few
+        // per cent of size.
+        if (zip_set_file_compression(za.get(), i, ZIP_CM_DEFLATE, 6) != 0)
             throw zipFailure(member.name);
         if (!password.isEmpty() && zip_file_set_encryption(za.get(), i, ZIP_EM_TRAD_PKWARE, password.constData()) != 0)
             throw zipFailure(member.name);

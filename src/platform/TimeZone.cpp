@@ -34,7 +34,15 @@ int standardBiasMinutes()
 {
     if (biasOverride())
         return *biasOverride();
-    return standardBiasMinutes(QTimeZone::systemTimeZone(), now().date().year());
+    // Asked once per change row during a merge: the zone's rules are looked up once per year of the clock.
+    static int cachedYear = 0;
+    static int cachedBias = 0;
+    const int year = now().date().year();
+    if (year != cachedYear) {
+        cachedBias = standardBiasMinutes(QTimeZone::systemTimeZone(), year);
+        cachedYear = year;
+    }
+    return cachedBias;
 }
 
 QDateTime now()

@@ -81,9 +81,14 @@ void TransferOut::progress(const QString& text)
     view_.progressText(text);
 }
 
-bool TransferOut::olderThan(const QDate& dateGmt, int days)
+QDateTime TransferOut::olderLimit(int days)
 {
-    return platform::now().addDays(-days) > QDateTime(dateGmt, QTime(0, 0), platform::now().timeSpec());
+    return platform::now().addDays(-days);
+}
+
+bool TransferOut::olderThan(const QDate& dateGmt, const QDateTime& limit)
+{
+    return limit > QDateTime(dateGmt, QTime(0, 0), limit.timeSpec());
 }
 
 bool TransferOut::btTransferClick()
@@ -230,11 +235,12 @@ void TransferOut::mergeRecords(int days, int kind)
         return;
     }
 
+    const QDateTime limit = olderLimit(days);
     for (const ChangeRowKey& row : changeRows_) {
         if (TransferAborted)
             break;
         view_.idle();
-        if (NewOnly && olderThan(row.date, days))
+        if (NewOnly && olderThan(row.date, limit))
             continue;
         if (row.action == 0 || row.action == 1 || row.action == 3 || row.action == 5 || row.action == 7)
             continue;
@@ -385,9 +391,10 @@ void TransferOut::copyOutFiles(int days)
         TransferAborted = true;
         return;
     }
+    const QDateTime limit = olderLimit(days);
     tblMerge.first();
     while (!tblMerge.eof()) {
-        if (olderThan(tblMerge.field("DateGMT").asDate(), days) && tblMerge.field("Source").asInteger() >= 0)
+        if (olderThan(tblMerge.field("DateGMT").asDate(), limit) && tblMerge.field("Source").asInteger() >= 0)
             tblMerge.deleteRecord();
         else
             tblMerge.next();
@@ -449,9 +456,10 @@ void TransferOut::EmptyOldDataPriorToDate(bde::Table& table, int days)
 {
     if (!table.active())
         table.open();
+    const QDateTime limit = olderLimit(days);
     table.first();
     while (!table.eof()) {
-        if (olderThan(table.field("DateGMT").asDate(), days))
+        if (olderThan(table.field("DateGMT").asDate(), limit))
             table.deleteRecord();
         else
             table.next();

@@ -88,7 +88,10 @@ private:
     bool readChangeRows();
 
     void progress(const QString& text);
-    static bool olderThan(const QDate& dateGmt, int days);
+    // A change row dated `dateGmt` lies more than `days` days before now. The limit is worked out once per
+    // pass over a table (`olderLimit`), since reading the clock costs a time-zone lookup each time.
+    static QDateTime olderLimit(int days);
+    static bool olderThan(const QDate& dateGmt, const QDateTime& limit);
     void copyFormFile(bde::Table& filesdb);
 
     TransferView& view_;
