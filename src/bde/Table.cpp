@@ -151,44 +151,25 @@ void Table::setExclusive(bool exclusive)
 
 void Table::setIndexName(const QString& name)
 {
+    switchIndex(name, QString());
+}
+
+void Table::setIndexFieldNames(const QString& fields)
+{
+    switchIndex(QString(), fields);
+}
+
+void Table::switchIndex(const QString& name, const QString& fields)
+{
     if (!active()) {
         indexName_ = name;
-        indexFieldNames_.clear();
+        indexFieldNames_ = fields;
         return;
     }
     checkBrowseMode();
     const QString oldName = indexName_, oldFields = indexFieldNames_;
     indexName_ = name;
-    indexFieldNames_.clear();
-    int index = -1;
-    try {
-        index = resolveIndex(image());
-    } catch (...) {
-        indexName_ = oldName;
-        indexFieldNames_ = oldFields;
-        throw;
-    }
-    sync();
-    const std::optional<RowId> keep = row_;
-    index_ = index;
-    range_.reset();
-    if (keep && image().isLive(*keep))
-        placeOn(*keep);
-    else
-        first();
-}
-
-void Table::setIndexFieldNames(const QString& fields)
-{
-    if (!active()) {
-        indexFieldNames_ = fields;
-        indexName_.clear();
-        return;
-    }
-    checkBrowseMode();
-    const QString oldName = indexName_, oldFields = indexFieldNames_;
     indexFieldNames_ = fields;
-    indexName_.clear();
     int index = -1;
     try {
         index = resolveIndex(image());

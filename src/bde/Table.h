@@ -152,6 +152,7 @@ private:
     void requireClosed(const char* what) const;
     std::filesystem::path resolve() const;
     int resolveIndex(SharedTable& table) const;
+    void switchIndex(const QString& name, const QString& fields);  // one of the two is empty
     RowIndex& order() const;
     void applyFilter();
     void sync();

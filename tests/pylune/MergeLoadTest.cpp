@@ -23,17 +23,6 @@ using namespace pylune;
 
 namespace {
 
-int rowsWhere(const QString& table, const std::function<bool(bde::Table&)>& test)
-{
-    bde::Table t("KIRVO", table);
-    t.open();
-    int n = 0;
-    for (t.first(); !t.eof(); t.next())
-        n += test(t);
-    t.close();
-    return n;
-}
-
 int rowCount(const QString& table)
 {
     return rowsWhere(table, [](bde::Table&) { return true; });

@@ -52,3 +52,14 @@ QString copyAs(const QString& file, const QString& dir, const QString& name)
         throw std::runtime_error("cannot copy " + file.toStdString());
     return target;
 }
+
+int rowsWhere(const QString& table, const std::function<bool(bde::Table&)>& test)
+{
+    bde::Table t("KIRVO", table);
+    t.open();
+    int n = 0;
+    for (t.first(); !t.eof(); t.next())
+        n += test(t);
+    t.close();
+    return n;
+}

@@ -4,9 +4,11 @@
 
 #include "PyluneTestEnv.h"
 
+#include "bde/Table.h"
 #include "pylune/units/MergeWork.h"
 
 #include <QStringList>
+#include <functional>
 
 struct RecordingMergeView : pylune::MergeView {
     QStringList statuses;
@@ -29,5 +31,7 @@ struct RecordingMergeView : pylune::MergeView {
 QString makeFieldTransferFile(PyluneTestEnv& env, const QString& fieldDir, int contacts = 14);
 // Makes the office set in env.dataDir() and points the alias KIRVO at it.
 void makeOfficeSet(PyluneTestEnv& env, int contacts = 14);
+// How many rows of `table` (through the alias KIRVO) pass `test`.
+int rowsWhere(const QString& table, const std::function<bool(bde::Table&)>& test);
 // Copies `file` to `dir` under `name`.
 QString copyAs(const QString& file, const QString& dir, const QString& name);

@@ -86,17 +86,6 @@ QString valueOf(const QString& table, const QString& key, const QString& field)
     return value;
 }
 
-int rowsWhere(const QString& table, const std::function<bool(bde::Table&)>& test)
-{
-    bde::Table t("KIRVO", table);
-    t.open();
-    int n = 0;
-    for (t.first(); !t.eof(); t.next())
-        n += test(t);
-    t.close();
-    return n;
-}
-
 int negativeRollupRows()
 {
     return rowsWhere("rollup.db", [](bde::Table& t) { return t.field("Source").asInteger() < 0; });
