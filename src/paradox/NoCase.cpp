@@ -46,6 +46,32 @@ std::string upperName(std::string_view s)
 
 bool sameName(std::string_view a, std::string_view b)
 {
+    // Names are nearly always ASCII and are compared on every field look-up by name: compare those in place,
+    // and fold only names with other letters.
+    bool ascii = true;
+    if (a.size() == b.size()) {
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const auto x = static_cast<unsigned char>(a[i]);
+            const auto y = static_cast<unsigned char>(b[i]);
+            if ((x | y) & 0x80) {
+                ascii = false;
+                break;
+            }
+            const auto fx = (x >= 'a' && x <= 'z') ? x - 'a' + 'A' : x;
+            const auto fy = (y >= 'a' && y <= 'z') ? y - 'a' + 'A' : y;
+            if (fx != fy)
+                return false;
+        }
+        if (ascii)
+            return true;
+    } else {
+        for (char c : a)
+            ascii = ascii && !(static_cast<unsigned char>(c) & 0x80);
+        for (char c : b)
+            ascii = ascii && !(static_cast<unsigned char>(c) & 0x80);
+        if (ascii)
+            return false;  // ASCII names of different lengths never fold to one
+    }
     return upperName(a) == upperName(b);
 }
 

@@ -1,4 +1,5 @@
 // The byte encodings of every field type: known bytes, NULL apart from zero, and byte order = value order.
+#include "paradox/NoCase.h"
 #include "paradox/CodePage.h"
 #include "paradox/RecordCodec.h"
 #include "paradox/TableImage.h"
@@ -342,4 +343,17 @@ TEST(Schema, BlockAndHeaderSizesFollowTheRule)
     for (int i = 0; i < 200; ++i)
         wide.fields.push_back({"Field" + std::to_string(i), FieldType::Alpha, 16});
     EXPECT_EQ(requiredHeaderSize(wide), 4096);
+}
+
+TEST(Names, CompareWithoutCaseAsciiOrNot)
+{
+    struct Case { const char* a; const char* b; bool same; };
+    for (const Case& c : {Case{"WhoChanged", "whochanged", true}, Case{"Recno", "recno", true},
+                          Case{"Recno", "Recnos", false}, Case{"DB", "Db", true}, Case{"a_1", "A_1", true},
+                          Case{"a_1", "A_2", false}, Case{"Stra\xc3\x9f" "e", "STRA\xc3\x9f" "E", true},
+                          Case{"\xc3\xa9t\xc3\xa9", "\xc3\x89T\xc3\x89", true}, Case{"\xc3\xa9t\xc3\xa9", "ETE", false},
+                          Case{"", "", true}}) {
+        EXPECT_EQ(paradox::sameName(c.a, c.b), c.same) << c.a << " / " << c.b;
+        EXPECT_EQ(paradox::sameName(c.b, c.a), c.same) << c.b << " / " << c.a;
+    }
 }
