@@ -29,25 +29,11 @@ namespace {
 constexpr int kContacts = 50000;
 constexpr int kChanges = 10000;
 
-QString programDir()
-{
-    return bench::benchFolder() + "/program";
-}
-
 // The large field set's transfer file of its 10,000 change rows (all within the 60 days that travel).
 const QString& fieldTransferFile()
 {
     static const QString zip = [] {
-        const QString dir = bench::benchFolder() + "/merge-field";
-        dataset::DataSetOptions options;
-        options.kind = dataset::DataSetKind::Field;
-        options.contacts = kContacts;
-        options.changes = kChanges;
-        dataset::makeDataSet(dir, options);
-        dataset::writeDemoEnvironment(programDir(), dir);
-        pylune::DataDir = dir;
-        QDir().mkpath(dir + "/mergtmp!");
-        shared::CurrentWho = QString("FLD");
+        const QString dir = bench::makeFieldSet("merge-field", kContacts, kChanges);
         pylune::TransferView view;  // shows nothing
         pylune::TransferOut transfer(view);
         if (!transfer.btTransferClick())
@@ -82,7 +68,7 @@ QString freshOffice()
     fs::remove_all(target);
     fs::copy(pristineOffice().toStdString(), target, fs::copy_options::recursive);
     const QString dir = QString::fromStdString(target.string());
-    dataset::writeDemoEnvironment(programDir(), dir);
+    dataset::writeDemoEnvironment(bench::programFolder(), dir);
     pylune::DataDir = dir;
     shared::CurrentWho = QString("DEM");
     return dir;
