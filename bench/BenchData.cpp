@@ -8,6 +8,7 @@
 
 #include "bde/Session.h"
 #include "bde/Table.h"
+#include "bde/TableRegistry.h"
 #include "pylune/units/MainVars.h"
 #include "shared/Globals.h"
 
@@ -76,6 +77,12 @@ QString benchFolder()
 QString programFolder()
 {
     return benchFolder() + "/program";
+}
+
+void forgetKeptImages(const QString& folder)
+{
+    for (const QString& name : QDir(folder).entryList({"*.db"}, QDir::Files))
+        bde::forgetClosedImage(bde::Table(folder, name).filePath());
 }
 
 QString makeFieldSet(const QString& name, int contacts, int changes)

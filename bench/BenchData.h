@@ -32,6 +32,10 @@ QString programFolder();
 // transfer out of it. Its folder.
 QString makeFieldSet(const QString& name, int contacts, int changes);
 
+// Drops the images that the engine keeps of the closed tables in `folder`, so that the next open reads the
+// files, as the first open in a new process does.
+void forgetKeptImages(const QString& folder);
+
 // Writes `records` into a new table of the change-row layout named `name` in `folder`.
 void writeChangeTable(const QString& folder, const QString& name, const std::vector<dataset::ChangeRecord>& records);
 

@@ -38,6 +38,9 @@ void BM_TransferOut10000Rows(benchmark::State& state)
     platform::ScopedUi scope(ui);
     pylune::TransferView view;  // shows nothing
     for (auto _ : state) {
+        state.PauseTiming();
+        bench::forgetKeptImages(dir);  // each transfer reads the live tables cold, as the first in a session
+        state.ResumeTiming();
         pylune::TransferOut transfer(view);
         if (!transfer.btTransferClick()) {
             state.SkipWithError("the transfer failed");

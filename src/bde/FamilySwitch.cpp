@@ -4,6 +4,7 @@
 #include "FamilyFiles.h"
 #include "FileOps.h"
 #include "Journal.h"
+#include "ScratchFolders.h"
 #include "TablePath.h"
 
 #include <algorithm>
@@ -21,9 +22,10 @@ struct SwitchPaths {
     fs::path staging;      // the temporary folder of the new family
     fs::path journal;
     fs::path journalDraft;
+    bool durable = true;   // syncs each step; not in a scratch folder
 
     explicit SwitchPaths(const fs::path& dbFile)
-        : folder(dbFile.parent_path()), engine(engineFolder(dbFile))
+        : folder(dbFile.parent_path()), engine(engineFolder(dbFile)), durable(!isScratchFolder(folder))
     {
         const std::string stem = engineFileStem(dbFile);
         staging = engine / (stem + ".new");
@@ -59,9 +61,11 @@ void completeSwitch(const SwitchPaths& at, const Journal& journal, const fs::pat
     }
     for (const auto& name : journal.staleFiles)
         ops.remove(at.folder / name);
-    ops.syncFolder(at.folder);
+    if (at.durable)
+        ops.syncFolder(at.folder);
     ops.remove(at.journal);
-    ops.syncFolder(at.engine);
+    if (at.durable)
+        ops.syncFolder(at.engine);
     ops.removeFolder(at.staging);
 }
 
@@ -78,9 +82,11 @@ void saveFamily(const paradox::TableImage& image, const fs::path& dbFile, bool& 
         ops.removeFolder(at.staging);
         ops.createFolder(at.staging);
         const auto written = ops.writeTable(image, at.staging / dbFile.filename());
-        for (const auto& f : written)
-            ops.syncFile(f);
-        ops.syncFolder(at.staging);
+        if (at.durable) {
+            for (const auto& f : written)
+                ops.syncFile(f);
+            ops.syncFolder(at.staging);
+        }
 
         for (const auto& f : written)
             journal.newFiles.push_back(f.filename().string());
@@ -90,10 +96,12 @@ void saveFamily(const paradox::TableImage& image, const fs::path& dbFile, bool& 
                 journal.staleFiles.push_back(name);
         }
         ops.writeFile(at.journalDraft, journal.text());
-        ops.syncFile(at.journalDraft);
+        if (at.durable)
+            ops.syncFile(at.journalDraft);
         ops.rename(at.journalDraft, at.journal);
         committed = true;
-        ops.syncFolder(at.engine);
+        if (at.durable)
+            ops.syncFolder(at.engine);
     } catch (...) {
         if (!committed) {
             // Best effort: what is left here is removed by the next open anyway.

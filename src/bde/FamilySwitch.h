@@ -12,6 +12,7 @@
 //   4. remove the journal, sync the engine folder, remove the temporary folder.
 // A crash before the journal is in place leaves the old family untouched and a temporary folder that the
 // next open removes; after it, the next open finishes steps 3 and 4 (each is safe to repeat).
+// Tables in a scratch folder (ScratchFolders.h) take the same steps without the syncs.
 //
 // The caller holds the table's guard for writing (TableLock) around both functions.
 

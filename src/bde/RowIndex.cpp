@@ -43,6 +43,11 @@ void RowIndex::assign(std::vector<RowId> ids)
         std::sort(ids_.begin(), ids_.end(), [this](RowId a, RowId b) { return before(a, b); });
 }
 
+void RowIndex::assignInOrder(std::vector<RowId> ids)
+{
+    ids_ = std::move(ids);
+}
+
 bool RowIndex::isInOrder() const
 {
     for (std::size_t i = 1; i < ids_.size(); ++i)

@@ -35,6 +35,7 @@ public:
     RowId at(std::size_t position) const { return ids_[position]; }
 
     void assign(std::vector<RowId> ids);     // takes ids in stored order and sorts them when sorted()
+    void assignInOrder(std::vector<RowId> ids);  // takes ids already known to be in this order
     bool isInOrder() const;                  // every neighbour pair in order
     std::size_t insert(RowId id);            // sorted: at its place; unsorted: at the end
     void insertAt(std::size_t position, RowId id);  // unsorted only

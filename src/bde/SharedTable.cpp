@@ -57,7 +57,11 @@ void SharedTable::rebuild()
     primary_ = std::make_unique<RowIndex>(image_, *codec_, primaryKey);
     std::vector<RowId> ids(image_.rows.size());
     std::iota(ids.begin(), ids.end(), RowId{0});
-    primary_->assign(std::move(ids));
+    // The reader has already checked that the rows of a byte-ordered keyed table rise strictly in key order.
+    if (keyed() && paradox::isByteOrderSortOrder(image_.schema.sortOrder))
+        primary_->assignInOrder(std::move(ids));
+    else
+        primary_->assign(std::move(ids));
     secondary_.clear();
     secondary_.resize(image_.schema.indexes.size());
     ++generation_;
@@ -301,12 +305,11 @@ bool SharedTable::reloadIfChanged()
 
 std::size_t SharedTable::memoryEstimate() const
 {
+    // The files as last read or written stand for the records and blob values: walking every row to add up
+    // their sizes costs as much as a small table's whole load.
     std::size_t bytes = image_.rows.size() * (sizeof(paradox::Row) + sizeof(RowId) + 1);
-    for (const auto& row : image_.rows) {
-        bytes += row.record.capacity();
-        for (const auto& blob : row.blobs)
-            bytes += blob.capacity() + sizeof(std::string);
-    }
+    for (const auto& file : fingerprint_)
+        bytes += file.size;
     return bytes;
 }
 

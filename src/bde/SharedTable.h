@@ -74,7 +74,7 @@ public:
     // Reads the files again when another process has changed them (or left a save unfinished) and this
     // image holds nothing unsaved and no handle is editing; true when it did.
     bool reloadIfChanged();
-    // What the image costs in memory, roughly: records, blob values and the row slots.
+    // What the image costs in memory, roughly: the files last read or written and the row slots.
     std::size_t memoryEstimate() const;
 
     // Handles in edit or insert state, which a reload must not pull the rows from under.

@@ -59,7 +59,7 @@ bool isKeptForReopen(const std::filesystem::path& dbFile);
 void forgetClosedImage(const std::filesystem::path& dbFile);
 
 // Bounds of the images kept after their last close.
-inline constexpr std::size_t kKeptImages = 16;
+inline constexpr std::size_t kKeptImages = 48;
 inline constexpr std::size_t kKeptImageBytes = std::size_t{384} << 20;
 
 } // namespace bde

@@ -227,6 +227,21 @@ int compareAlpha(const TableSchema& schema, bool byteOrder, const unsigned char*
     return 0;
 }
 
+// A field kept in the record, compared on its stored bytes.
+int compareStored(const TableSchema& schema, bool byteOrder, const FieldDef& f, const unsigned char* x,
+                  const unsigned char* y, bool caseInsensitive)
+{
+    if (f.type == FieldType::Alpha)
+        return compareAlpha(schema, byteOrder, x, y, f.size, caseInsensitive);
+    if (f.type == FieldType::Bcd) {
+        // NULL first however its decimals byte is written.
+        const bool nx = isBcdNull(reinterpret_cast<const char*>(x)), ny = isBcdNull(reinterpret_cast<const char*>(y));
+        if (nx || ny)
+            return nx == ny ? 0 : nx ? -1 : 1;
+    }
+    return compareBytes(x, y, f.storageSize());
+}
+
 int compareField(const TableSchema& schema, bool byteOrder, const FieldDef& f, const Row& a, const Row& b,
                  const Slot& slot, bool caseInsensitive)
 {
@@ -240,17 +255,8 @@ int compareField(const TableSchema& schema, bool byteOrder, const FieldDef& f, c
     const int end = slot.offset + f.storageSize();
     if (static_cast<int>(a.record.size()) < end || static_cast<int>(b.record.size()) < end)
         throw std::invalid_argument("row is too short for field '" + f.name + "'");
-    const auto* x = reinterpret_cast<const unsigned char*>(a.record.data()) + slot.offset;
-    const auto* y = reinterpret_cast<const unsigned char*>(b.record.data()) + slot.offset;
-    if (f.type == FieldType::Alpha)
-        return compareAlpha(schema, byteOrder, x, y, f.size, caseInsensitive);
-    if (f.type == FieldType::Bcd) {
-        // NULL first however its decimals byte is written.
-        const bool nx = isBcdNull(reinterpret_cast<const char*>(x)), ny = isBcdNull(reinterpret_cast<const char*>(y));
-        if (nx || ny)
-            return nx == ny ? 0 : nx ? -1 : 1;
-    }
-    return compareBytes(x, y, f.storageSize());
+    return compareStored(schema, byteOrder, f, reinterpret_cast<const unsigned char*>(a.record.data()) + slot.offset,
+                         reinterpret_cast<const unsigned char*>(b.record.data()) + slot.offset, caseInsensitive);
 }
 
 } // namespace
@@ -301,6 +307,21 @@ int RecordCodec::compare(const Row& a, const Row& b, const std::vector<int>& fie
             throw std::out_of_range("field position " + std::to_string(field) + " is outside the table");
         const Slot slot{offsets_[field], blobSlots_[field]};
         if (const int c = compareField(schema_, byteOrder_, schema_.fields[field], a, b, slot, caseInsensitive))
+            return c;
+    }
+    return 0;
+}
+
+int RecordCodec::compareRecords(const char* a, const char* b, const std::vector<int>& fields, bool caseInsensitive) const
+{
+    for (int field : fields) {
+        if (field < 0 || field >= static_cast<int>(offsets_.size()))
+            throw std::out_of_range("field position " + std::to_string(field) + " is outside the table");
+        if (blobSlots_[field] >= 0)
+            throw std::invalid_argument("field '" + schema_.fields[field].name + "' keeps its value outside the record");
+        const int at = offsets_[field];
+        if (const int c = compareStored(schema_, byteOrder_, schema_.fields[field], reinterpret_cast<const unsigned char*>(a) + at,
+                                        reinterpret_cast<const unsigned char*>(b) + at, caseInsensitive))
             return c;
     }
     return 0;

@@ -16,6 +16,8 @@ public:
     void set(Row& row, int field, const Value& value) const;
     Row emptyRow() const;
     int compare(const Row& a, const Row& b, const std::vector<int>& fields, bool caseInsensitive) const;
+    // The same on bare records of this schema, for fields kept in the record only (no blob fields).
+    int compareRecords(const char* a, const char* b, const std::vector<int>& fields, bool caseInsensitive) const;
 
     int offset(int field) const { return offsets_[field]; }
     int blobSlot(int field) const { return blobSlots_[field]; }  // -1 for fields kept in the record only

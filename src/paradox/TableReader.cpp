@@ -163,6 +163,9 @@ TableImage readTable(const std::filesystem::path& requested)
         keyBytes += s.fields[k].storageSize();
     const std::uint64_t maxRows = (db.size() - std::min<std::uint64_t>(db.size(), h.headerSize)) / h.recordSize + 1;
     image.rows.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(h.numRecords, maxRows)));
+    const bool checkOrder = s.keyFieldCount > 0 && isByteOrderSortOrder(s.sortOrder);
+    std::vector<int> key(static_cast<std::size_t>(s.keyFieldCount));
+    std::iota(key.begin(), key.end(), 0);
     const auto chain = walkDataBlocks(db, h, keyBytes, what, [&](const char* record) {
         Row row;
         row.record.assign(record, h.recordSize);
@@ -189,6 +192,10 @@ TableImage readTable(const std::filesystem::path& requested)
                 encoding::putLe32(q + b.leader + 4, length);
             }
         }
+        // Checked while both records are fresh in the cache: a later pass over all rows costs a cache miss each.
+        if (checkOrder && !image.rows.empty() && codec.compare(image.rows.back(), row, key, false) >= 0)
+            throw FormatError(what + ": records " + std::to_string(image.rows.size()) + " and " +
+                              std::to_string(image.rows.size() + 1) + " are not in key order");
         image.rows.push_back(std::move(row));
     });
 
@@ -196,14 +203,6 @@ TableImage readTable(const std::filesystem::path& requested)
         // The primary index only mirrors the data; a table copied without it is still whole.
         if (const auto px = member(family, "PX"); !px.empty())
             checkPrimaryIndex(px, s, chain);
-        if (isByteOrderSortOrder(s.sortOrder)) {
-            std::vector<int> key(s.keyFieldCount);
-            std::iota(key.begin(), key.end(), 0);
-            for (std::size_t i = 1; i < image.rows.size(); ++i)
-                if (codec.compare(image.rows[i - 1], image.rows[i], key, false) >= 0)
-                    throw FormatError(what + ": records " + std::to_string(i) + " and " + std::to_string(i + 1) +
-                                      " are not in key order");
-        }
     }
     image.schema.indexes = readSecondaryIndexes(family, s, image.rows.size());
     return image;

@@ -4,6 +4,7 @@
 #include "bde/FamilyFiles.h"
 #include "bde/FamilySwitch.h"
 #include "bde/FileOps.h"
+#include "bde/ScratchFolders.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -367,4 +368,36 @@ TEST(Durability, ASaveOverAnotherProcessesWorkIsRefusedAndACleanImageReadsItAgai
     EXPECT_EQ(rows.filter("|TWO|").size(), 1);
     EXPECT_EQ(rows.filter("|ME|").size(), 1);
     EXPECT_TRUE(rows.filter("|LST|").isEmpty());
+}
+
+TEST(Durability, ATableInAScratchFolderIsSwitchedInWholeWithoutWaitingForTheDisk)
+{
+    const auto syncsOfOneSave = [](const TempDir& dir) {
+        makeOldTable(dir, true);
+        FaultyFileOps ops;
+        {
+            bde::ScopedFileOps logging(ops);
+            Table t(folder(dir), "merge.db");
+            t.open();
+            change(t, true);
+            t.close();
+        }
+        const auto syncs = std::count_if(ops.log.begin(), ops.log.end(), [](const std::string& s) { return s.starts_with("sync"); });
+        const auto renames = std::count_if(ops.log.begin(), ops.log.end(), [](const std::string& s) { return s.starts_with("rename"); });
+        EXPECT_GT(renames, 1) << "the family is still switched in under the journal";
+        return syncs;
+    };
+
+    TempDir durable;
+    EXPECT_GT(syncsOfOneSave(durable), 0);
+
+    TempDir scratch;
+    const QStringList expected = bdetest::dumpTable(durable, "merge.db");
+    {
+        const bde::ScratchFolder mark(scratch.path() / "sub" / "..");  // however the folder is spelt
+        EXPECT_EQ(syncsOfOneSave(scratch), 0);
+    }
+    EXPECT_EQ(bdetest::dumpTable(scratch, "merge.db"), expected);
+    EXPECT_FALSE(bde::hasInterruptedSave(scratch / "merge.db"));
+    EXPECT_FALSE(bde::isScratchFolder(scratch.path())) << "the mark ends with its scope";
 }

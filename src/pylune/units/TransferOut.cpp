@@ -7,6 +7,7 @@
 #include "TransferOptions.h"
 
 #include "archive/ArchiveError.h"
+#include "bde/ScratchFolders.h"
 #include "bde/Table.h"
 #include "platform/Files.h"
 #include "platform/Locale.h"
@@ -153,6 +154,8 @@ bool TransferOut::transferPylune()
         TransferAborted = true;
         return false;
     }
+    // The working copies only live until they are packed; a crash means transferring again.
+    const bde::ScratchFolder workingCopies(mergeTempDir(dataDir()).toStdString());
 
     progress("Adding Pylune Index ... standby");
     for (const QString& table : keylessTables())
