@@ -1,5 +1,7 @@
 #include "RowIndex.h"
 
+#include "paradox/KeyOrder.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -40,7 +42,8 @@ void RowIndex::assign(std::vector<RowId> ids)
 {
     ids_ = std::move(ids);
     if (sorted() && !isInOrder())
-        std::sort(ids_.begin(), ids_.end(), [this](RowId a, RowId b) { return before(a, b); });
+        paradox::sortRowIds(image_.schema, paradox::KeyOrder{key_.fields, key_.caseInsensitive, key_.descending, key_.tieFields},
+                            [this](RowId id) -> const paradox::Row& { return image_.rows[id]; }, ids_);
 }
 
 void RowIndex::assignInOrder(std::vector<RowId> ids)

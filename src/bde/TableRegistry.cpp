@@ -1,6 +1,7 @@
 #include "TableRegistry.h"
 
 #include "Errors.h"
+#include "ScratchFolders.h"
 
 #include <QtGlobal>
 #include <map>
@@ -38,6 +39,9 @@ std::map<std::string, Kept>& keptImages()
 void keep(std::unique_ptr<SharedTable> table)
 {
     static std::uint64_t clock = 0;
+    // Scratch work is read once more at most: keeping it would push out the images worth keeping.
+    if (isScratchFolder(table->dbFile().parent_path()))
+        return;
     const std::size_t bytes = table->memoryEstimate();
     if (bytes > kKeptImageBytes)
         return;

@@ -5,7 +5,7 @@
 // handle's mode (TableLock.h). When the last lease goes, the image is saved if it holds changes and then
 // kept among a few recently closed images (bounded in number and memory), so that reopening a table whose
 // files nobody changed meanwhile costs nothing; a reopen checks the files' fingerprint and reads them
-// again when another process changed them.
+// again when another process changed them. Tables in a scratch folder (ScratchFolders.h) are not kept.
 //
 // Durability: changes are held in memory and written when a handle flushes or the last one closes. A save
 // that fails raises (SaveError, ExternalChange); at the last close the image is dropped all the same, so
@@ -59,7 +59,7 @@ bool isKeptForReopen(const std::filesystem::path& dbFile);
 void forgetClosedImage(const std::filesystem::path& dbFile);
 
 // Bounds of the images kept after their last close.
-inline constexpr std::size_t kKeptImages = 48;
+inline constexpr std::size_t kKeptImages = 16;
 inline constexpr std::size_t kKeptImageBytes = std::size_t{384} << 20;
 
 } // namespace bde

@@ -3,6 +3,7 @@
 #include "DataBlocks.h"
 #include "Encoding.h"
 #include "IndexTree.h"
+#include "KeyOrder.h"
 #include "NoCase.h"
 #include "RecordCodec.h"
 
@@ -130,6 +131,11 @@ std::vector<std::filesystem::path> writeSecondaryIndex(const TableSchema& schema
 {
     const RecordCodec codec(schema);
     const std::vector<int> key = keyFieldPositions(schema);
+    std::vector<std::uint32_t> order(stored.size());
+    std::iota(order.begin(), order.end(), 0u);
+    sortRowIds(schema, KeyOrder{index.fields, index.caseInsensitive, index.descending, key},
+               [&](std::uint32_t i) -> const Row& { return *stored[i]; }, order);
+
     const std::vector<FieldDef> fields = indexDataFields(schema, index, names.singleField);
     int recordSize = 0;
     for (const auto& f : fields)
@@ -137,48 +143,25 @@ std::vector<std::filesystem::path> writeSecondaryIndex(const TableSchema& schema
     const int keyBytes = recordSize - kHintSize;
     const int blockSize = std::max(table.blockSize, chooseBlockSize(recordSize));
 
-    // The index records in stored order first: sorting these small records side by side touches far less
-    // memory than sorting through the whole rows.
     std::vector<int> columns(index.fields);
     columns.insert(columns.end(), key.begin(), key.end());
-    std::string unsorted(static_cast<std::size_t>(stored.size()) * recordSize, '\0');
-    for (std::size_t i = 0; i < stored.size(); ++i) {
-        char* out = unsorted.data() + i * recordSize;
+    std::string records(static_cast<std::size_t>(stored.size()) * recordSize, '\0');
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        char* out = records.data() + i * recordSize;
+        const Row& row = *stored[order[i]];
         for (int f : columns) {
             const int size = schema.fields[f].storageSize();
-            std::memcpy(out, stored[i]->record.data() + codec.offset(f), size);
+            std::memcpy(out, row.record.data() + codec.offset(f), size);
             out += size;
         }
-        const int block = static_cast<int>(i) / perBlock + 1;
+        const int block = static_cast<int>(order[i]) / perBlock + 1;
         const unsigned hint = static_cast<unsigned>(block) ^ 0x8000u;
         out[0] = static_cast<char>((hint >> 8) & 0xFF);
         out[1] = static_cast<char>(hint & 0xFF);
     }
-    TableSchema layout;
-    layout.fields = fields;
-    layout.codepage = schema.codepage;
-    layout.sortOrder = schema.sortOrder;
-    const RecordCodec records(layout);
-    std::vector<int> indexColumns(index.fields.size()), keyColumns(key.size());
-    std::iota(indexColumns.begin(), indexColumns.end(), 0);
-    std::iota(keyColumns.begin(), keyColumns.end(), static_cast<int>(index.fields.size()));
-    const auto at = [&](int i) { return unsorted.data() + static_cast<std::size_t>(i) * recordSize; };
-    std::vector<int> order(stored.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        int c = records.compareRecords(at(a), at(b), indexColumns, index.caseInsensitive);
-        if (index.descending)
-            c = -c;
-        if (c == 0)
-            c = records.compareRecords(at(a), at(b), keyColumns, false);
-        return c < 0;
-    });
-    std::string sorted(unsorted.size(), '\0');
-    for (std::size_t i = 0; i < order.size(); ++i)
-        std::memcpy(sorted.data() + i * recordSize, at(order[i]), recordSize);
     const int count = static_cast<int>(stored.size());
     const std::string blocks =
-        packDataBlocks(count, recordSize, blockSize, [&](int i) { return sorted.data() + static_cast<std::size_t>(i) * recordSize; });
+        packDataBlocks(count, recordSize, blockSize, [&](int i) { return records.data() + static_cast<std::size_t>(i) * recordSize; });
 
     Header h;
     h.fileType = names.singleField ? FileType::SingleIndexDataMaintained : FileType::NamedIndexDataMaintained;

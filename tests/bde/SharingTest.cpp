@@ -2,6 +2,7 @@
 
 #include "bde/Errors.h"
 #include "bde/FamilyFiles.h"
+#include "bde/ScratchFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -149,4 +150,23 @@ TEST(Reopen, AnUnchangedTableKeepsItsImageAndOneChangedElsewhereIsReadAgain)
     t.close();
     t.deleteTable();
     EXPECT_FALSE(bde::isKeptForReopen(t.filePath()));
+}
+
+TEST(Sharing, TablesInAScratchFolderAreNotKeptAfterTheirLastClose)
+{
+    TempDir dir;
+    bdetest::createTable(dir, "contact.db", bdetest::contactSchema());
+    const QString base = QString::fromStdString(dir.path().string());
+    Table t(base, "contact.db");
+    {
+        const bde::ScratchFolder scratch(dir.path());
+        t.open();
+        appendContact(t, "R1", "MAIN", "Mine", "M");
+        t.close();
+        EXPECT_FALSE(bde::isKeptForReopen(t.filePath()));
+    }
+    t.open();
+    EXPECT_EQ(bdetest::dump(t), QStringList{"R1|MAIN|Mine|M|"});
+    t.close();
+    EXPECT_TRUE(bde::isKeptForReopen(t.filePath()));
 }

@@ -1,0 +1,95 @@
+#include "paradox/KeyOrder.h"
+#include "paradox/RecordCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <random>
+
+using namespace paradox;
+
+namespace {
+
+// Rows with few distinct values, so that ties on the sort fields are common: a name in mixed case (some
+// with accents), a money amount that may be NULL, a short number, and a blob field the sort must never touch.
+struct Sample {
+    TableSchema schema;
+    std::vector<Row> rows;
+};
+
+Sample sample(const std::string& sortOrder)
+{
+    Sample s;
+    s.schema.sortOrder = sortOrder;
+    s.schema.fields = {{"Name", FieldType::Alpha, 8}, {"Amount", FieldType::Bcd, 2}, {"N", FieldType::Short, 0},
+                       {"Note", FieldType::Memo, 10}};
+    const char* names[] = {"smith", "Smith", "SMITH", "Ärger", "arger", "b", "", "_x"};
+    const char* amounts[] = {"", "-3.5", "0", "12"};
+    std::mt19937 random(7);
+    for (int i = 0; i < 300; ++i) {
+        Row row = emptyRow(s.schema);
+        setField(s.schema, row, 0, Value::text(names[random() % 8]));
+        if (const char* amount = amounts[random() % 4]; *amount)
+            setField(s.schema, row, 1, Value::text(amount));
+        setField(s.schema, row, 2, Value::integer(static_cast<int>(random() % 5) - 2));
+        s.rows.push_back(std::move(row));
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(KeyOrder, SortsAsTheCodecComparesWithTiesByRowId)
+{
+    struct Case {
+        std::string sortOrder;
+        KeyOrder order;
+    };
+    const Case cases[] = {
+        {"ascii", {{0}, false, false, {}}},
+        {"ascii", {{0}, true, false, {2}}},
+        {"ascii", {{1, 0}, true, true, {2}}},
+        {"ascii", {{2}, false, true, {1}}},
+        {"intl", {{0}, false, false, {1}}},
+        {"intl", {{0, 2}, true, false, {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sortOrder + " on " + std::to_string(c.order.fields.front()) + (c.order.caseInsensitive ? " no case" : "") +
+                     (c.order.descending ? " descending" : ""));
+        const Sample s = sample(c.sortOrder);
+        const RecordCodec codec(s.schema);
+        std::vector<std::uint32_t> ids(s.rows.size());
+        std::iota(ids.begin(), ids.end(), 0u);
+        std::shuffle(ids.begin(), ids.end(), std::mt19937(3));
+        sortRowIds(s.schema, c.order, [&](std::uint32_t id) -> const Row& { return s.rows[id]; }, ids);
+
+        ASSERT_EQ(ids.size(), s.rows.size());
+        std::vector<std::uint32_t> seen(ids);
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << "every row once";
+        int ties = 0;
+        for (std::size_t i = 1; i < ids.size(); ++i) {
+            const Row& a = s.rows[ids[i - 1]];
+            const Row& b = s.rows[ids[i]];
+            int cmp = codec.compare(a, b, c.order.fields, c.order.caseInsensitive);
+            if (c.order.descending)
+                cmp = -cmp;
+            if (cmp == 0)
+                cmp = codec.compare(a, b, c.order.tieFields, false);
+            ASSERT_LE(cmp, 0) << "rows " << ids[i - 1] << " and " << ids[i] << " out of order";
+            if (cmp == 0) {
+                ++ties;
+                EXPECT_LT(ids[i - 1], ids[i]) << "equal rows follow their ids";
+            }
+        }
+        EXPECT_GT(ties, 0) << "the sample meets the tie rule";
+    }
+}
+
+TEST(KeyOrder, ABlobFieldCannotBeASortField)
+{
+    const Sample s = sample("ascii");
+    std::vector<std::uint32_t> ids{0, 1};
+    EXPECT_THROW(sortRowIds(s.schema, KeyOrder{{3}, false, false, {}}, [&](std::uint32_t id) -> const Row& { return s.rows[id]; }, ids),
+                 std::invalid_argument);
+}
