@@ -12,23 +12,37 @@ using encoding::putLe16;
 
 std::string packDataBlocks(int count, int recordSize, int blockSize, const std::function<const char*(int)>& record)
 {
+    std::string out;
+    packDataBlockRange(count, recordSize, blockSize, 0, blocksFor(count, recordSize, blockSize), record, out);
+    return out;
+}
+
+void packDataBlockRange(int count, int recordSize, int blockSize, int firstBlock, int blocks,
+                        const std::function<const char*(int)>& record, std::string& out)
+{
     const int perBlock = recordsPerBlock(blockSize, recordSize);
-    const int blocks = blocksFor(count, recordSize, blockSize);
-    if (blocks > kMaxBlocks)
-        throw std::invalid_argument(std::to_string(count) + " records need " + std::to_string(blocks) +
+    const int total = blocksFor(count, recordSize, blockSize);
+    if (total > kMaxBlocks)
+        throw std::invalid_argument(std::to_string(count) + " records need " + std::to_string(total) +
                                     " blocks, more than a table file can hold");
-    std::string out(static_cast<std::size_t>(blocks) * blockSize, '\0');
-    for (int b = 0; b < blocks; ++b) {
-        char* block = out.data() + static_cast<std::size_t>(b) * blockSize;
+    if (firstBlock < 0 || blocks < 0 || firstBlock + blocks > total)
+        throw std::invalid_argument("blocks " + std::to_string(firstBlock + 1) + " to " + std::to_string(firstBlock + blocks) +
+                                    " lie outside the " + std::to_string(total) + " blocks of the records");
+    out.resize(static_cast<std::size_t>(blocks) * blockSize);
+    for (int k = 0; k < blocks; ++k) {
+        const int b = firstBlock + k;
+        char* block = out.data() + static_cast<std::size_t>(k) * blockSize;
         const int first = b * perBlock;
         const int n = std::min(perBlock, count - first);
-        putLe16(block, b + 1 < blocks ? b + 2 : 0);
+        putLe16(block, b + 1 < total ? b + 2 : 0);
         putLe16(block + 2, b);
         putLe16(block + 4, static_cast<std::uint16_t>((n - 1) * recordSize));
         for (int i = 0; i < n; ++i)
             std::memcpy(block + kBlockHeaderSize + i * recordSize, record(first + i), recordSize);
+        // The rest of a reused buffer's block holds the previous piece's bytes.
+        const std::size_t used = kBlockHeaderSize + static_cast<std::size_t>(n) * recordSize;
+        std::memset(block + used, 0, static_cast<std::size_t>(blockSize) - used);
     }
-    return out;
 }
 
 std::vector<ChainBlock> walkDataBlocks(InputFile& file, const Header& header, int keyBytes, const std::string& what,

@@ -22,6 +22,10 @@ inline int recordsPerBlock(int blockSize, int recordSize)
 
 // Writes `count` records (record(i) gives the bytes of the i-th) into blocks filled to capacity.
 std::string packDataBlocks(int count, int recordSize, int blockSize, const std::function<const char*(int)>& record);
+// The same for `blocks` of those blocks from the 0-based `firstBlock` on, into `out` (reused between calls),
+// so that a large file can be written a piece at a time.
+void packDataBlockRange(int count, int recordSize, int blockSize, int firstBlock, int blocks,
+                        const std::function<const char*(int)>& record, std::string& out);
 inline int blocksFor(int count, int recordSize, int blockSize)
 {
     const int perBlock = recordsPerBlock(blockSize, recordSize);

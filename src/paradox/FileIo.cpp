@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace paradox {
 
@@ -51,17 +52,38 @@ void writeWholeFile(const std::filesystem::path& path, const std::string& bytes)
 
 void writeWholeFile(const std::filesystem::path& path, std::initializer_list<std::string_view> parts)
 {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        throw std::runtime_error("cannot create " + path.string() + ": " + std::strerror(errno));
-    bool written = true;
+    OutputFile file(path);
     for (std::string_view part : parts)
-        written = written && std::fwrite(part.data(), 1, part.size(), f) == part.size();
-    const int savedErrno = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed)
-        throw std::runtime_error("cannot write " + path.string() + ": " +
-                                 std::strerror(written ? errno : savedErrno));
+        file.write(part);
+    file.close();
+}
+
+OutputFile::OutputFile(const std::filesystem::path& path) : path_(path)
+{
+    file_ = std::fopen(path.c_str(), "wb");
+    if (!file_)
+        throw std::runtime_error("cannot create " + path.string() + ": " + std::strerror(errno));
+}
+
+OutputFile::~OutputFile()
+{
+    if (file_)
+        std::fclose(file_);
+}
+
+void OutputFile::write(std::string_view bytes)
+{
+    if (!file_)
+        throw std::runtime_error("cannot write " + path_.string() + ": the file is closed");
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+        throw std::runtime_error("cannot write " + path_.string() + ": " + std::strerror(errno));
+}
+
+void OutputFile::close()
+{
+    std::FILE* f = std::exchange(file_, nullptr);
+    if (f && std::fclose(f) != 0)
+        throw std::runtime_error("cannot write " + path_.string() + ": " + std::strerror(errno));
 }
 
 } // namespace paradox

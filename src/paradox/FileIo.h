@@ -30,6 +30,24 @@ private:
     std::filesystem::path path_;
 };
 
+// A file written front to back in pieces, replacing what was there; every failure throws std::runtime_error
+// naming the file. Destroyed without close(), it is closed and what was written stays (the caller's save
+// does not switch in an unfinished family).
+class OutputFile {
+public:
+    explicit OutputFile(const std::filesystem::path& path);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    void write(std::string_view bytes);
+    void close();
+
+private:
+    std::FILE* file_ = nullptr;
+    std::filesystem::path path_;
+};
+
 // Writes `bytes` as the whole content of `path`, replacing it; throws std::runtime_error on any failure.
 void writeWholeFile(const std::filesystem::path& path, const std::string& bytes);
 // The same with the file's bytes given in parts, so that a large file is never joined in memory first.

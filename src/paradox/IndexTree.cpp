@@ -85,7 +85,8 @@ TreeFile buildIndexTree(const std::vector<TreeEntry>& level1, int keyBytes, int 
     return tree;
 }
 
-std::vector<TreeEntry> level1Entries(const std::string& packedBlocks, int blockSize, int recordSize, int keyBytes)
+std::vector<TreeEntry> level1Entries(const std::string& packedBlocks, int blockSize, int recordSize, int keyBytes,
+                                     int firstNumber)
 {
     std::vector<TreeEntry> entries;
     const std::size_t blocks = packedBlocks.size() / blockSize;
@@ -94,7 +95,7 @@ std::vector<TreeEntry> level1Entries(const std::string& packedBlocks, int blockS
         const char* block = packedBlocks.data() + b * blockSize;
         TreeEntry e;
         e.key.assign(block + kBlockHeaderSize, keyBytes);
-        e.child = static_cast<int>(b + 1);
+        e.child = firstNumber + static_cast<int>(b);
         e.count = static_cast<std::int16_t>(le16(block + 4)) / recordSize + 1;
         entries.push_back(std::move(e));
     }

@@ -30,8 +30,10 @@ struct TreeFile {
 // Builds the tree over the given level-1 entries (one per data block, in key order).
 TreeFile buildIndexTree(const std::vector<TreeEntry>& level1, int keyBytes, int blockSize);
 
-// The level-1 entries over blocks made by packDataBlocks: each block's first key, number and count.
-std::vector<TreeEntry> level1Entries(const std::string& packedBlocks, int blockSize, int recordSize, int keyBytes);
+// The level-1 entries over blocks made by packDataBlocks: each block's first key, number and count. The
+// first of `packedBlocks` is block number `firstNumber` of the file.
+std::vector<TreeEntry> level1Entries(const std::string& packedBlocks, int blockSize, int recordSize, int keyBytes,
+                                     int firstNumber = 1);
 
 // A whole tree file: header (no field names) and blocks. `keyFields` are the fields of each entry's key.
 std::string treeFileBytes(FileType type, const std::vector<FieldDef>& keyFields, const std::vector<TreeEntry>& level1,

@@ -24,6 +24,7 @@ using encoding::putLe16;
 using encoding::putLe32;
 
 constexpr int kMaxFields = 255;
+constexpr int kPieceBytes = 1 << 20;  // of data blocks packed and written at a time
 
 void checkSchema(const TableSchema& s)
 {
@@ -125,15 +126,18 @@ std::vector<const Row*> storedOrder(const TableImage& image)
     return rows;
 }
 
-// Fills in where each blob lives: the record keeps the first bytes and a pointer into the .mb, or the
-// whole value when it fits the leader.
-void placeBlobs(const TableSchema& s, const std::vector<const Row*>& rows, std::string& blocks, BlobWriter& mb)
+// Fills in where each blob lives for the records of `blocks`, which begin with row `firstRow`: the record
+// keeps the first bytes and a pointer into the .mb, or the whole value when it fits the leader.
+void placeBlobs(const TableSchema& s, const std::vector<const Row*>& rows, std::size_t firstRow, std::string& blocks,
+                BlobWriter& mb)
 {
     const RecordCodec codec(s);
     const int recordSize = s.recordSize();
     const int perBlock = recordsPerBlock(s.blockSize, recordSize);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        char* record = blocks.data() + (i / perBlock) * s.blockSize + kBlockHeaderSize + (i % perBlock) * recordSize;
+    const std::size_t end = std::min(rows.size(), firstRow + blocks.size() / s.blockSize * perBlock);
+    for (std::size_t i = firstRow; i < end; ++i) {
+        const std::size_t j = i - firstRow;
+        char* record = blocks.data() + (j / perBlock) * s.blockSize + kBlockHeaderSize + (j % perBlock) * recordSize;
         for (std::size_t f = 0; f < s.fields.size(); ++f) {
             const int slot = codec.blobSlot(static_cast<int>(f));
             if (slot < 0)
@@ -180,23 +184,41 @@ std::vector<std::filesystem::path> writeTable(const TableImage& image, const std
     if (rows.size() > 0x7FFFFFFF)
         throw std::invalid_argument("too many rows for one table");
 
-    std::string blocks = packDataBlocks(count, recordSize, s.blockSize, [&](int i) { return rows[i]->record.data(); });
-    BlobWriter mb;
-    if (s.blobFieldCount() > 0)
-        placeBlobs(s, rows, blocks, mb);
-
+    const int blockCount = blocksFor(count, recordSize, s.blockSize);
     Header facts;
     facts.recordSize = recordSize;
     facts.blockSize = s.blockSize;
     facts.numRecords = static_cast<std::uint32_t>(count);
-    facts.fileBlocks = static_cast<int>(blocks.size() / s.blockSize);
+    facts.fileBlocks = blockCount;
     facts.autoIncrement = s.autoIncrement;
     facts.codepage = s.codepage;
     facts.sortOrder = s.sortOrder;
-    std::string header = dataHeader(s, facts, dbFile);
+
+    // The data file goes out a piece at a time through one small buffer: a whole table in memory would
+    // double what a save of a large table costs.
+    int keyBytes = 0;
+    for (int k = 0; k < s.keyFieldCount; ++k)
+        keyBytes += s.fields[k].storageSize();
+    const int perBlock = recordsPerBlock(s.blockSize, recordSize);
+    const int piece = std::max(1, kPieceBytes / s.blockSize);
+    BlobWriter mb;
+    std::vector<TreeEntry> level1;
+    std::string blocks;
+    OutputFile db(dbFile);
+    db.write(dataHeader(s, facts, dbFile));
+    for (int first = 0; first < blockCount; first += piece) {
+        packDataBlockRange(count, recordSize, s.blockSize, first, std::min(piece, blockCount - first),
+                           [&](int i) { return rows[i]->record.data(); }, blocks);
+        if (s.blobFieldCount() > 0)
+            placeBlobs(s, rows, static_cast<std::size_t>(first) * perBlock, blocks, mb);
+        if (s.keyFieldCount > 0)
+            for (auto& entry : level1Entries(blocks, s.blockSize, recordSize, keyBytes, first + 1))
+                level1.push_back(std::move(entry));
+        db.write(blocks);
+    }
+    db.close();
 
     std::vector<std::filesystem::path> written;
-    writeWholeFile(dbFile, {header, blocks});
     written.push_back(dbFile);
     if (s.blobFieldCount() > 0) {
         const auto path = sibling(dbFile, "MB");
@@ -205,17 +227,13 @@ std::vector<std::filesystem::path> writeTable(const TableImage& image, const std
     }
     if (s.keyFieldCount > 0) {
         const std::vector<FieldDef> key(s.fields.begin(), s.fields.begin() + s.keyFieldCount);
-        int keyBytes = 0;
-        for (const auto& f : key)
-            keyBytes += f.storageSize();
         const auto path = sibling(dbFile, "PX");
-        writeWholeFile(path, treeFileBytes(FileType::PrimaryIndex, key, level1Entries(blocks, s.blockSize, recordSize, keyBytes),
+        writeWholeFile(path, treeFileBytes(FileType::PrimaryIndex, key, level1,
                                            facts.version, s.blockSize, facts.sortOrderCode,
                                            fromUtf8(path.filename().string(), s.codepage)));
         written.push_back(path);
     }
     Header table = facts;
-    const int perBlock = recordsPerBlock(s.blockSize, recordSize);
     for (std::size_t i = 0; i < s.indexes.size(); ++i) {
         const auto files = writeSecondaryIndex(s, table, rows, perBlock, s.indexes[i], indexFiles[i],
                                                sibling(dbFile, indexFiles[i].dataExtension),
