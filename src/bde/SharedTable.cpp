@@ -276,6 +276,17 @@ void SharedTable::save()
     out.rows.reserve(primary_->size());
     for (std::size_t i = 0; i < primary_->size(); ++i)
         out.rows.push_back(std::move(image_.rows[primary_->at(i)]));
+    // The orders of the indexes used here are kept already: the writer need not sort the rows again.
+    std::vector<std::uint32_t> positionOf(image_.rows.size());
+    for (std::size_t i = 0; i < primary_->size(); ++i)
+        positionOf[primary_->at(i)] = static_cast<std::uint32_t>(i);
+    out.indexOrders.resize(secondary_.size());
+    for (std::size_t k = 0; k < secondary_.size(); ++k)
+        if (const auto& index = secondary_[k]) {
+            out.indexOrders[k].reserve(index->size());
+            for (std::size_t i = 0; i < index->size(); ++i)
+                out.indexOrders[k].push_back(positionOf[index->at(i)]);
+        }
     auto giveBack = [&] {
         for (std::size_t i = 0; i < primary_->size(); ++i)
             image_.rows[primary_->at(i)] = std::move(out.rows[i]);

@@ -127,14 +127,29 @@ std::vector<std::filesystem::path> writeSecondaryIndex(const TableSchema& schema
                                                        const std::vector<const Row*>& stored, int perBlock,
                                                        const IndexDef& index, const IndexFileNames& names,
                                                        const std::filesystem::path& dataPath,
-                                                       const std::filesystem::path& treePath)
+                                                       const std::filesystem::path& treePath,
+                                                       const std::vector<std::uint32_t>& knownOrder)
 {
     const RecordCodec codec(schema);
     const std::vector<int> key = keyFieldPositions(schema);
-    std::vector<std::uint32_t> order(stored.size());
-    std::iota(order.begin(), order.end(), 0u);
-    sortRowIds(schema, KeyOrder{index.fields, index.caseInsensitive, index.descending, key},
-               [&](std::uint32_t i) -> const Row& { return *stored[i]; }, order);
+    std::vector<std::uint32_t> order;
+    if (!knownOrder.empty()) {
+        // Trusted for its order, but it must name every row once: anything else would write a broken index.
+        std::vector<bool> named(stored.size(), false);
+        for (std::uint32_t position : knownOrder) {
+            if (position >= stored.size() || named[position])
+                throw std::invalid_argument("the order given for index '" + index.name + "' does not name every row once");
+            named[position] = true;
+        }
+        if (knownOrder.size() != stored.size())
+            throw std::invalid_argument("the order given for index '" + index.name + "' does not name every row once");
+        order = knownOrder;
+    } else {
+        order.resize(stored.size());
+        std::iota(order.begin(), order.end(), 0u);
+        sortRowIds(schema, KeyOrder{index.fields, index.caseInsensitive, index.descending, key},
+                   [&](std::uint32_t i) -> const Row& { return *stored[i]; }, order);
+    }
 
     const std::vector<FieldDef> fields = indexDataFields(schema, index, names.singleField);
     int recordSize = 0;

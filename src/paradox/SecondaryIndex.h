@@ -27,12 +27,14 @@ struct IndexFileNames {
 std::vector<IndexFileNames> assignIndexFiles(const TableSchema& schema);
 
 // Writes the pair of files for `index`. `stored` is the table's rows in stored order and `perBlock` the
-// records per data block, so that each entry's Hint names the block its row lives in.
+// records per data block, so that each entry's Hint names the block its row lives in. `knownOrder`, when
+// not empty, is the positions in `stored` in index order; otherwise the rows are sorted here.
 std::vector<std::filesystem::path> writeSecondaryIndex(const TableSchema& schema, const Header& table,
                                                        const std::vector<const Row*>& stored, int perBlock,
                                                        const IndexDef& index, const IndexFileNames& names,
                                                        const std::filesystem::path& dataPath,
-                                                       const std::filesystem::path& treePath);
+                                                       const std::filesystem::path& treePath,
+                                                       const std::vector<std::uint32_t>& knownOrder = {});
 
 // Reads the definitions of the index files found beside `dbFile` and checks each against the table
 // (field layout, one entry per row) and its tree file. `files` is the family's file list.

@@ -6,6 +6,7 @@
 #include "Schema.h"
 #include "Value.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,10 @@ struct Row {
 struct TableImage {
     TableSchema schema;
     std::vector<Row> rows;            // stored order: key order for a keyed table
+    // For the writer, optional: per secondary index (as in schema.indexes), the positions of the rows in
+    // that index's order, from a caller that keeps the order already. Empty (or empty for one index):
+    // the writer sorts.
+    std::vector<std::vector<std::uint32_t>> indexOrders;
 };
 
 // Any damaged, truncated or contradictory file; the message names the table and what is wrong.

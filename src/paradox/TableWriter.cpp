@@ -234,10 +234,16 @@ std::vector<std::filesystem::path> writeTable(const TableImage& image, const std
         written.push_back(path);
     }
     Header table = facts;
+    // A caller's index orders are positions in image.rows, which hold only while the rows stand as given.
+    const bool rowsAsGiven = std::equal(rows.begin(), rows.end(), image.rows.begin(), image.rows.end(),
+                                        [](const Row* a, const Row& b) { return a == &b; });
+    static const std::vector<std::uint32_t> sortHere;
     for (std::size_t i = 0; i < s.indexes.size(); ++i) {
+        const bool known = rowsAsGiven && i < image.indexOrders.size();
         const auto files = writeSecondaryIndex(s, table, rows, perBlock, s.indexes[i], indexFiles[i],
                                                sibling(dbFile, indexFiles[i].dataExtension),
-                                               sibling(dbFile, indexFiles[i].treeExtension));
+                                               sibling(dbFile, indexFiles[i].treeExtension),
+                                               known ? image.indexOrders[i] : sortHere);
         written.insert(written.end(), files.begin(), files.end());
     }
     return written;

@@ -449,3 +449,30 @@ TEST(FamilyFiles, FindsTheMembersWhateverTheirCase)
     writeTable(image, other / "Merge.DB");
     EXPECT_EQ(readTable(other / "merge.db").rows.size(), 5u);  // names compare without case
 }
+
+TEST(Writer, AnIndexOrderGivenByTheCallerWritesTheSameFilesAndMustNameEveryRowOnce)
+{
+    TableImage image;
+    image.schema.fields = {{"Key", FieldType::Short, 0}, {"Name", FieldType::Alpha, 6}};
+    image.schema.keyFieldCount = 1;
+    image.schema.indexes.push_back({"ByName", {1}, true, false, false});
+    const char* names[] = {"delta", "Alpha", "charly", "alpha", "Bravo", "delta"};
+    for (int i = 0; i < 6; ++i) {
+        Row r = emptyRow(image.schema);
+        setField(image.schema, r, 0, Value::integer(i));
+        setField(image.schema, r, 1, Value::text(names[i]));
+        image.rows.push_back(r);
+    }
+    TempDir sorted, given, broken;
+    const auto files = writeTable(image, sorted / "t.db");
+
+    image.indexOrders = {{1, 3, 4, 2, 0, 5}};  // no case, ties by key
+    writeTable(image, given / "t.db");
+    for (const auto& file : files)
+        EXPECT_EQ(readBytes(given / file.filename()), readBytes(file)) << file.filename();
+
+    for (const std::vector<std::uint32_t>& bad : {std::vector<std::uint32_t>{1, 3, 4, 2, 0}, {1, 3, 4, 2, 0, 0}, {1, 3, 4, 2, 0, 6}}) {
+        image.indexOrders = {bad};
+        EXPECT_THROW(writeTable(image, broken / "t.db"), std::invalid_argument);
+    }
+}
