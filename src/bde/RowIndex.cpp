@@ -26,6 +26,14 @@ int RowIndex::compareIndexFields(const paradox::Row& a, const paradox::Row& b, i
     return key_.descending ? -c : c;
 }
 
+bool RowIndex::samePlace(const paradox::Row& a, const paradox::Row& b) const
+{
+    if (!sorted())
+        return true;
+    return compareIndexFields(a, b, static_cast<int>(key_.fields.size())) == 0 &&
+           (key_.tieFields.empty() || codec_.compare(a, b, key_.tieFields, false) == 0);
+}
+
 bool RowIndex::before(RowId a, RowId b) const
 {
     const auto& ra = image_.rows[a];

@@ -3,6 +3,8 @@
 #include "Errors.h"
 #include "FamilySwitch.h"
 
+#include "paradox/NoCase.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -50,6 +52,9 @@ void SharedTable::load()
 void SharedTable::rebuild()
 {
     codec_ = std::make_unique<paradox::RecordCodec>(image_.schema);
+    fieldByName_.clear();
+    for (std::size_t f = 0; f < image_.schema.fields.size(); ++f)
+        fieldByName_.emplace(paradox::upperName(image_.schema.fields[f].name), static_cast<int>(f));  // the first of a name wins
     live_.assign(image_.rows.size(), true);
     OrderKey primaryKey;
     for (int i = 0; i < image_.schema.keyFieldCount; ++i)
@@ -96,6 +101,12 @@ RowIndex& SharedTable::order(int index)
     if (!slot)
         slot = buildIndex(image_.schema.indexes[static_cast<std::size_t>(index)]);
     return *slot;
+}
+
+std::optional<int> SharedTable::fieldPosition(const std::string& name) const
+{
+    const auto it = fieldByName_.find(paradox::upperName(name));
+    return it == fieldByName_.end() ? std::nullopt : std::optional<int>(it->second);
 }
 
 std::optional<int> SharedTable::findIndex(const std::string& name) const
@@ -170,18 +181,17 @@ void SharedTable::update(RowId id, paradox::Row row)
     if (!isLive(id))
         throw EngineError("The record was deleted by another user of table " + inQuotes(name()));
     checkKeys(row, id);
-    const auto orders = builtOrders();
-    std::vector<std::size_t> positions;
-    for (RowIndex* o : orders)
-        positions.push_back(o->erase(id));  // while the slot still holds the values it was indexed under
+    // Only the orders whose fields changed move the row; an edited row keeps its place in the stored order
+    // of an unkeyed table.
+    std::vector<RowIndex*> moving;
+    for (RowIndex* o : builtOrders())
+        if (!o->samePlace(image_.rows[id], row))
+            moving.push_back(o);
+    for (RowIndex* o : moving)
+        o->erase(id);  // while the slot still holds the values it was indexed under
     image_.rows[id] = std::move(row);
-    for (std::size_t i = 0; i < orders.size(); ++i) {
-        // An edited row keeps its place in the stored order of an unkeyed table.
-        if (orders[i]->sorted())
-            orders[i]->insert(id);
-        else
-            orders[i]->insertAt(positions[i], id);
-    }
+    for (RowIndex* o : moving)
+        o->insert(id);
     changed();
 }
 

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace bde {
@@ -48,6 +49,10 @@ public:
     const paradox::Row& row(RowId id) const { return image_.rows[id]; }
     bool isLive(RowId id) const { return id < live_.size() && live_[id]; }
     std::size_t liveCount() const { return primary_->size(); }
+
+    // The position of the field of that name (without case), as schema().fieldIndex finds it, by a look-up
+    // instead of a walk over every field's name.
+    std::optional<int> fieldPosition(const std::string& name) const;
 
     // -1 is the primary order; 0.. the secondary indexes of schema().indexes.
     RowIndex& order(int index);
@@ -97,6 +102,7 @@ private:
     std::unique_ptr<RowIndex> primary_;
     std::vector<std::unique_ptr<RowIndex>> secondary_;  // parallel to schema().indexes; null until used
     FamilyFingerprint fingerprint_;
+    std::unordered_map<std::string, int> fieldByName_;  // upper-case name -> position
     bool diskIsOursAfterRecovery_ = false;
     bool dirty_ = false;
     int editing_ = 0;

@@ -562,7 +562,7 @@ Field Table::field(int position)
 std::optional<Field> Table::findField(const QString& name)
 {
     requireActive("find a field");
-    if (const auto at = image().schema().fieldIndex(name.toStdString()))
+    if (const auto at = image().fieldPosition(name.toStdString()))
         return Field(*this, *at);
     return std::nullopt;
 }

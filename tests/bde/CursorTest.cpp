@@ -98,6 +98,7 @@ TEST_F(ChangeRows, TypedFieldsKeepNullApartFromZero)
     EXPECT_EQ(table.field("DateGMT").asDate(), QDate(2024, 3, 2));
     EXPECT_THROW(table.field("Nope"), EngineError);
     EXPECT_FALSE(table.findField("nope").has_value());
+    EXPECT_EQ(table.field("dategmt").asDate(), QDate(2024, 3, 2)) << "names compare without case";
 }
 
 TEST_F(ChangeRows, ARepeatedKeyIsAKeyViolationAndTheEditStaysPending)
