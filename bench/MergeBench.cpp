@@ -171,8 +171,12 @@ void BM_CopyTheTablesAMergeWrites(benchmark::State& state)
     const QStringList files = writtenFiles(&bytes);
     const QString office = bench::benchFolder() + "/merge-office";
     const QString target = bench::benchFolder() + "/merge-copy";
-    QDir().mkpath(target);
     for (auto _ : state) {
+        // New files each time, as a save writes its family afresh before switching it in.
+        state.PauseTiming();
+        QDir(target).removeRecursively();
+        QDir().mkpath(target);
+        state.ResumeTiming();
         for (const QString& name : files) {
             if (!copyFile(office + "/" + name, target + "/" + name, state.range(0) == 1)) {
                 state.SkipWithError("a copy failed");

@@ -3,12 +3,15 @@
 
 #include "BenchData.h"
 
+#include "bde/Table.h"
 #include "platform/ScriptedUi.h"
+#include "shared/Globals.h"
 #include "pylune/units/TransferOut.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <benchmark/benchmark.h>
@@ -53,6 +56,29 @@ void BM_TransferOut10000Rows(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kChanges);
 }
 BENCHMARK(BM_TransferOut10000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The part of a transfer that the table engine cannot leave out: reading the live tables whole, as every
+// table is read when first opened, cold, and closing them unchanged.
+void BM_ReadTheLiveTablesATransferReads(benchmark::State& state)
+{
+    const QString dir = fieldSet();
+    std::int64_t bytes = 0;
+    for (int kind = shared::tkFirstTable; kind <= shared::tkLastTable; ++kind)
+        for (const QFileInfo& f : QDir(dir).entryInfoList({QFileInfo(shared::TableFiles[kind]).completeBaseName() + ".*"}, QDir::Files))
+            bytes += f.size();
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench::forgetKeptImages(dir);
+        state.ResumeTiming();
+        for (int kind = shared::tkFirstTable; kind <= shared::tkLastTable; ++kind) {
+            bde::Table table(dir, shared::TableFiles[kind]);
+            table.open();
+            table.close();
+        }
+    }
+    state.counters["file_MB"] = double(bytes) / (1 << 20);
+}
+BENCHMARK(BM_ReadTheLiveTablesATransferReads)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Info-ZIP packing the working copies that a transfer left in mergtmp!.
 void BM_InfoZipOfTheSameWorkingCopies(benchmark::State& state)

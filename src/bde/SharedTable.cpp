@@ -326,8 +326,8 @@ bool SharedTable::reloadIfChanged()
 
 std::size_t SharedTable::memoryEstimate() const
 {
-    // The files as last read or written stand for the records and blob values: walking every row to add up
-    // their sizes costs as much as a small table's whole load.
+    // The files as last read or written stand for the records and blob values: adding up the rows' sizes
+    // would touch every row at every close.
     std::size_t bytes = image_.rows.size() * (sizeof(paradox::Row) + sizeof(RowId) + 1);
     for (const auto& file : fingerprint_)
         bytes += file.size;
