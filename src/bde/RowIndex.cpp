@@ -48,39 +48,43 @@ bool RowIndex::before(RowId a, RowId b) const
 
 void RowIndex::assign(std::vector<RowId> ids)
 {
-    ids_ = std::move(ids);
-    if (sorted() && !isInOrder())
+    const auto inOrder = [&] {
+        for (std::size_t i = 1; i < ids.size(); ++i)
+            if (before(ids[i], ids[i - 1]))
+                return false;
+        return true;
+    };
+    if (sorted() && !inOrder())
         paradox::sortRowIds(image_.schema, paradox::KeyOrder{key_.fields, key_.caseInsensitive, key_.descending, key_.tieFields},
-                            [this](RowId id) -> const paradox::Row& { return image_.rows[id]; }, ids_);
+                            [this](RowId id) -> const paradox::Row& { return image_.rows[id]; }, ids);
+    ids_.assign(ids);
 }
 
 void RowIndex::assignInOrder(std::vector<RowId> ids)
 {
-    ids_ = std::move(ids);
+    ids_.assign(ids);
 }
 
 bool RowIndex::isInOrder() const
 {
-    for (std::size_t i = 1; i < ids_.size(); ++i)
-        if (before(ids_[i], ids_[i - 1]))
+    const std::vector<RowId> ids = ids_.flat();
+    for (std::size_t i = 1; i < ids.size(); ++i)
+        if (before(ids[i], ids[i - 1]))
             return false;
     return true;
 }
 
 std::size_t RowIndex::placeOf(RowId id) const
 {
-    if (!sorted()) {
-        auto it = std::find(ids_.begin(), ids_.end(), id);
-        return static_cast<std::size_t>(it - ids_.begin());
-    }
-    auto it = std::lower_bound(ids_.begin(), ids_.end(), id, [this](RowId e, RowId v) { return before(e, v); });
-    return static_cast<std::size_t>(it - ids_.begin());
+    if (!sorted())
+        return ids_.indexOf(id);
+    return ids_.partitionPoint([&](RowId e) { return before(e, id); });
 }
 
 std::size_t RowIndex::insert(RowId id)
 {
     const std::size_t at = sorted() ? placeOf(id) : ids_.size();
-    ids_.insert(ids_.begin() + static_cast<std::ptrdiff_t>(at), id);
+    ids_.insert(at, id);
     return at;
 }
 
@@ -88,7 +92,7 @@ void RowIndex::insertAt(std::size_t position, RowId id)
 {
     if (sorted())
         throw std::logic_error("a sorted order places its rows itself");
-    ids_.insert(ids_.begin() + static_cast<std::ptrdiff_t>(std::min(position, ids_.size())), id);
+    ids_.insert(std::min(position, ids_.size()), id);
 }
 
 std::size_t RowIndex::erase(RowId id)
@@ -96,41 +100,36 @@ std::size_t RowIndex::erase(RowId id)
     const auto found = find(id);
     if (!found)
         throw std::logic_error("a row is missing from an index");
-    ids_.erase(ids_.begin() + static_cast<std::ptrdiff_t>(*found));
+    ids_.erase(*found);
     return *found;
 }
 
 std::optional<std::size_t> RowIndex::find(RowId id) const
 {
     const std::size_t at = placeOf(id);
-    if (at < ids_.size() && ids_[at] == id)
+    if (at < ids_.size() && ids_.at(at) == id)
         return at;
     return std::nullopt;
 }
 
 std::size_t RowIndex::lowerBound(const paradox::Row& probe, int count) const
 {
-    auto it = std::partition_point(ids_.begin(), ids_.end(), [&](RowId e) {
-        return compareIndexFields(image_.rows[e], probe, count) < 0;
-    });
-    return static_cast<std::size_t>(it - ids_.begin());
+    return ids_.partitionPoint([&](RowId e) { return compareIndexFields(image_.rows[e], probe, count) < 0; });
 }
 
 std::size_t RowIndex::upperBound(const paradox::Row& probe, int count) const
 {
-    auto it = std::partition_point(ids_.begin(), ids_.end(), [&](RowId e) {
-        return compareIndexFields(image_.rows[e], probe, count) <= 0;
-    });
-    return static_cast<std::size_t>(it - ids_.begin());
+    return ids_.partitionPoint([&](RowId e) { return compareIndexFields(image_.rows[e], probe, count) <= 0; });
 }
 
 bool RowIndex::holdsOther(const paradox::Row& row, std::optional<RowId> except) const
 {
     const int count = static_cast<int>(key_.fields.size());
     for (std::size_t at = lowerBound(row, count); at < ids_.size(); ++at) {
-        if (compareIndexFields(image_.rows[ids_[at]], row, count) != 0)
+        const RowId id = ids_.at(at);
+        if (compareIndexFields(image_.rows[id], row, count) != 0)
             return false;
-        if (ids_[at] != except)
+        if (id != except)
             return true;
     }
     return false;

@@ -1,11 +1,13 @@
 #pragma once
-// One order over the rows of a table image: a vector of row ids. A sorted order is an index on fields (the
+// One order over the rows of a table image: a sequence of row ids (ChunkedIds). A sorted order is an index on fields (the
 // primary key, or a secondary index), kept sorted on every insert and erase, so that look-ups and ranges are
 // binary searches. An unsorted order is the stored order of an unkeyed table, kept as rows were added.
 //
 // Row ids are slots in TableImage::rows and stay valid while the image lives; the order never owns rows.
 // Entries that compare equal on the index fields are ordered by the tie fields (the primary key, for a
 // secondary index), then by row id, so every entry has one place and erase finds it in O(log n).
+
+#include "ChunkedIds.h"
 
 #include "paradox/RecordCodec.h"
 #include "paradox/TableImage.h"
@@ -32,7 +34,7 @@ public:
     bool sorted() const { return !key_.fields.empty(); }
     const OrderKey& key() const { return key_; }
     std::size_t size() const { return ids_.size(); }
-    RowId at(std::size_t position) const { return ids_[position]; }
+    RowId at(std::size_t position) const { return ids_.at(position); }
 
     void assign(std::vector<RowId> ids);     // takes ids in stored order and sorts them when sorted()
     void assignInOrder(std::vector<RowId> ids);  // takes ids already known to be in this order
@@ -62,7 +64,7 @@ private:
     const paradox::RecordCodec& codec_;
     OrderKey key_;
     std::vector<std::vector<int>> prefixes_;  // prefixes_[k] = the first k index fields
-    std::vector<RowId> ids_;
+    ChunkedIds ids_;
 };
 
 } // namespace bde
