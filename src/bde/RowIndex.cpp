@@ -122,6 +122,11 @@ std::size_t RowIndex::upperBound(const paradox::Row& probe, int count) const
     return ids_.partitionPoint([&](RowId e) { return compareIndexFields(image_.rows[e], probe, count) <= 0; });
 }
 
+bool RowIndex::matchesAt(std::size_t position, const paradox::Row& probe, int count) const
+{
+    return compareIndexFields(image_.rows[ids_.at(position)], probe, count) == 0;
+}
+
 bool RowIndex::holdsOther(const paradox::Row& row, std::optional<RowId> except) const
 {
     const int count = static_cast<int>(key_.fields.size());

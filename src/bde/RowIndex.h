@@ -50,6 +50,8 @@ public:
     // Bounds on the leading `count` index fields, compared with the same fields of `probe`.
     std::size_t lowerBound(const paradox::Row& probe, int count) const;
     std::size_t upperBound(const paradox::Row& probe, int count) const;
+    // Whether the row at `position` equals `probe` on the leading `count` index fields.
+    bool matchesAt(std::size_t position, const paradox::Row& probe, int count) const;
     // Whether the two rows take the same place in this order (always, for an unsorted order).
     bool samePlace(const paradox::Row& a, const paradox::Row& b) const;
     // A row other than `except` whose index fields all equal those of `row`.

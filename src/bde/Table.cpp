@@ -732,8 +732,8 @@ bool Table::findKey(const QVariantList& values)
     const paradox::Row key = probe(values, "look up a key");
     RowIndex& o = order();
     const int count = static_cast<int>(values.size());
-    const std::size_t to = std::min(hi_, o.upperBound(key, count));
-    for (std::size_t p = std::max(lo_, o.lowerBound(key, count)); p < to; ++p) {
+    // The matching rows run from the lower bound for as long as they match: one binary search, not two.
+    for (std::size_t p = std::max(lo_, o.lowerBound(key, count)); p < hi_ && o.matchesAt(p, key, count); ++p) {
         if (visible(o.at(p))) {
             standOn(p);
             bof_ = eof_ = false;
