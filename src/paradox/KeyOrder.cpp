@@ -33,7 +33,8 @@ void sortRowIds(const TableSchema& schema, const KeyOrder& order, const std::fun
     // without case as its bytes in upper case: the packed keys are then compared with memcmp.
     const bool asBytes = isByteOrderSortOrder(schema.sortOrder) &&
                          std::none_of(keys.fields.begin(), keys.fields.end(), [](const FieldDef& f) { return f.type == FieldType::Bcd; });
-    const unsigned char* upper = upperCaseTable(schema.codepage);
+    const bool foldCase = asBytes && order.caseInsensitive;
+    const unsigned char* upper = foldCase ? upperCaseTable(schema.codepage) : nullptr;
     std::size_t fieldsWidth = 0;
     for (std::size_t k = 0; k < order.fields.size(); ++k)
         fieldsWidth += static_cast<std::size_t>(keys.fields[k].storageSize());
@@ -48,7 +49,7 @@ void sortRowIds(const TableSchema& schema, const KeyOrder& order, const std::fun
             if (static_cast<int>(row.record.size()) < codec.offset(f) + size)
                 throw std::invalid_argument("row is too short for field '" + keys.fields[k].name + "'");
             std::memcpy(out, row.record.data() + codec.offset(f), static_cast<std::size_t>(size));
-            if (asBytes && order.caseInsensitive && k < order.fields.size() && keys.fields[k].type == FieldType::Alpha)
+            if (foldCase && k < order.fields.size() && keys.fields[k].type == FieldType::Alpha)
                 for (int b = 0; b < size; ++b)
                     out[b] = static_cast<char>(upper[static_cast<unsigned char>(out[b])]);
             out += size;
