@@ -5,7 +5,6 @@
 #include "BenchData.h"
 
 #include "bde/Table.h"
-#include "bde/TableRegistry.h"
 #include "dataset/DataSetMaker.h"
 #include "dataset/DemoEnvironment.h"
 #include "platform/ScriptedUi.h"
@@ -201,8 +200,7 @@ void BM_EngineReadAndSaveOfTheSameTables(benchmark::State& state)
     const QString office = bench::benchFolder() + "/merge-office";
     for (auto _ : state) {
         state.PauseTiming();
-        for (const QString& name : tables)
-            bde::forgetClosedImage(bde::Table(office, name).filePath());
+        bench::forgetKeptImages(office);
         state.ResumeTiming();
         for (const QString& name : tables) {
             bde::Table table(office, name);

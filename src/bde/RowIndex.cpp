@@ -48,13 +48,7 @@ bool RowIndex::before(RowId a, RowId b) const
 
 void RowIndex::assign(std::vector<RowId> ids)
 {
-    const auto inOrder = [&] {
-        for (std::size_t i = 1; i < ids.size(); ++i)
-            if (before(ids[i], ids[i - 1]))
-                return false;
-        return true;
-    };
-    if (sorted() && !inOrder())
+    if (sorted() && !inOrder(ids))
         paradox::sortRowIds(image_.schema, paradox::KeyOrder{key_.fields, key_.caseInsensitive, key_.descending, key_.tieFields},
                             [this](RowId id) -> const paradox::Row& { return image_.rows[id]; }, ids);
     ids_.assign(ids);
@@ -65,9 +59,8 @@ void RowIndex::assignInOrder(std::vector<RowId> ids)
     ids_.assign(ids);
 }
 
-bool RowIndex::isInOrder() const
+bool RowIndex::inOrder(const std::vector<RowId>& ids) const
 {
-    const std::vector<RowId> ids = ids_.flat();
     for (std::size_t i = 1; i < ids.size(); ++i)
         if (before(ids[i], ids[i - 1]))
             return false;

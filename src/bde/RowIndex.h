@@ -38,7 +38,6 @@ public:
 
     void assign(std::vector<RowId> ids);     // takes ids in stored order and sorts them when sorted()
     void assignInOrder(std::vector<RowId> ids);  // takes ids already known to be in this order
-    bool isInOrder() const;                  // every neighbour pair in order
     std::size_t insert(RowId id);            // sorted: at its place; unsorted: at the end
     void insertAt(std::size_t position, RowId id);  // unsorted only
     // Removes `id`, whose row still holds the values it was indexed under; returns the position it had.
@@ -60,6 +59,7 @@ public:
 private:
     int compareIndexFields(const paradox::Row& a, const paradox::Row& b, int count) const;
     bool before(RowId a, RowId b) const;
+    bool inOrder(const std::vector<RowId>& ids) const;  // every neighbour pair in order
     const std::vector<int>& prefix(int count) const;
 
     const paradox::TableImage& image_;

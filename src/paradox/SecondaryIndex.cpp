@@ -135,13 +135,14 @@ std::vector<std::filesystem::path> writeSecondaryIndex(const TableSchema& schema
     std::vector<std::uint32_t> order;
     if (!knownOrder.empty()) {
         // Trusted for its order, but it must name every row once: anything else would write a broken index.
+        bool everyRowOnce = knownOrder.size() == stored.size();
         std::vector<bool> named(stored.size(), false);
-        for (std::uint32_t position : knownOrder) {
-            if (position >= stored.size() || named[position])
-                throw std::invalid_argument("the order given for index '" + index.name + "' does not name every row once");
-            named[position] = true;
+        for (std::size_t i = 0; everyRowOnce && i < knownOrder.size(); ++i) {
+            everyRowOnce = knownOrder[i] < named.size() && !named[knownOrder[i]];
+            if (everyRowOnce)
+                named[knownOrder[i]] = true;
         }
-        if (knownOrder.size() != stored.size())
+        if (!everyRowOnce)
             throw std::invalid_argument("the order given for index '" + index.name + "' does not name every row once");
         order = knownOrder;
     } else {
