@@ -1,0 +1,55 @@
+#pragma once
+// The blocks of one file of a table family (.db, .Xnn/.XGn) as a job changes them: read when asked for,
+// changed in memory, and written back only by a commit (or dropped). Block numbers are 1-based as on disk:
+// block n sits at headerSize + (n - 1) * blockSize. A freed block goes onto the file's free list and is
+// handed out again before the file grows.
+//
+// Who keeps what of the header: the chain's owner (BlockChain) keeps numRecords, firstBlock and
+// lastBlock; the storage keeps fileBlocks and the free list.
+//
+// A commit is described as patches of whole files (FilePatch), so that the layer that makes commits
+// durable can journal what each patch overwrites before it writes.
+
+#include "Header.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace paradox {
+
+class BlockStorage {
+public:
+    virtual ~BlockStorage() = default;
+
+    virtual const Header& header() const = 0;
+    virtual Header& header() = 0;
+    // The whole block (blockSize bytes), decrypted. A block beyond the file's blocks is a FormatError.
+    virtual std::shared_ptr<const std::string> block(int number) = 0;
+    // Replaces a block's bytes (blockSize of them, plain) until the commit.
+    virtual void writeBlock(int number, std::string bytes) = 0;
+    // A block for the caller to fill: one from the free list, else a new one after the last. Its bytes
+    // mean nothing until the caller writes them.
+    virtual int allocateBlock() = 0;
+    virtual void freeBlock(int number) = 0;
+};
+
+// Bytes to put at an offset of a file.
+struct FileWrite {
+    std::uint64_t offset = 0;
+    std::string bytes;
+};
+
+// What a commit does to one file: the writes, in any order and not overlapping, then the file's new size
+// (a file may grow or shrink). `create`: the file does not exist yet; `remove`: it goes (no writes).
+struct FilePatch {
+    std::filesystem::path file;
+    std::vector<FileWrite> writes;
+    std::uint64_t newSize = 0;
+    bool create = false;
+    bool remove = false;
+};
+
+} // namespace paradox
