@@ -131,7 +131,7 @@ private:
 
     std::filesystem::path resolve() const;
     int resolveIndex(SharedTable& table) const;
-    RowIndex& order() const;
+    RowOrder& order() const;
     void applyFilter();
     void sync();
     void recomputeBounds();

@@ -12,7 +12,7 @@ namespace bde {
 paradox::Row Table::Impl::probe(const QVariantList& values, const char* what) const
 {
     const SharedTable& t = image();
-    const RowIndex& o = order();
+    const RowOrder& o = order();
     if (!o.sorted())
         throw EngineError(std::string("Cannot ") + what + ": table " + inQuotes(tableName_) + " has no key or index to use");
     if (values.size() > static_cast<qsizetype>(o.key().fields.size()))
@@ -36,7 +36,7 @@ bool Table::Impl::findKey(const QVariantList& values)
     checkBrowseMode();
     sync();
     const paradox::Row key = probe(values, "look up a key");
-    RowIndex& o = order();
+    RowOrder& o = order();
     const int count = static_cast<int>(values.size());
     // The matching rows run from the lower bound for as long as they match: one binary search, not two.
     for (std::size_t p = std::max(lo_, o.lowerBound(key, count)); p < hi_ && o.matchesAt(p, key, count); ++p) {

@@ -8,7 +8,7 @@ namespace bde {
 
 // ---- the cursor ------------------------------------------------------------------------------------
 
-RowIndex& Table::Impl::order() const
+RowOrder& Table::Impl::order() const
 {
     return image().order(index_);
 }
@@ -23,7 +23,7 @@ void Table::Impl::markSeen()
 
 void Table::Impl::recomputeBounds()
 {
-    RowIndex& o = order();
+    RowOrder& o = order();
     if (range_ && o.sorted()) {
         lo_ = o.lowerBound(range_->start, range_->startCount);
         hi_ = std::max(lo_, o.upperBound(range_->end, range_->endCount));
@@ -72,7 +72,7 @@ void Table::Impl::sync()
         markSeen();
         if (!row_)
             return;
-        RowIndex& o = order();
+        RowOrder& o = order();
         if (t.isLive(*row_)) {
             const std::size_t p = *o.find(*row_);
             if (p >= lo_ && p < hi_ && visible(*row_))
@@ -113,7 +113,7 @@ bool Table::Impl::visible(RowId id) const
 
 std::size_t Table::Impl::nextVisible(std::size_t from) const
 {
-    RowIndex& o = order();
+    RowOrder& o = order();
     for (std::size_t p = std::max(from, lo_); p < hi_; ++p)
         if (visible(o.at(p)))
             return p;
@@ -124,7 +124,7 @@ std::optional<std::size_t> Table::Impl::prevVisible(std::size_t from) const
 {
     if (hi_ == lo_)
         return std::nullopt;
-    RowIndex& o = order();
+    RowOrder& o = order();
     for (std::size_t p = std::min(from, hi_ - 1) + 1; p-- > lo_;)
         if (visible(o.at(p)))
             return p;
@@ -165,7 +165,7 @@ void Table::Impl::placeOn(RowId id)
     recomputeBounds();
     markSeen();
     pendingStep_ = false;
-    RowIndex& o = order();
+    RowOrder& o = order();
     const auto p = o.find(id);
     if (p && *p >= lo_ && *p < hi_ && visible(id)) {
         standOn(*p);
@@ -263,7 +263,7 @@ int Table::Impl::recordCount()
     if (!filterProbe_)
         return static_cast<int>(hi_ - lo_);
     int n = 0;
-    RowIndex& o = order();
+    RowOrder& o = order();
     for (std::size_t p = lo_; p < hi_; ++p)
         n += visible(o.at(p)) ? 1 : 0;
     return n;
