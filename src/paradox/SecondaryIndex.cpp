@@ -3,6 +3,7 @@
 #include "DataBlocks.h"
 #include "Encoding.h"
 #include "Encryption.h"
+#include "IndexEntry.h"
 #include "IndexTree.h"
 #include "KeyOrder.h"
 #include "NoCase.h"
@@ -16,8 +17,7 @@
 namespace paradox {
 namespace {
 
-constexpr const char* kHintName = "Blk Num";
-constexpr int kHintSize = 2;
+constexpr int kHintSize = IndexEntryLayout::kHintSize;
 constexpr const char* kNamedSuffixes = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr int kAscending = 0x01;
 constexpr int kDescending = 0x11;
@@ -48,18 +48,6 @@ std::vector<int> keyFieldPositions(const TableSchema& schema)
     std::vector<int> key(schema.keyFieldCount);
     std::iota(key.begin(), key.end(), 0);
     return key;
-}
-
-// The fields keep the table's names, as the engine writes them.
-std::vector<FieldDef> indexDataFields(const TableSchema& schema, const IndexDef& index)
-{
-    std::vector<FieldDef> fields;
-    for (int f : index.fields)
-        fields.push_back(schema.fields[f]);
-    for (int k = 0; k < schema.keyFieldCount; ++k)
-        fields.push_back(schema.fields[k]);
-    fields.push_back({kHintName, FieldType::Short, 0});
-    return fields;
 }
 
 bool sameLayout(const FieldDef& a, const FieldDef& b)
@@ -151,29 +139,16 @@ std::vector<std::filesystem::path> writeSecondaryIndex(const TableSchema& schema
                    [&](std::uint32_t i) -> const Row& { return *stored[i]; }, order);
     }
 
-    const std::vector<FieldDef> fields = indexDataFields(schema, index);
-    int recordSize = 0;
-    for (const auto& f : fields)
-        recordSize += f.storageSize();
-    const int keyBytes = recordSize - kHintSize;
+    const IndexEntryLayout layout(schema, index);
+    const std::vector<FieldDef>& fields = layout.fields();
+    const int recordSize = layout.recordSize();
+    const int keyBytes = layout.keyBytes();
     const int blockSize = std::max(table.blockSize, chooseBlockSize(recordSize));
 
-    std::vector<int> columns(index.fields);
-    columns.insert(columns.end(), key.begin(), key.end());
-    std::string records(static_cast<std::size_t>(stored.size()) * recordSize, '\0');
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        char* out = records.data() + i * recordSize;
-        const Row& row = *stored[order[i]];
-        for (int f : columns) {
-            const int size = schema.fields[f].storageSize();
-            std::memcpy(out, row.record.data() + codec.offset(f), size);
-            out += size;
-        }
-        const int block = static_cast<int>(order[i]) / perBlock + 1;
-        const unsigned hint = static_cast<unsigned>(block) ^ 0x8000u;
-        out[0] = static_cast<char>((hint >> 8) & 0xFF);
-        out[1] = static_cast<char>(hint & 0xFF);
-    }
+    std::string records;
+    records.reserve(static_cast<std::size_t>(stored.size()) * recordSize);
+    for (std::uint32_t i : order)
+        records += layout.entryFor(stored[i]->record.data(), static_cast<int>(i) / perBlock + 1);
     const int count = static_cast<int>(stored.size());
     std::string blocks =
         packDataBlocks(count, recordSize, blockSize, [&](int i) { return records.data() + static_cast<std::size_t>(i) * recordSize; });

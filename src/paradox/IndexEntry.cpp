@@ -1,0 +1,76 @@
+#include "IndexEntry.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace paradox {
+namespace {
+
+TableSchema entrySchemaOf(const TableSchema& table, const IndexDef& index)
+{
+    TableSchema s;
+    for (int f : index.fields)
+        s.fields.push_back(table.fields[static_cast<std::size_t>(f)]);
+    for (int k = 0; k < table.keyFieldCount; ++k)
+        s.fields.push_back(table.fields[static_cast<std::size_t>(k)]);
+    s.fields.push_back({IndexEntryLayout::kHintName, FieldType::Short, 0});
+    s.keyFieldCount = static_cast<int>(s.fields.size()) - 1;
+    s.sortOrder = table.sortOrder;
+    s.codepage = table.codepage;
+    return s;
+}
+
+} // namespace
+
+IndexEntryLayout::IndexEntryLayout(const TableSchema& table, const IndexDef& index)
+    : entrySchema_(entrySchemaOf(table, index)), codec_(entrySchema_), indexFields_(index.fields),
+      caseInsensitive_(index.caseInsensitive), descending_(index.descending)
+{
+    const std::vector<int> offsets = table.fieldOffsets();
+    std::vector<int> columns(index.fields);
+    for (int k = 0; k < table.keyFieldCount; ++k)
+        columns.push_back(k);
+    for (int f : columns) {
+        tableOffsets_.push_back(offsets[static_cast<std::size_t>(f)]);
+        tableSizes_.push_back(table.fields[static_cast<std::size_t>(f)].storageSize());
+    }
+    recordSize_ = entrySchema_.recordSize();
+    for (int i = 0; i < indexFieldCount(); ++i)
+        primaryKeyOffset_ += tableSizes_[static_cast<std::size_t>(i)];
+    prefixes_.resize(indexFields_.size() + 1);
+    for (std::size_t k = 1; k <= indexFields_.size(); ++k)
+        for (std::size_t i = 0; i < k; ++i)
+            prefixes_[k].push_back(static_cast<int>(i));
+    for (int k = 0; k < table.keyFieldCount; ++k)
+        keyFields_.push_back(indexFieldCount() + k);
+}
+
+std::string IndexEntryLayout::entryFor(const char* tableRecord, int block) const
+{
+    std::string entry(static_cast<std::size_t>(recordSize_), '\0');
+    char* out = entry.data();
+    for (std::size_t i = 0; i < tableOffsets_.size(); ++i) {
+        std::memcpy(out, tableRecord + tableOffsets_[i], static_cast<std::size_t>(tableSizes_[i]));
+        out += tableSizes_[i];
+    }
+    const unsigned hint = static_cast<unsigned>(block) ^ 0x8000u;
+    out[0] = static_cast<char>((hint >> 8) & 0xFF);
+    out[1] = static_cast<char>(hint & 0xFF);
+    return entry;
+}
+
+int IndexEntryLayout::hintOf(const char* entry) const
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(entry + keyBytes());
+    return static_cast<int>(((static_cast<unsigned>(p[0]) << 8) | p[1]) ^ 0x8000u);
+}
+
+int IndexEntryLayout::compare(const char* a, const char* b, int count, bool withPrimaryKey) const
+{
+    const int n = std::clamp(count, 0, indexFieldCount());
+    if (const int c = codec_.compareRecords(a, b, prefixes_[static_cast<std::size_t>(n)], caseInsensitive_))
+        return descending_ ? -c : c;
+    return withPrimaryKey ? codec_.compareRecords(a, b, keyFields_, false) : 0;
+}
+
+} // namespace paradox
