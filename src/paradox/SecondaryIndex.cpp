@@ -195,14 +195,19 @@ std::vector<std::filesystem::path> writeSecondaryIndex(const TableSchema& schema
     return {dataPath, treePath};
 }
 
-std::vector<IndexDef> readSecondaryIndexes(const std::vector<std::filesystem::path>& files, const TableSchema& schema,
-                                           std::size_t rowCount)
+namespace {
+
+struct IndexFiles {
+    std::filesystem::path data;
+    std::filesystem::path tree;
+    std::string suffix;  // upper-case extension after the X
+};
+
+// The index data files found among `files`, each with its tree file: single-field ones first by field
+// number, then the named ones in their order.
+std::vector<IndexFiles> findIndexFiles(const std::vector<std::filesystem::path>& files)
 {
-    struct Found {
-        std::filesystem::path data;
-        std::filesystem::path tree;
-        std::string suffix;  // upper-case extension after the X
-    };
+    using Found = IndexFiles;
     std::vector<Found> found;
     for (const auto& file : files) {
         const std::string ext = file.extension().string().substr(std::min<std::size_t>(1, file.extension().string().size()));
@@ -220,72 +225,108 @@ std::vector<IndexDef> readSecondaryIndexes(const std::vector<std::filesystem::pa
         const bool namedA = a.suffix[0] == 'G', namedB = b.suffix[0] == 'G';
         return namedA != namedB ? namedB : a.suffix < b.suffix;
     });
+    return found;
+}
 
+// The definition that an index data file's header gives, checked against the table; `header` gets the
+// file's header.
+IndexDef definitionOf(const IndexFiles& f, const TableSchema& schema, Header& header)
+{
+    const std::string what = f.data.string();
+    const auto fail = [&](const std::string& message) { throw FormatError(what + ": " + message); };
+    if (f.tree.empty())
+        fail("the index has no tree file (.Y" + f.suffix + ")");
+    InputFile data(f.data);
+    std::string headerBytes(std::min<std::uint64_t>(data.size(), 0xFFFF), '\0');
+    headerBytes.resize(data.readAt(0, headerBytes.size(), headerBytes.data()));
+    const bool single = f.suffix[0] != 'G';
+    if (single)
+        requireFileType(headerBytes, {FileType::SingleIndexData, FileType::SingleIndexDataMaintained}, what,
+                        "a secondary index data file");
+    else
+        requireFileType(headerBytes, {FileType::NamedIndexData, FileType::NamedIndexDataMaintained}, what,
+                        "a secondary index data file");
+    header = parseHeader(headerBytes, what);
+    const Header& h = header;
+    const int n = static_cast<int>(h.fields.size());
+    const int own = n - 1 - schema.keyFieldCount;
+    if (own < 1 || static_cast<int>(h.fieldNumbers.size()) != n)
+        fail("its " + std::to_string(n) + " fields do not fit a table with " + std::to_string(schema.keyFieldCount) +
+             " key fields");
+    if (h.keyFields != n - 1)
+        fail("the index is keyed on " + std::to_string(h.keyFields) + " of its " + std::to_string(n) + " fields");
+    if (h.fields.back().type != FieldType::Short)
+        fail("the last field is not the block hint");
+    IndexDef def;
+    for (int i = 0; i < own; ++i) {
+        const int number = h.fieldNumbers[i];
+        if (number < 1 || number > static_cast<int>(schema.fields.size()))
+            fail("field number " + std::to_string(number) + " is not a field of the table");
+        if (!sameLayout(h.fields[i], schema.fields[number - 1]))
+            fail("field " + std::to_string(i + 1) + " does not match the table's field '" +
+                 schema.fields[number - 1].name + "'");
+        def.fields.push_back(number - 1);
+    }
+    for (int k = 0; k < schema.keyFieldCount; ++k)
+        if (!sameLayout(h.fields[own + k], schema.fields[k]))
+            fail("key field " + std::to_string(k + 1) + " does not match the table's");
+    if (single && (own != 1 || upper(f.suffix) != hex2(def.fields[0] + 1)))
+        fail("the file name does not match the indexed field");
+    def.name = !h.indexName.empty() ? h.indexName : schema.fields[def.fields[0]].name;
+    if (h.indexFlags >= 0) {
+        def.caseInsensitive = (h.indexFlags & kIndexCaseInsensitive) != 0;
+        def.unique = (h.indexFlags & kIndexUnique) != 0;
+    }
+    def.descending = h.direction == kDescending;
+    def.plainData = h.encryptionKey == 0;
+    return def;
+}
+
+Header readTreeHeader(const IndexFiles& f)
+{
+    const std::string what = f.tree.string();
+    InputFile tree(f.tree);
+    std::string bytes(std::min<std::uint64_t>(tree.size(), 0xFFFF), '\0');
+    bytes.resize(tree.readAt(0, bytes.size(), bytes.data()));
+    requireFileType(bytes, {f.suffix[0] != 'G' ? FileType::SingleIndexTree : FileType::NamedIndexTree}, what,
+                    "a secondary index tree");
+    return parseHeader(bytes, what);
+}
+
+} // namespace
+
+std::vector<IndexDef> readSecondaryIndexDefinitions(const std::vector<std::filesystem::path>& files, const TableSchema& schema)
+{
     std::vector<IndexDef> indexes;
-    for (const auto& f : found) {
+    for (const auto& f : findIndexFiles(files)) {
+        Header h;
+        indexes.push_back(definitionOf(f, schema, h));
+        indexes.back().plainTree = readTreeHeader(f).encryptionKey == 0;
+    }
+    return indexes;
+}
+
+std::vector<IndexDef> readSecondaryIndexes(const std::vector<std::filesystem::path>& files, const TableSchema& schema,
+                                           std::size_t rowCount)
+{
+    std::vector<IndexDef> indexes;
+    for (const auto& f : findIndexFiles(files)) {
         const std::string what = f.data.string();
         const auto fail = [&](const std::string& message) { throw FormatError(what + ": " + message); };
-        if (f.tree.empty())
-            fail("the index has no tree file (.Y" + f.suffix + ")");
+        Header h;
+        IndexDef def = definitionOf(f, schema, h);
         InputFile data(f.data);
-        std::string headerBytes(std::min<std::uint64_t>(data.size(), 0xFFFF), '\0');
-        headerBytes.resize(data.readAt(0, headerBytes.size(), headerBytes.data()));
-        const bool single = f.suffix[0] != 'G';
-        if (single)
-            requireFileType(headerBytes, {FileType::SingleIndexData, FileType::SingleIndexDataMaintained}, what,
-                            "a secondary index data file");
-        else
-            requireFileType(headerBytes, {FileType::NamedIndexData, FileType::NamedIndexDataMaintained}, what,
-                            "a secondary index data file");
-        const Header h = parseHeader(headerBytes, what);
-        const int n = static_cast<int>(h.fields.size());
-        const int own = n - 1 - schema.keyFieldCount;
-        if (own < 1 || static_cast<int>(h.fieldNumbers.size()) != n)
-            fail("its " + std::to_string(n) + " fields do not fit a table with " + std::to_string(schema.keyFieldCount) +
-                 " key fields");
-        if (h.keyFields != n - 1)
-            fail("the index is keyed on " + std::to_string(h.keyFields) + " of its " + std::to_string(n) + " fields");
-        if (h.fields.back().type != FieldType::Short)
-            fail("the last field is not the block hint");
-        IndexDef def;
-        for (int i = 0; i < own; ++i) {
-            const int number = h.fieldNumbers[i];
-            if (number < 1 || number > static_cast<int>(schema.fields.size()))
-                fail("field number " + std::to_string(number) + " is not a field of the table");
-            if (!sameLayout(h.fields[i], schema.fields[number - 1]))
-                fail("field " + std::to_string(i + 1) + " does not match the table's field '" +
-                     schema.fields[number - 1].name + "'");
-            def.fields.push_back(number - 1);
-        }
-        for (int k = 0; k < schema.keyFieldCount; ++k)
-            if (!sameLayout(h.fields[own + k], schema.fields[k]))
-                fail("key field " + std::to_string(k + 1) + " does not match the table's");
-        if (single && (own != 1 || upper(f.suffix) != hex2(def.fields[0] + 1)))
-            fail("the file name does not match the indexed field");
-        def.name = !h.indexName.empty() ? h.indexName : schema.fields[def.fields[0]].name;
-        if (h.indexFlags >= 0) {
-            def.caseInsensitive = (h.indexFlags & kIndexCaseInsensitive) != 0;
-            def.unique = (h.indexFlags & kIndexUnique) != 0;
-        }
-        def.descending = h.direction == kDescending;
-
         std::size_t entries = 0;
         const auto chain = walkDataBlocks(data, h, h.recordSize - kHintSize, what, [&](const char*) { ++entries; });
         if (entries != rowCount)
             fail("the index holds " + std::to_string(entries) + " entries for " + std::to_string(rowCount) +
                  " rows: it is out of date");
 
-        const std::string treeWhat = f.tree.string();
-        InputFile tree(f.tree);
-        std::string treeHeaderBytes(std::min<std::uint64_t>(tree.size(), 0xFFFF), '\0');
-        treeHeaderBytes.resize(tree.readAt(0, treeHeaderBytes.size(), treeHeaderBytes.data()));
-        requireFileType(treeHeaderBytes, {single ? FileType::SingleIndexTree : FileType::NamedIndexTree}, treeWhat,
-                        "a secondary index tree");
-        const Header t = parseHeader(treeHeaderBytes, treeWhat);
+        const Header t = readTreeHeader(f);
         if (t.recordSize != h.recordSize - kHintSize + 6)
-            throw FormatError(treeWhat + ": its entries do not fit the index data file's key");
-        checkIndexTree(tree, t, chain, treeWhat);
-        def.plainData = h.encryptionKey == 0;
+            throw FormatError(f.tree.string() + ": its entries do not fit the index data file's key");
+        InputFile tree(f.tree);
+        checkIndexTree(tree, t, chain, f.tree.string());
         def.plainTree = t.encryptionKey == 0;
         indexes.push_back(def);
     }

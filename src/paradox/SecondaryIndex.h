@@ -41,6 +41,10 @@ std::vector<std::filesystem::path> writeSecondaryIndex(const TableSchema& schema
 std::vector<IndexDef> readSecondaryIndexes(const std::vector<std::filesystem::path>& files, const TableSchema& schema,
                                            std::size_t rowCount);
 
+// The same definitions from the files' headers alone, for a reader that reads the entries when it needs
+// them: nothing beyond the headers is read or checked.
+std::vector<IndexDef> readSecondaryIndexDefinitions(const std::vector<std::filesystem::path>& files, const TableSchema& schema);
+
 // Whether an extension (without the dot, any case) is that of an index data or tree file.
 bool isIndexDataExtension(const std::string& extension);
 bool isIndexTreeExtension(const std::string& extension);
