@@ -1,5 +1,6 @@
 #include "SharedTable.h"
 
+#include "BlockCommit.h"
 #include "Errors.h"
 #include "FamilySwitch.h"
 #include "Session.h"
@@ -30,6 +31,7 @@ SharedTable::SharedTable(fs::path dbFile, std::shared_ptr<TableLock> lock)
 
 void SharedTable::load()
 {
+    recoverBlockCommits(dbFile_, *lock_);
     if (hasInterruptedSave(dbFile_)) {
         auto guard = lock_->guardForWriting(name());
         try {
@@ -43,7 +45,13 @@ void SharedTable::load()
     std::error_code ec;
     if (!fs::is_regular_file(dbFile_, ec))
         throw EngineError("Table does not exist: " + inQuotes(dbFile_.string()));
-    image_ = paradox::readTable(dbFile_, Session::instance().tableKeys());
+    if (isKeyedOnDisk(dbFile_)) {
+        image_ = paradox::TableImage{};
+        blocks_ = std::make_unique<BlockTable>(dbFile_, Session::instance().tableKeys());
+    } else {
+        blocks_.reset();
+        image_ = paradox::readTable(dbFile_, Session::instance().tableKeys());
+    }
     fingerprint_ = fingerprint(dbFile_);
     seenCounter_ = lock_->changeCounter();
     diskIsOursAfterRecovery_ = false;
@@ -55,8 +63,8 @@ void SharedTable::rebuild()
 {
     codec_ = std::make_unique<paradox::RecordCodec>(image_.schema);
     fieldByName_.clear();
-    for (std::size_t f = 0; f < image_.schema.fields.size(); ++f)
-        fieldByName_.emplace(paradox::upperName(image_.schema.fields[f].name), static_cast<int>(f));  // the first of a name wins
+    for (std::size_t f = 0; f < schema().fields.size(); ++f)
+        fieldByName_.emplace(paradox::upperName(schema().fields[f].name), static_cast<int>(f));  // the first of a name wins
     live_.assign(image_.rows.size(), true);
     OrderKey primaryKey;
     for (int i = 0; i < image_.schema.keyFieldCount; ++i)
@@ -95,8 +103,10 @@ std::unique_ptr<RowIndex> SharedTable::buildIndex(const paradox::IndexDef& index
     return built;
 }
 
-RowIndex& SharedTable::order(int index)
+RowOrder& SharedTable::order(int index)
 {
+    if (blocks_)
+        return blocks_->order(index);
     if (index < 0)
         return *primary_;
     auto& slot = secondary_.at(static_cast<std::size_t>(index));
@@ -113,7 +123,7 @@ std::optional<int> SharedTable::fieldPosition(const std::string& name) const
 
 std::optional<int> SharedTable::findIndex(const std::string& name) const
 {
-    return image_.schema.indexPosition(name);
+    return schema().indexPosition(name);
 }
 
 std::vector<RowIndex*> SharedTable::builtOrders()
@@ -146,6 +156,11 @@ void SharedTable::checkKeys(const paradox::Row& row, std::optional<RowId> self)
 
 RowId SharedTable::insert(paradox::Row row, std::optional<RowId> before)
 {
+    if (blocks_) {
+        const RowId id = blocks_->insert(std::move(row));  // a keyed table places the row by its key
+        changed();
+        return id;
+    }
     const auto& fields = image_.schema.fields;
     const std::uint32_t counterBefore = image_.schema.autoIncrement;
     for (std::size_t f = 0; f < fields.size(); ++f) {
@@ -180,6 +195,11 @@ RowId SharedTable::insert(paradox::Row row, std::optional<RowId> before)
 
 void SharedTable::update(RowId id, paradox::Row row)
 {
+    if (blocks_) {
+        blocks_->update(id, std::move(row));
+        changed();
+        return;
+    }
     if (!isLive(id))
         throw EngineError("The record was deleted by another user of table " + inQuotes(name()));
     checkKeys(row, id);
@@ -199,6 +219,11 @@ void SharedTable::update(RowId id, paradox::Row row)
 
 void SharedTable::remove(RowId id)
 {
+    if (blocks_) {
+        blocks_->remove(id);
+        changed();
+        return;
+    }
     if (!isLive(id))
         throw EngineError("The record was deleted by another user of table " + inQuotes(name()));
     primary_->erase(id);
@@ -211,6 +236,12 @@ void SharedTable::remove(RowId id)
 
 void SharedTable::clear()
 {
+    if (blocks_) {
+        blocks_->clear();
+        ++generation_;
+        changed();
+        return;
+    }
     image_.rows.clear();
     live_.clear();
     primary_->assign({});
@@ -223,13 +254,17 @@ void SharedTable::clear()
 
 void SharedTable::addIndex(paradox::IndexDef index)
 {
-    const auto& schema = image_.schema;
+    const auto& schema = this->schema();
     if (findIndex(index.name))
         throw EngineError("Table " + inQuotes(name()) + " has an index named " + inQuotes(index.name) + " already");
     try {
         paradox::validateIndex(schema, index);
     } catch (const std::invalid_argument& e) {
         throw EngineError("Cannot add an index to table " + inQuotes(name()) + ": " + e.what());
+    }
+    if (blocks_) {
+        addIndexByBlocks(index);
+        return;
     }
     auto built = buildIndex(index);
     if (index.unique)
@@ -248,6 +283,10 @@ void SharedTable::dropIndex(const std::string& indexName)
     const auto at = findIndex(indexName);
     if (!at)
         throw EngineError("Table " + inQuotes(name()) + " has no index named " + inQuotes(indexName));
+    if (blocks_) {
+        dropIndexByBlocks(indexName);
+        return;
+    }
     image_.schema.indexes.erase(image_.schema.indexes.begin() + *at);
     secondary_.erase(secondary_.begin() + *at);
     ++schemaVersion_;
@@ -258,6 +297,10 @@ void SharedTable::save()
 {
     if (!dirty_ || inTransaction_)
         return;
+    if (blocks_) {
+        saveBlocks();
+        return;
+    }
     auto guard = lock_->guardForWriting(name());
     prepareSave();
     paradox::TableImage out = lendRows();
@@ -350,6 +393,8 @@ std::size_t SharedTable::memoryEstimate() const
 {
     // The files as last read or written stand for the records and blob values: adding up the rows' sizes
     // would touch every row at every close.
+    if (blocks_)
+        return blocks_->rowsHeld() * (sizeof(paradox::Row) + static_cast<std::size_t>(schema().recordSize()));
     std::size_t bytes = image_.rows.size() * (sizeof(paradox::Row) + sizeof(RowId) + 1);
     for (const auto& file : fingerprint_)
         bytes += file.size;

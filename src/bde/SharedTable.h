@@ -14,6 +14,7 @@
 //
 // Used from one thread.
 
+#include "BlockTable.h"
 #include "FamilyFiles.h"
 #include "RowIndex.h"
 #include "TableLock.h"
@@ -43,20 +44,22 @@ public:
     const std::filesystem::path& dbFile() const { return dbFile_; }
     std::string name() const { return dbFile_.filename().string(); }  // for messages
     TableLock& lock() { return *lock_; }
-    const paradox::TableSchema& schema() const { return image_.schema; }
-    const paradox::RecordCodec& codec() const { return *codec_; }
-    bool keyed() const { return image_.schema.keyFieldCount > 0; }
+    const paradox::TableSchema& schema() const { return blocks_ ? blocks_->schema() : image_.schema; }
+    const paradox::RecordCodec& codec() const { return blocks_ ? blocks_->codec() : *codec_; }
+    bool keyed() const { return schema().keyFieldCount > 0; }
+    // Whether the table is read and changed by blocks (a keyed table: BlockTable.h), or held whole.
+    bool byBlocks() const { return blocks_ != nullptr; }
 
-    const paradox::Row& row(RowId id) const { return image_.rows[id]; }
-    bool isLive(RowId id) const { return id < live_.size() && live_[id]; }
-    std::size_t liveCount() const { return primary_->size(); }
+    const paradox::Row& row(RowId id) const { return blocks_ ? blocks_->row(id) : image_.rows[id]; }
+    bool isLive(RowId id) const { return blocks_ ? blocks_->isLive(id) : id < live_.size() && live_[id]; }
+    std::size_t liveCount() const { return blocks_ ? blocks_->liveCount() : primary_->size(); }
 
     // The position of the field of that name (without case), as schema().fieldIndex finds it, by a look-up
     // instead of a walk over every field's name.
     std::optional<int> fieldPosition(const std::string& name) const;
 
     // -1 is the primary order; 0.. the secondary indexes of schema().indexes.
-    RowIndex& order(int index);
+    RowOrder& order(int index);
     std::optional<int> findIndex(const std::string& name) const;
 
     std::uint64_t changeCount() const { return changeCount_; }
@@ -91,6 +94,13 @@ public:
     void returnRows(paradox::TableImage& lent);
     void afterCommit();
     void failedCommit(bool committed);
+    // The same for a table read by blocks: what its commit writes, and what follows the commit (made by
+    // BlockCommit.h) or its failure (the files were put back; the changes stay for another commit).
+    std::vector<paradox::FilePatch> blockPatches() { return blocks_->patches(); }
+    // A table held whole, in a commit with tables read by blocks: its new family as patches of whole files
+    // (old files it lacks removed). afterCommit() follows the commit.
+    std::vector<paradox::FilePatch> imagePatches();
+    void afterBlockCommit();
     void joinTransaction() { inTransaction_ = true; }
     void leaveTransaction() { inTransaction_ = false; }
     bool inTransaction() const { return inTransaction_; }
@@ -110,10 +120,15 @@ private:
     std::unique_ptr<RowIndex> buildIndex(const paradox::IndexDef& index) const;
     void checkKeys(const paradox::Row& row, std::optional<RowId> self);
     std::vector<RowIndex*> builtOrders();
+    // The block-level paths of save(), addIndex() and dropIndex() (SharedTableBlocks.cpp).
+    void saveBlocks();
+    void addIndexByBlocks(const paradox::IndexDef& index);
+    void dropIndexByBlocks(const std::string& indexName);
     void changed();
 
     std::filesystem::path dbFile_;
     std::shared_ptr<TableLock> lock_;
+    std::unique_ptr<BlockTable> blocks_;  // a keyed table; the image below is then unused
     paradox::TableImage image_;
     std::unique_ptr<paradox::RecordCodec> codec_;
     std::vector<bool> live_;

@@ -1,5 +1,6 @@
 #include "Transaction.h"
 
+#include "BlockCommit.h"
 #include "Errors.h"
 #include "FamilySwitch.h"
 #include "Table.h"
@@ -68,6 +69,11 @@ void Transaction::commit()
     for (SharedTable* t : tables)
         t->prepareSave();
 
+    const bool byBlocks = std::any_of(tables.begin(), tables.end(), [](SharedTable* t) { return t->byBlocks(); });
+    if (byBlocks) {
+        commitByBlocks(tables);
+        return;
+    }
     std::vector<paradox::TableImage> lent;
     lent.reserve(tables.size());
     std::vector<FamilySave> saves;
@@ -99,6 +105,38 @@ void Transaction::commit()
         }
     }
     guards.clear();
+    end();
+    if (!counterFailure.empty())
+        throw SaveError(counterFailure);
+}
+
+void Transaction::commitByBlocks(const std::vector<SharedTable*>& tables)
+{
+    // The guards are held by commit(). Tables held whole join as patches of their whole files.
+    std::vector<std::filesystem::path> files;
+    std::vector<paradox::FilePatch> patches;
+    for (SharedTable* t : tables) {
+        files.push_back(t->dbFile());
+        for (auto& p : t->byBlocks() ? t->blockPatches() : t->imagePatches())
+            patches.push_back(std::move(p));
+    }
+    try {
+        commitBlocks(files, patches);
+    } catch (const std::exception& e) {
+        throw SaveError(std::string("Could not commit the transaction over ") + std::to_string(tables.size()) +
+                        " tables: " + e.what());
+    }
+    std::string counterFailure;
+    for (SharedTable* t : tables) {
+        try {
+            if (t->byBlocks())
+                t->afterBlockCommit();
+            else
+                t->afterCommit();
+        } catch (const SaveError& e) {
+            counterFailure = e.what();
+        }
+    }
     end();
     if (!counterFailure.empty())
         throw SaveError(counterFailure);

@@ -24,6 +24,8 @@
 
 namespace bde {
 
+class SharedTable;
+
 class Table;
 class TableLease;
 
@@ -47,6 +49,7 @@ public:
 
 private:
     void end();
+    void commitByBlocks(const std::vector<SharedTable*>& tables);
 
     std::vector<TableLease> members_;
     bool active_ = true;

@@ -295,15 +295,37 @@ Header readTreeHeader(const IndexFiles& f)
 
 } // namespace
 
-std::vector<IndexDef> readSecondaryIndexDefinitions(const std::vector<std::filesystem::path>& files, const TableSchema& schema)
+std::vector<IndexOnDisk> readSecondaryIndexDefinitions(const std::vector<std::filesystem::path>& files,
+                                                       const TableSchema& schema)
 {
-    std::vector<IndexDef> indexes;
+    std::vector<IndexOnDisk> indexes;
     for (const auto& f : findIndexFiles(files)) {
         Header h;
-        indexes.push_back(definitionOf(f, schema, h));
-        indexes.back().plainTree = readTreeHeader(f).encryptionKey == 0;
+        IndexDef def = definitionOf(f, schema, h);
+        def.plainTree = readTreeHeader(f).encryptionKey == 0;
+        indexes.push_back({std::move(def), f.data, f.tree});
     }
     return indexes;
+}
+
+IndexFileNames freeIndexFiles(const TableSchema& schema, const IndexDef& index, const std::vector<std::filesystem::path>& files)
+{
+    const auto taken = [&](const std::string& dataExtension) {
+        for (const auto& f : files) {
+            const std::string ext = f.extension().string();
+            if (ext.size() > 1 && upper(ext.substr(1)) == dataExtension)
+                return true;
+        }
+        return false;
+    };
+    const int first = index.fields.empty() ? -1 : index.fields[0];
+    if (index.fields.size() == 1 && !index.caseInsensitive && sameName(index.name, schema.fields[first].name) &&
+        !taken("X" + hex2(first + 1)))
+        return {"X" + hex2(first + 1), "Y" + hex2(first + 1), true};
+    for (const char* c = kNamedSuffixes; *c; ++c)
+        if (!taken(std::string("XG") + *c))
+            return {std::string("XG") + *c, std::string("YG") + *c, false};
+    throw std::invalid_argument("a table can keep at most 36 named secondary indexes");
 }
 
 std::vector<IndexDef> readSecondaryIndexes(const std::vector<std::filesystem::path>& files, const TableSchema& schema,

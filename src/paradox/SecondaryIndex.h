@@ -41,9 +41,18 @@ std::vector<std::filesystem::path> writeSecondaryIndex(const TableSchema& schema
 std::vector<IndexDef> readSecondaryIndexes(const std::vector<std::filesystem::path>& files, const TableSchema& schema,
                                            std::size_t rowCount);
 
-// The same definitions from the files' headers alone, for a reader that reads the entries when it needs
-// them: nothing beyond the headers is read or checked.
-std::vector<IndexDef> readSecondaryIndexDefinitions(const std::vector<std::filesystem::path>& files, const TableSchema& schema);
+// The same definitions from the files' headers alone, with the files each lives in, for a reader that reads
+// the entries when it needs them: nothing beyond the headers is read or checked.
+struct IndexOnDisk {
+    IndexDef def;
+    std::filesystem::path data, tree;
+};
+std::vector<IndexOnDisk> readSecondaryIndexDefinitions(const std::vector<std::filesystem::path>& files,
+                                                       const TableSchema& schema);
+// The files a new index would go into beside `dbFile`, whose family holds `files`: a single-field index
+// named after its field takes that field's pair when free; anything else the first free named pair.
+// Throws std::invalid_argument when no named pair is free.
+IndexFileNames freeIndexFiles(const TableSchema& schema, const IndexDef& index, const std::vector<std::filesystem::path>& files);
 
 // Whether an extension (without the dot, any case) is that of an index data or tree file.
 bool isIndexDataExtension(const std::string& extension);

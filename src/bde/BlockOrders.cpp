@@ -1,0 +1,208 @@
+#include "BlockOrders.h"
+
+#include "BlockTable.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace bde {
+
+// ---- the data file in key order ---------------------------------------------------------------------
+
+PrimaryBlockOrder::PrimaryBlockOrder(BlockTable& table) : table_(table)
+{
+    const int k = table.schema().keyFieldCount;
+    for (int i = 0; i < k; ++i)
+        key_.fields.push_back(i);
+    prefixes_.resize(static_cast<std::size_t>(k) + 1);
+    for (int n = 1; n <= k; ++n)
+        prefixes_[static_cast<std::size_t>(n)].assign(key_.fields.begin(), key_.fields.begin() + n);
+}
+
+const std::vector<int>& PrimaryBlockOrder::prefix(int count) const
+{
+    return prefixes_[static_cast<std::size_t>(std::clamp<int>(count, 0, static_cast<int>(key_.fields.size())))];
+}
+
+std::size_t PrimaryBlockOrder::size() const
+{
+    return table_.chain_->size();
+}
+
+RowId PrimaryBlockOrder::at(std::size_t position) const
+{
+    const auto record = table_.chain_->record(position);
+    return table_.idForRecord(record.data);
+}
+
+std::size_t PrimaryBlockOrder::insert(RowId)
+{
+    throw std::logic_error("the rows of a block-level table are inserted by the table");
+}
+
+void PrimaryBlockOrder::insertAt(std::size_t, RowId)
+{
+    throw std::logic_error("a sorted order places its rows itself");
+}
+
+std::size_t PrimaryBlockOrder::erase(RowId)
+{
+    throw std::logic_error("the rows of a block-level table are removed by the table");
+}
+
+std::optional<std::size_t> PrimaryBlockOrder::find(RowId id) const
+{
+    if (!table_.isLive(id))
+        return std::nullopt;
+    return lowerBound(table_.row(id), static_cast<int>(key_.fields.size()));
+}
+
+std::size_t PrimaryBlockOrder::placeOf(RowId id) const
+{
+    return lowerBound(table_.row(id), static_cast<int>(key_.fields.size()));
+}
+
+std::size_t PrimaryBlockOrder::lowerBound(const paradox::Row& probe, int count) const
+{
+    const auto& fields = prefix(count);
+    const paradox::RecordCodec& codec = table_.codec();
+    return table_.chain_->lowerBound(
+        [&](const char* record) { return codec.compareRecords(record, probe.record.data(), fields, false); });
+}
+
+std::size_t PrimaryBlockOrder::upperBound(const paradox::Row& probe, int count) const
+{
+    const auto& fields = prefix(count);
+    const paradox::RecordCodec& codec = table_.codec();
+    return table_.chain_->upperBound(
+        [&](const char* record) { return codec.compareRecords(record, probe.record.data(), fields, false); });
+}
+
+bool PrimaryBlockOrder::matchesAt(std::size_t position, const paradox::Row& probe, int count) const
+{
+    const auto record = table_.chain_->record(position);
+    return table_.codec().compareRecords(record.data, probe.record.data(), prefix(count), false) == 0;
+}
+
+bool PrimaryBlockOrder::samePlace(const paradox::Row& a, const paradox::Row& b) const
+{
+    return table_.codec().compareRecords(a.record.data(), b.record.data(), key_.fields, false) == 0;
+}
+
+bool PrimaryBlockOrder::holdsOther(const paradox::Row& row, std::optional<RowId> except) const
+{
+    const int all = static_cast<int>(key_.fields.size());
+    const std::size_t p = lowerBound(row, all);
+    if (p >= size() || !matchesAt(p, row, all))
+        return false;
+    return !except || at(p) != *except;
+}
+
+// ---- a secondary index data file --------------------------------------------------------------------
+
+IndexBlockOrder::IndexBlockOrder(BlockTable& table, const paradox::IndexDef& index,
+                                 const paradox::IndexEntryLayout& layout, paradox::BlockChain& chain)
+    : table_(table), layout_(layout), chain_(chain)
+{
+    key_.fields = index.fields;
+    key_.caseInsensitive = index.caseInsensitive;
+    key_.descending = index.descending;
+    for (int k = 0; k < table.schema().keyFieldCount; ++k)
+        key_.tieFields.push_back(k);
+}
+
+RowId IndexBlockOrder::at(std::size_t position) const
+{
+    const auto entry = chain_.record(position);
+    return table_.idForKey(entry.data + layout_.primaryKeyOffset());
+}
+
+std::string IndexBlockOrder::entryOf(RowId id) const
+{
+    return layout_.entryFor(table_.row(id).record.data(), 0);
+}
+
+std::string IndexBlockOrder::probeEntry(const paradox::Row& row) const
+{
+    return layout_.entryFor(row.record.data(), 0);
+}
+
+std::size_t IndexBlockOrder::bound(const std::string& entry, int count, bool withKey, bool after) const
+{
+    const auto probe = [&](const char* record) { return layout_.compare(record, entry.data(), count, withKey); };
+    return after ? chain_.upperBound(probe) : chain_.lowerBound(probe);
+}
+
+std::size_t IndexBlockOrder::insert(RowId id)
+{
+    const paradox::Row& row = table_.row(id);
+    const std::string entry = layout_.entryFor(row.record.data(), table_.dataBlockOf(table_.primaryPosition(row)));
+    const std::size_t at = bound(entry, layout_.indexFieldCount(), true, true);
+    chain_.insertAt(at, entry);
+    return at;
+}
+
+void IndexBlockOrder::insertAt(std::size_t, RowId)
+{
+    throw std::logic_error("a sorted order places its rows itself");
+}
+
+std::size_t IndexBlockOrder::erase(RowId id)
+{
+    const std::string entry = entryOf(id);
+    const std::size_t at = bound(entry, layout_.indexFieldCount(), true, false);
+    if (at >= chain_.size() ||
+        layout_.compare(chain_.record(at).data, entry.data(), layout_.indexFieldCount(), true) != 0)
+        throw std::logic_error("a row is missing from an index");
+    chain_.erase(at);
+    return at;
+}
+
+std::optional<std::size_t> IndexBlockOrder::find(RowId id) const
+{
+    if (!table_.isLive(id))
+        return std::nullopt;
+    return placeOf(id);
+}
+
+std::size_t IndexBlockOrder::placeOf(RowId id) const
+{
+    return bound(entryOf(id), layout_.indexFieldCount(), true, false);
+}
+
+std::size_t IndexBlockOrder::lowerBound(const paradox::Row& probe, int count) const
+{
+    return bound(probeEntry(probe), count, false, false);
+}
+
+std::size_t IndexBlockOrder::upperBound(const paradox::Row& probe, int count) const
+{
+    return bound(probeEntry(probe), count, false, true);
+}
+
+bool IndexBlockOrder::matchesAt(std::size_t position, const paradox::Row& probe, int count) const
+{
+    return layout_.compare(chain_.record(position).data, probeEntry(probe).data(), count, false) == 0;
+}
+
+bool IndexBlockOrder::samePlace(const paradox::Row& a, const paradox::Row& b) const
+{
+    return layout_.compare(probeEntry(a).data(), probeEntry(b).data(), layout_.indexFieldCount(), true) == 0;
+}
+
+bool IndexBlockOrder::holdsOther(const paradox::Row& row, std::optional<RowId> except) const
+{
+    const std::string entry = probeEntry(row);
+    const int all = layout_.indexFieldCount();
+    const std::string exceptKey = except ? table_.keyOf(table_.row(*except)) : std::string();
+    for (std::size_t p = bound(entry, all, false, false); p < chain_.size(); ++p) {
+        const auto record = chain_.record(p);
+        if (layout_.compare(record.data, entry.data(), all, false) != 0)
+            return false;
+        if (!except || exceptKey.compare(0, exceptKey.size(), record.data + layout_.primaryKeyOffset(), exceptKey.size()) != 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace bde

@@ -1,0 +1,550 @@
+#include "BlockTable.h"
+
+#include "Errors.h"
+
+#include "paradox/BlobPointer.h"
+#include "paradox/BlobSpace.h"
+#include "paradox/CodePage.h"
+#include "paradox/FileIo.h"
+#include "paradox/IndexTree.h"
+#include "paradox/NoCase.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace bde {
+namespace {
+
+std::string inQuotes(const std::string& s)
+{
+    return "\"" + s + "\"";
+}
+
+std::string upperExtension(const fs::path& p)
+{
+    const std::string e = p.extension().string();
+    return e.empty() ? e : paradox::upperName(e.substr(1));
+}
+
+fs::path member(const std::vector<fs::path>& family, const std::string& extension)
+{
+    for (const auto& f : family)
+        if (upperExtension(f) == extension)
+            return f;
+    return {};
+}
+
+paradox::Header readHeaderOf(const fs::path& file)
+{
+    paradox::InputFile in(file);
+    std::string bytes(std::min<std::uint64_t>(in.size(), 0xFFFF), '\0');
+    bytes.resize(in.readAt(0, bytes.size(), bytes.data()));
+    return paradox::parseHeader(bytes, file.string());
+}
+
+std::vector<paradox::TreeEntry> level1Of(const fs::path& treeFile, const paradox::Header& header)
+{
+    paradox::InputFile in(treeFile);
+    return paradox::readLevel1Entries(in, header, treeFile.string());
+}
+
+} // namespace
+
+bool isKeyedOnDisk(const fs::path& dbFile)
+{
+    std::ifstream in(dbFile, std::ios::binary);
+    char start[5] = {};
+    if (!in.read(start, sizeof start))
+        return false;
+    return static_cast<paradox::FileType>(start[4]) == paradox::FileType::KeyedData;
+}
+
+BlockTable::BlockTable(fs::path dbFile, const std::vector<std::uint32_t>& keys) : dbFile_(std::move(dbFile))
+{
+    db_ = std::make_unique<paradox::PagedFile>(dbFile_);
+    const paradox::Header& h = db_->header();
+    if (h.encryptionKey != 0 && std::find(keys.begin(), keys.end(), h.encryptionKey) == keys.end())
+        throw paradox::passwordError(dbFile_.string());
+    if (h.fileType != paradox::FileType::KeyedData || h.keyFields < 1)
+        throw EngineError("Table " + inQuotes(dbFile_.string()) + " has no key: it is not read by blocks");
+
+    schema_.fields = h.fields;
+    schema_.keyFieldCount = h.keyFields;
+    schema_.version = h.version;
+    schema_.codepage = h.codepage;
+    schema_.sortOrder = h.sortOrder;
+    schema_.blockSize = h.blockSize;
+    schema_.headerSize = h.headerSize;
+    schema_.autoIncrement = h.autoIncrement;
+    schema_.encryptionKey = h.encryptionKey;
+    for (int k = 0; k < schema_.keyFieldCount; ++k)
+        keyBytes_ += schema_.fields[static_cast<std::size_t>(k)].storageSize();
+
+    const std::vector<fs::path> family = paradox::familyFiles(dbFile_);
+    pxFile_ = member(family, "PX");
+    if (pxFile_.empty())
+        throw paradox::FormatError(dbFile_.string() + ": the keyed table has no primary index (.px)");
+    pxHeader_ = readHeaderOf(pxFile_);
+    schema_.plainPrimaryIndex = pxHeader_.encryptionKey == 0;
+    if (schema_.blobFieldCount() > 0) {
+        mbFile_ = member(family, "MB");
+        if (mbFile_.empty())
+            throw paradox::FormatError(dbFile_.string() + ": the table has memo or blob fields but no .mb file");
+        blobs_ = std::make_unique<paradox::BlobSpace>(mbFile_, schema_.encryptionKey);
+    }
+    readIndexes(family);
+    codec_ = std::make_unique<paradox::RecordCodec>(schema_);
+    primary_ = std::make_unique<PrimaryBlockOrder>(*this);
+    openChains();
+}
+
+BlockTable::~BlockTable() = default;
+
+void BlockTable::readIndexes(const std::vector<fs::path>& family)
+{
+    // The definitions from the index files' headers; their entries are read when used.
+    indexes_.clear();
+    schema_.indexes.clear();
+    for (auto& found : paradox::readSecondaryIndexDefinitions(family, schema_)) {
+        Index index;
+        index.def = found.def;
+        index.dataPath = found.data;
+        index.treePath = found.tree;
+        schema_.indexes.push_back(found.def);
+        indexes_.push_back(std::move(index));
+    }
+}
+
+void BlockTable::openChains()
+{
+    chain_ = std::make_unique<paradox::BlockChain>(*db_, dbFile_.string(), keyBytes_, level1Of(pxFile_, pxHeader_));
+    for (auto& index : indexes_) {
+        index.order.reset();
+        index.chain.reset();
+        index.file.reset();
+        index.changed = false;
+    }
+}
+
+void BlockTable::openIndex(Index& index)
+{
+    if (index.chain)
+        return;
+    if (index.dataPath.empty() || index.treePath.empty())
+        throw paradox::FormatError(dbFile_.string() + ": the files of index " + inQuotes(index.def.name) + " are missing");
+    index.layout = std::make_unique<paradox::IndexEntryLayout>(schema_, index.def);
+    index.file = std::make_unique<paradox::PagedFile>(index.dataPath);
+    index.treeHeader = readHeaderOf(index.treePath);
+    index.chain = std::make_unique<paradox::BlockChain>(*index.file, index.dataPath.string(), index.layout->keyBytes(),
+                                                        level1Of(index.treePath, index.treeHeader));
+    if (index.chain->size() != chain_->size())
+        throw paradox::FormatError(index.dataPath.string() + ": the index holds " + std::to_string(index.chain->size()) +
+                                   " entries for " + std::to_string(chain_->size()) + " rows: it is out of date");
+    index.order = std::make_unique<IndexBlockOrder>(*this, index.def, *index.layout, *index.chain);
+}
+
+void BlockTable::openAllIndexes()
+{
+    for (auto& index : indexes_)
+        openIndex(index);
+}
+
+std::size_t BlockTable::liveCount() const
+{
+    return chain_->size();
+}
+
+RowOrder& BlockTable::order(int index)
+{
+    if (index < 0)
+        return *primary_;
+    Index& i = indexes_.at(static_cast<std::size_t>(index));
+    openIndex(i);
+    return *i.order;
+}
+
+// ---- rows ------------------------------------------------------------------------------------------
+
+RowId BlockTable::idForRecord(const char* record)
+{
+    std::string key(record, static_cast<std::size_t>(keyBytes_));
+    if (const auto it = idByKey_.find(key); it != idByKey_.end())
+        return it->second;
+    const auto id = static_cast<RowId>(held_.size());
+    held_.push_back({rowFromDisk(record), true});
+    idByKey_.emplace(std::move(key), id);
+    return id;
+}
+
+RowId BlockTable::idForKey(const char* key)
+{
+    if (const auto it = idByKey_.find(std::string(key, static_cast<std::size_t>(keyBytes_))); it != idByKey_.end())
+        return it->second;
+    std::string probe(static_cast<std::size_t>(schema_.recordSize()), '\0');
+    std::memcpy(probe.data(), key, static_cast<std::size_t>(keyBytes_));
+    const std::size_t p = chain_->lowerBound(
+        [&](const char* record) { return codec_->compareRecords(record, probe.data(), primary_->key().fields, false); });
+    if (p >= chain_->size())
+        throw paradox::FormatError(dbFile_.string() + ": an index names a row that the table does not hold");
+    const auto record = chain_->record(p);
+    if (std::memcmp(record.data, key, static_cast<std::size_t>(keyBytes_)) != 0)
+        throw paradox::FormatError(dbFile_.string() + ": an index names a row that the table does not hold");
+    return idForRecord(record.data);
+}
+
+paradox::Row BlockTable::rowFromDisk(const char* record)
+{
+    paradox::Row row;
+    row.record.assign(record, static_cast<std::size_t>(schema_.recordSize()));
+    if (!blobs_)
+        return row;
+    row.blobs.resize(static_cast<std::size_t>(schema_.blobFieldCount()));
+    for (std::size_t f = 0; f < schema_.fields.size(); ++f) {
+        const int slot = codec_->blobSlot(static_cast<int>(f));
+        if (slot < 0)
+            continue;
+        const int leader = schema_.fields[f].size;
+        char* p = row.record.data() + codec_->offset(static_cast<int>(f));
+        const paradox::BlobPointer stored = paradox::BlobPointer::read(p + leader);
+        std::string& value = row.blobs[static_cast<std::size_t>(slot)];
+        if (stored.length != 0 && stored.inLeader()) {
+            if (stored.length > static_cast<std::uint32_t>(leader))
+                throw paradox::FormatError(dbFile_.string() + ": a memo of " + std::to_string(stored.length) +
+                                           " bytes has no place in the memo file");
+            value.assign(p, stored.length);
+        } else if (stored.length != 0) {
+            value = blobs_->read(stored.place, stored.length);
+        }
+        // In memory a blob field holds the value's first bytes and its length, as the codec leaves them.
+        std::memset(p, 0, static_cast<std::size_t>(leader));
+        std::memcpy(p, value.data(), std::min<std::size_t>(value.size(), static_cast<std::size_t>(leader)));
+        paradox::BlobPointer{0, stored.length, 0}.write(p + leader);
+    }
+    return row;
+}
+
+std::string BlockTable::diskRecord(const paradox::Row& row, const char* oldDisk, const paradox::Row* old)
+{
+    std::string disk = row.record;
+    if (!blobs_)
+        return disk;
+    for (std::size_t f = 0; f < schema_.fields.size(); ++f) {
+        const int slot = codec_->blobSlot(static_cast<int>(f));
+        if (slot < 0)
+            continue;
+        const int leader = schema_.fields[f].size;
+        const std::size_t pointerAt = static_cast<std::size_t>(codec_->offset(static_cast<int>(f)) + leader);
+        static const std::string none;
+        const auto valueOf = [&](const paradox::Row& r) -> const std::string& {
+            return static_cast<std::size_t>(slot) < r.blobs.size() ? r.blobs[static_cast<std::size_t>(slot)] : none;
+        };
+        const std::string& value = valueOf(row);
+        if (old && oldDisk && valueOf(*old) == value) {
+            std::memcpy(disk.data() + pointerAt, oldDisk + pointerAt, paradox::BlobPointer::kSize);
+            continue;
+        }
+        const bool inLeader = value.size() <= static_cast<std::size_t>(leader);
+        const paradox::BlobPointer pointer = inLeader ? paradox::BlobPointer{0, static_cast<std::uint32_t>(value.size()), 0}
+                                                      : blobs_->add(value);
+        pointer.write(disk.data() + pointerAt);
+    }
+    return disk;
+}
+
+void BlockTable::freeBlobs(const char* disk, const paradox::Row* keep, const paradox::Row* now)
+{
+    if (!blobs_)
+        return;
+    for (std::size_t f = 0; f < schema_.fields.size(); ++f) {
+        const int slot = codec_->blobSlot(static_cast<int>(f));
+        if (slot < 0)
+            continue;
+        if (keep && now && keep->blobs.size() > static_cast<std::size_t>(slot) &&
+            now->blobs.size() > static_cast<std::size_t>(slot) &&
+            keep->blobs[static_cast<std::size_t>(slot)] == now->blobs[static_cast<std::size_t>(slot)])
+            continue;  // the value stays where it is
+        const int leader = schema_.fields[f].size;
+        const paradox::BlobPointer stored =
+            paradox::BlobPointer::read(disk + codec_->offset(static_cast<int>(f)) + leader);
+        if (stored.length != 0 && !stored.inLeader())
+            blobs_->free(stored.place, stored.length);
+    }
+}
+
+std::size_t BlockTable::primaryPosition(const paradox::Row& row)
+{
+    return primary_->lowerBound(row, schema_.keyFieldCount);
+}
+
+int BlockTable::dataBlockOf(std::size_t position)
+{
+    return position < chain_->size() ? chain_->blockNumberAt(position) : 0;
+}
+
+// ---- changes ---------------------------------------------------------------------------------------
+
+void BlockTable::checkKeys(const paradox::Row& row, std::optional<RowId> self)
+{
+    if (primary_->holdsOther(row, self))
+        throw KeyViolation("Key violation in table " + inQuotes(name()) + ": a record with this key exists already");
+    for (std::size_t i = 0; i < indexes_.size(); ++i)
+        if (indexes_[i].def.unique && order(static_cast<int>(i)).holdsOther(row, self))
+            throw KeyViolation("Key violation in table " + inQuotes(name()) + ": the unique index " +
+                               inQuotes(indexes_[i].def.name) + " holds this value already");
+}
+
+void BlockTable::changed()
+{
+    dirty_ = true;
+    for (auto& index : indexes_)
+        index.changed = true;
+}
+
+RowId BlockTable::insert(paradox::Row row)
+{
+    openAllIndexes();
+    const std::uint32_t counterBefore = schema_.autoIncrement;
+    for (std::size_t f = 0; f < schema_.fields.size(); ++f) {
+        if (schema_.fields[f].type != paradox::FieldType::AutoInc)
+            continue;
+        const paradox::Value v = codec_->get(row, static_cast<int>(f));
+        if (v.isNull())
+            codec_->set(row, static_cast<int>(f), paradox::Value::integer(++schema_.autoIncrement));
+        else if (v.asInteger() > static_cast<std::int64_t>(schema_.autoIncrement))
+            schema_.autoIncrement = static_cast<std::uint32_t>(v.asInteger());
+    }
+    try {
+        checkKeys(row, std::nullopt);
+    } catch (const KeyViolation&) {
+        schema_.autoIncrement = counterBefore;
+        throw;
+    }
+    const std::string disk = diskRecord(row, nullptr, nullptr);
+    chain_->insertAt(primaryPosition(row), disk);
+    const auto id = static_cast<RowId>(held_.size());
+    idByKey_[keyOf(row)] = id;
+    held_.push_back({std::move(row), true});
+    for (auto& index : indexes_)
+        index.order->insert(id);
+    changed();
+    return id;
+}
+
+void BlockTable::update(RowId id, paradox::Row row)
+{
+    if (!isLive(id))
+        throw EngineError("The record was deleted by another user of table " + inQuotes(name()));
+    openAllIndexes();
+    checkKeys(row, id);
+    paradox::Row& old = held_[id].row;
+    const std::size_t at = primaryPosition(old);
+    const std::string oldDisk(chain_->record(at).data, static_cast<std::size_t>(schema_.recordSize()));
+    // Only the indexes whose fields changed move the row's entry: out while the row holds the old values.
+    std::vector<IndexBlockOrder*> moving;
+    for (auto& index : indexes_)
+        if (!index.order->samePlace(old, row))
+            moving.push_back(index.order.get());
+    for (IndexBlockOrder* o : moving)
+        o->erase(id);
+    const std::string disk = diskRecord(row, oldDisk.data(), &old);
+    freeBlobs(oldDisk.data(), &old, &row);
+    if (primary_->samePlace(old, row)) {
+        chain_->overwrite(at, disk);
+    } else {
+        chain_->erase(at);
+        chain_->insertAt(primaryPosition(row), disk);
+        idByKey_.erase(keyOf(old));
+        idByKey_[keyOf(row)] = id;
+    }
+    old = std::move(row);
+    for (IndexBlockOrder* o : moving)
+        o->insert(id);
+    changed();
+}
+
+void BlockTable::remove(RowId id)
+{
+    if (!isLive(id))
+        throw EngineError("The record was deleted by another user of table " + inQuotes(name()));
+    openAllIndexes();
+    const paradox::Row& row = held_[id].row;
+    const std::size_t at = primaryPosition(row);
+    freeBlobs(chain_->record(at).data, nullptr, nullptr);
+    chain_->erase(at);
+    for (auto& index : indexes_)
+        index.order->erase(id);
+    idByKey_.erase(keyOf(row));
+    held_[id].live = false;  // its values stay, so that a cursor that stood on it finds its place
+    changed();
+}
+
+void BlockTable::clear()
+{
+    openAllIndexes();
+    for (std::size_t n = chain_->size(); n-- > 0;) {
+        freeBlobs(chain_->record(n).data, nullptr, nullptr);
+        chain_->erase(n);
+    }
+    for (auto& index : indexes_)
+        for (std::size_t n = index.chain->size(); n-- > 0;)
+            index.chain->erase(n);
+    for (auto& held : held_)
+        held.live = false;
+    idByKey_.clear();
+    changed();
+}
+
+void BlockTable::addIndex(const paradox::IndexDef& index, const fs::path& workFolder)
+{
+    if (dirty_ || !pending_.empty())
+        throw EngineError("Table " + inQuotes(name()) + ": an index is added only to a table without unsaved changes");
+    paradox::TableSchema with = schema_;
+    with.indexes.push_back(index);
+    const paradox::IndexFileNames names = paradox::freeIndexFiles(schema_, index, paradox::familyFiles(dbFile_));
+    // The entries come from every row's record; blob values play no part in them.
+    std::vector<paradox::Row> rows(chain_->size());
+    for (std::size_t p = 0; p < rows.size(); ++p)
+        rows[p].record.assign(chain_->record(p).data, static_cast<std::size_t>(schema_.recordSize()));
+    if (index.unique) {
+        const paradox::IndexEntryLayout layout(schema_, index);
+        std::vector<std::string> entries;
+        entries.reserve(rows.size());
+        for (const auto& row : rows)
+            entries.push_back(layout.entryFor(row.record.data(), 0));
+        const int n = layout.indexFieldCount();
+        std::sort(entries.begin(), entries.end(),
+                  [&](const std::string& a, const std::string& b) { return layout.compare(a.data(), b.data(), n, true) < 0; });
+        for (std::size_t i = 1; i < entries.size(); ++i)
+            if (layout.compare(entries[i - 1].data(), entries[i].data(), n, false) == 0)
+                throw KeyViolation("Key violation in table " + inQuotes(name()) + ": the unique index " +
+                                   inQuotes(index.name) + " would hold a value twice");
+    }
+    std::vector<const paradox::Row*> stored;
+    stored.reserve(rows.size());
+    for (const auto& row : rows)
+        stored.push_back(&row);
+    const fs::path dataTemp = workFolder / ("new." + names.dataExtension);
+    const fs::path treeTemp = workFolder / ("new." + names.treeExtension);
+    paradox::writeSecondaryIndex(with, db_->header(), stored,
+                                 paradox::recordsPerBlock(schema_.blockSize, schema_.recordSize()), index, names,
+                                 dataTemp, treeTemp);
+    rows.clear();
+    for (const auto& [temp, extension] : {std::pair{dataTemp, names.dataExtension}, std::pair{treeTemp, names.treeExtension}}) {
+        paradox::FilePatch patch = wholeFile(familyMember(extension), paradox::InputFile(temp).readAll());
+        patch.create = true;
+        pending_.push_back(std::move(patch));
+        fs::remove(temp);
+    }
+}
+
+void BlockTable::dropIndex(const std::string& indexName)
+{
+    if (dirty_ || !pending_.empty())
+        throw EngineError("Table " + inQuotes(name()) + ": an index is dropped only from a table without unsaved changes");
+    const auto at = schema_.indexPosition(indexName);
+    if (!at)
+        throw EngineError("Table " + inQuotes(name()) + " has no index named " + inQuotes(indexName));
+    for (const fs::path& file : {indexes_[*at].dataPath, indexes_[*at].treePath}) {
+        paradox::FilePatch patch;
+        patch.file = file;
+        patch.remove = true;
+        pending_.push_back(std::move(patch));
+    }
+}
+
+fs::path BlockTable::familyMember(std::string extension) const
+{
+    // Family members follow the letter case of the .db's extension.
+    const std::string dbExt = dbFile_.extension().string();
+    const bool lower = std::any_of(dbExt.begin(), dbExt.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; });
+    for (auto& c : extension)
+        c = static_cast<char>(lower ? std::tolower(static_cast<unsigned char>(c)) : std::toupper(static_cast<unsigned char>(c)));
+    fs::path p = dbFile_;
+    p.replace_extension("." + extension);
+    return p;
+}
+
+// ---- commit ----------------------------------------------------------------------------------------
+
+paradox::FilePatch BlockTable::wholeFile(const fs::path& path, std::string bytes) const
+{
+    paradox::FilePatch patch;
+    patch.file = path;
+    patch.newSize = bytes.size();
+    patch.writes.push_back({0, std::move(bytes)});
+    return patch;
+}
+
+std::vector<paradox::FilePatch> BlockTable::patches()
+{
+    std::vector<paradox::FilePatch> out = pending_;
+    if (!dirty_)
+        return out;
+    db_->header().autoIncrement = schema_.autoIncrement;
+    for (auto& p : db_->patches())
+        out.push_back(std::move(p));
+    const std::vector<paradox::FieldDef> key(schema_.fields.begin(), schema_.fields.begin() + schema_.keyFieldCount);
+    out.push_back(wholeFile(pxFile_, paradox::treeFileBytes(paradox::FileType::PrimaryIndex, key, chain_->level1Entries(),
+                                                            schema_.version, pxHeader_.blockSize, pxHeader_.sortOrderCode,
+                                                            pxHeader_.tableName,
+                                                            schema_.plainPrimaryIndex ? 0 : schema_.encryptionKey)));
+    if (blobs_)
+        for (auto& p : blobs_->patches())
+            out.push_back(std::move(p));
+    for (auto& index : indexes_) {
+        if (!index.changed || !index.chain)
+            continue;
+        for (auto& p : index.file->patches())
+            out.push_back(std::move(p));
+        const auto& fields = index.layout->fields();
+        const std::vector<paradox::FieldDef> treeFields(fields.begin(), fields.end() - 1);
+        out.push_back(wholeFile(index.treePath,
+                                paradox::treeFileBytes(index.treeHeader.fileType, treeFields, index.chain->level1Entries(),
+                                                       schema_.version, index.treeHeader.blockSize,
+                                                       index.treeHeader.sortOrderCode, index.treeHeader.tableName,
+                                                       index.def.plainTree ? 0 : schema_.encryptionKey)));
+    }
+    return out;
+}
+
+void BlockTable::committed()
+{
+    if (!pending_.empty()) {
+        // Index files came or went: the definitions are read again from the files.
+        pending_.clear();
+        readIndexes(paradox::familyFiles(dbFile_));
+        codec_ = std::make_unique<paradox::RecordCodec>(schema_);
+        primary_ = std::make_unique<PrimaryBlockOrder>(*this);
+    }
+    db_->committed();
+    if (blobs_)
+        blobs_->committed();
+    for (auto& index : indexes_) {
+        if (index.file)
+            index.file->committed();
+        index.changed = false;
+    }
+    pxHeader_ = readHeaderOf(pxFile_);
+    for (auto& index : indexes_)
+        if (index.chain)
+            index.treeHeader = readHeaderOf(index.treePath);
+    dirty_ = false;
+}
+
+void BlockTable::discard()
+{
+    pending_.clear();
+    db_->discard();
+    if (blobs_)
+        blobs_->discard();
+    schema_.autoIncrement = db_->header().autoIncrement;
+    held_.clear();
+    idByKey_.clear();
+    openChains();
+    dirty_ = false;
+}
+
+} // namespace bde

@@ -1,0 +1,146 @@
+#pragma once
+// A keyed table read and changed by blocks, so that work costs what it touches and not what the table
+// holds. Opening reads the headers, the level-1 entries of the primary index and those of every secondary
+// index tree; a record is read when a cursor reaches it (through the process's block cache) and becomes a
+// row that the table keeps while it lives, named by a RowId as cursors expect (RowOrder.h). In memory a row
+// is what the whole-table image holds (TableImage.h): blob values whole, a blob field's bytes the value's
+// first bytes and its length.
+//
+// A change goes at once into the blocks of the data file, the blob file and every secondary index file,
+// held in memory (PagedFile, BlobSpace) until patches() describes the commit: the changed blocks, the
+// primary index and the index trees written anew from the chains' directories. The caller makes the
+// patches durable (BlockJournal.h) and then calls committed(), or drops every change with discard(),
+// which also ends every RowId handed out.
+//
+// The records of a secondary index name their row by its primary key and hint at the data block the row
+// lived in when the entry was made; a split that moves rows leaves older hints as they were.
+//
+// Used from one thread.
+
+#include "BlockOrders.h"
+#include "RowOrder.h"
+
+#include "paradox/BlockChain.h"
+#include "paradox/BlockStorage.h"
+#include "paradox/IndexEntry.h"
+#include "paradox/PagedFile.h"
+#include "paradox/RecordCodec.h"
+#include "paradox/SecondaryIndex.h"
+#include "paradox/TableImage.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace paradox {
+class BlobSpace;
+}
+
+namespace bde {
+
+// Whether the .db file says it is keyed (and so is read by blocks); false for anything it cannot tell.
+bool isKeyedOnDisk(const std::filesystem::path& dbFile);
+
+class BlockTable {
+public:
+    // Raises EngineError for an unkeyed table (kept whole, SharedTable.h), PasswordError when no key in
+    // `keys` opens a protected table, FormatError for damaged files.
+    BlockTable(std::filesystem::path dbFile, const std::vector<std::uint32_t>& keys);
+    ~BlockTable();
+    BlockTable(const BlockTable&) = delete;
+    BlockTable& operator=(const BlockTable&) = delete;
+
+    const std::filesystem::path& dbFile() const { return dbFile_; }
+    std::string name() const { return dbFile_.filename().string(); }
+    const paradox::TableSchema& schema() const { return schema_; }
+    const paradox::RecordCodec& codec() const { return *codec_; }
+
+    const paradox::Row& row(RowId id) const { return held_[id].row; }
+    bool isLive(RowId id) const { return id < held_.size() && held_[id].live; }
+    std::size_t liveCount() const;
+    std::size_t rowsHeld() const { return held_.size(); }
+
+    // -1 is the primary order; 0.. the secondary indexes of schema().indexes.
+    RowOrder& order(int index);
+
+    // Raise KeyViolation, leaving everything as it was, when the row would repeat the primary key or the
+    // value of a unique index. An autoincrement field left NULL gets the next number.
+    RowId insert(paradox::Row row);
+    void update(RowId id, paradox::Row row);
+    void remove(RowId id);
+
+    // Ends every row (their ids stay, not live); the blocks go back to the files' free lists.
+    void clear();
+    // Adding and dropping an index take effect at the next commit, which writes or removes its files; they
+    // need a table without other changes. `workFolder` takes the new files until then.
+    void addIndex(const paradox::IndexDef& index, const std::filesystem::path& workFolder);
+    void dropIndex(const std::string& indexName);
+
+    bool dirty() const { return dirty_ || !pending_.empty(); }
+    std::vector<paradox::FilePatch> patches();
+    void committed();
+    void discard();
+
+private:
+    friend class PrimaryBlockOrder;
+    friend class IndexBlockOrder;
+
+    struct Held {
+        paradox::Row row;
+        bool live = true;
+    };
+    struct Index {
+        paradox::IndexDef def;
+        std::filesystem::path dataPath, treePath;
+        paradox::Header treeHeader;
+        std::unique_ptr<paradox::IndexEntryLayout> layout;
+        std::unique_ptr<paradox::PagedFile> file;
+        std::unique_ptr<paradox::BlockChain> chain;
+        std::unique_ptr<IndexBlockOrder> order;
+        bool changed = false;
+    };
+
+    void readIndexes(const std::vector<std::filesystem::path>& family);
+    void openChains();
+    void openIndex(Index& index);
+    void openAllIndexes();
+
+    // The row of a data-file record, handed out once: the same record gives the same id while it lives.
+    RowId idForRecord(const char* record);
+    // The row whose primary key is the first keyBytes() bytes of `key`; its record must exist.
+    RowId idForKey(const char* key);
+    std::string keyOf(const paradox::Row& row) const { return row.record.substr(0, static_cast<std::size_t>(keyBytes_)); }
+    paradox::Row rowFromDisk(const char* record);
+    // The record as the data file keeps it: blob values that changed from `old` (or all, without it) get
+    // new space, unchanged ones keep their place, and the space of changed old values is freed.
+    std::string diskRecord(const paradox::Row& row, const char* oldDisk, const paradox::Row* old);
+    void freeBlobs(const char* disk, const paradox::Row* keep, const paradox::Row* now);
+    std::size_t primaryPosition(const paradox::Row& row);
+    int dataBlockOf(std::size_t position);
+    void checkKeys(const paradox::Row& row, std::optional<RowId> self);
+    void changed();
+    paradox::FilePatch wholeFile(const std::filesystem::path& path, std::string bytes) const;
+    std::filesystem::path familyMember(std::string extension) const;
+
+    std::filesystem::path dbFile_;
+    std::filesystem::path pxFile_, mbFile_;
+    paradox::TableSchema schema_;
+    std::unique_ptr<paradox::RecordCodec> codec_;
+    int keyBytes_ = 0;
+    paradox::Header pxHeader_;
+    std::unique_ptr<paradox::PagedFile> db_;
+    std::unique_ptr<paradox::BlockChain> chain_;
+    std::unique_ptr<paradox::BlobSpace> blobs_;
+    std::unique_ptr<PrimaryBlockOrder> primary_;
+    std::vector<Index> indexes_;
+    std::vector<Held> held_;
+    std::unordered_map<std::string, RowId> idByKey_;
+    std::size_t live_ = 0;
+    std::vector<paradox::FilePatch> pending_;  // index files to create or remove
+    bool dirty_ = false;
+};
+
+} // namespace bde

@@ -1,0 +1,118 @@
+// The block-level paths of SharedTable: a keyed table's save, and its indexes added and dropped.
+#include "SharedTable.h"
+
+#include "BlockCommit.h"
+#include "Errors.h"
+#include "TablePath.h"
+
+#include "paradox/FileIo.h"
+
+#include <algorithm>
+
+namespace bde {
+namespace {
+
+std::string inQuotes(const std::string& s)
+{
+    return "\"" + s + "\"";
+}
+
+} // namespace
+
+void SharedTable::saveBlocks()
+{
+    auto guard = lock_->guardForWriting(name());
+    prepareSave();
+    try {
+        commitBlocks({dbFile_}, blocks_->patches());
+    } catch (const std::exception& e) {
+        // The files are as the last commit left them; the changes stay here for another save or a rollback.
+        throw SaveError("Could not save table " + inQuotes(dbFile_.string()) + ": " + e.what());
+    }
+    afterBlockCommit();
+}
+
+void SharedTable::afterBlockCommit()
+{
+    blocks_->committed();
+    afterCommit();
+}
+
+void SharedTable::addIndexByBlocks(const paradox::IndexDef& index)
+{
+    if (inTransaction_)
+        throw EngineError("Cannot add an index to table " + inQuotes(name()) + " inside a transaction");
+    save();  // the index files are written by a commit of their own
+    blocks_->addIndex(index, engineFolder(dbFile_));
+    dirty_ = true;
+    try {
+        save();
+    } catch (...) {
+        blocks_->discard();  // the other changes were saved above: only the index is lost
+        ++generation_;
+        dirty_ = false;
+        throw;
+    }
+    ++schemaVersion_;
+    ++changeCount_;
+}
+
+void SharedTable::dropIndexByBlocks(const std::string& indexName)
+{
+    if (inTransaction_)
+        throw EngineError("Cannot drop an index of table " + inQuotes(name()) + " inside a transaction");
+    save();
+    blocks_->dropIndex(indexName);
+    dirty_ = true;
+    try {
+        save();
+    } catch (...) {
+        blocks_->discard();
+        ++generation_;
+        dirty_ = false;
+        throw;
+    }
+    ++schemaVersion_;
+    ++changeCount_;
+}
+
+std::vector<paradox::FilePatch> SharedTable::imagePatches()
+{
+    namespace fs = std::filesystem;
+    const fs::path work = engineFolder(dbFile_) / ("whole-" + name());
+    fs::remove_all(work);
+    fs::create_directories(work);
+    paradox::TableImage out = lendRows();
+    std::vector<fs::path> written;
+    try {
+        written = paradox::writeTable(out, work / dbFile_.filename());
+    } catch (...) {
+        returnRows(out);
+        throw;
+    }
+    returnRows(out);
+    std::vector<paradox::FilePatch> patches;
+    std::vector<fs::path> targets;
+    for (const auto& file : written) {
+        paradox::FilePatch patch;
+        patch.file = dbFile_.parent_path() / file.filename();
+        std::string bytes = paradox::InputFile(file).readAll();
+        patch.newSize = bytes.size();
+        patch.writes.push_back({0, std::move(bytes)});
+        std::error_code ec;
+        patch.create = !fs::exists(patch.file, ec);
+        targets.push_back(patch.file);
+        patches.push_back(std::move(patch));
+    }
+    for (const auto& old : paradox::familyFiles(dbFile_))
+        if (std::find(targets.begin(), targets.end(), old) == targets.end()) {
+            paradox::FilePatch gone;
+            gone.file = old;
+            gone.remove = true;
+            patches.push_back(std::move(gone));
+        }
+    fs::remove_all(work);
+    return patches;
+}
+
+} // namespace bde
