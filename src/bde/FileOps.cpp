@@ -44,6 +44,19 @@ private:
     int fd_;
 };
 
+void writeAll(int fd, std::uint64_t offset, const std::string& bytes, const fs::path& path)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            fail("cannot write", path);
+        done += static_cast<std::size_t>(n);
+    }
+}
+
 void syncPath(const fs::path& path, int flags)
 {
     Descriptor d(path, flags, "cannot open for syncing");
@@ -62,15 +75,42 @@ std::vector<fs::path> PosixFileOps::writeTable(const paradox::TableImage& image,
 void PosixFileOps::writeFile(const fs::path& file, const std::string& bytes)
 {
     Descriptor d(file, O_WRONLY | O_CREAT | O_TRUNC, "cannot create");
+    writeAll(d.fd(), 0, bytes, file);
+    d.close(file);
+}
+
+std::string PosixFileOps::readAt(const fs::path& file, std::uint64_t offset, std::size_t length)
+{
+    Descriptor d(file, O_RDONLY, "cannot open");
+    std::string bytes(length, '\0');
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(d.fd(), bytes.data() + done, bytes.size() - done);
+    while (done < length) {
+        const ssize_t n = ::pread(d.fd(), bytes.data() + done, length - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            fail("cannot write", file);
+        if (n < 0)
+            fail("cannot read", file);
+        if (n == 0)
+            break;
         done += static_cast<std::size_t>(n);
     }
+    bytes.resize(done);
+    d.close(file);
+    return bytes;
+}
+
+void PosixFileOps::writeAt(const fs::path& file, std::uint64_t offset, const std::string& bytes)
+{
+    Descriptor d(file, O_WRONLY | O_CREAT, "cannot open for writing");
+    writeAll(d.fd(), offset, bytes, file);
+    d.close(file);
+}
+
+void PosixFileOps::resize(const fs::path& file, std::uint64_t size)
+{
+    Descriptor d(file, O_WRONLY | O_CREAT, "cannot open for writing");
+    if (::ftruncate(d.fd(), static_cast<off_t>(size)) != 0)
+        fail("cannot resize", file);
     d.close(file);
 }
 

@@ -4,6 +4,7 @@
 // rename) or to stop dead between two steps as a crash would. Every operation raises std::system_error
 // (or whatever the installed seam throws) and never fails silently.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@ public:
     // Writes the family for `image` under `dbFile` and returns the files written (paradox::writeTable).
     virtual std::vector<std::filesystem::path> writeTable(const paradox::TableImage& image, const std::filesystem::path& dbFile) = 0;
     virtual void writeFile(const std::filesystem::path& file, const std::string& bytes) = 0;
+    // The bytes at `offset`, fewer (or none) where the file ends.
+    virtual std::string readAt(const std::filesystem::path& file, std::uint64_t offset, std::size_t length) = 0;
+    // Puts `bytes` at `offset` and keeps the rest of the file; creates the file when it is missing.
+    virtual void writeAt(const std::filesystem::path& file, std::uint64_t offset, const std::string& bytes) = 0;
+    // Cuts the file, or extends it with zeros, to `size`; creates it when it is missing.
+    virtual void resize(const std::filesystem::path& file, std::uint64_t size) = 0;
     virtual void syncFile(const std::filesystem::path& file) = 0;      // its data reaches the disk
     virtual void syncFolder(const std::filesystem::path& folder) = 0;  // its entries (renames, removals) reach the disk
     virtual void rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;  // atomic, replaces `to`
@@ -34,6 +41,9 @@ class PosixFileOps : public FileOps {
 public:
     std::vector<std::filesystem::path> writeTable(const paradox::TableImage& image, const std::filesystem::path& dbFile) override;
     void writeFile(const std::filesystem::path& file, const std::string& bytes) override;
+    std::string readAt(const std::filesystem::path& file, std::uint64_t offset, std::size_t length) override;
+    void writeAt(const std::filesystem::path& file, std::uint64_t offset, const std::string& bytes) override;
+    void resize(const std::filesystem::path& file, std::uint64_t size) override;
     void syncFile(const std::filesystem::path& file) override;
     void syncFolder(const std::filesystem::path& folder) override;
     void rename(const std::filesystem::path& from, const std::filesystem::path& to) override;

@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "Encoding.h"
+#include "FileIo.h"
 #include "NoCase.h"
 #include "TableImage.h"
 
@@ -191,6 +192,8 @@ Header parseHeader(std::string_view bytes, const std::string& what)
     h.fileBlocks = le16(p + kFileBlocks);
     h.firstBlock = le16(p + kFirstBlock);
     h.lastBlock = le16(p + kLastBlock);
+    h.firstFreeBlock = le16(p + kFirstFreeBlock);
+    h.freeBlocks = std::max(0, h.fileBlocks - le16(p + kBlocksInUse));
     h.indexFieldNumber = static_cast<unsigned char>(p[kIndexFieldNumber]);
     h.rootBlock = le16(p + kRootBlock);
     h.levels = static_cast<unsigned char>(p[kLevels]);
@@ -385,18 +388,39 @@ void patchHeaderCounts(std::string& bytes, const Header& h)
     char* p = bytes.data();
     p[kBlockSizeK] = static_cast<char>(h.blockSize / 1024);
     putLe32(p + kNumRecords, h.numRecords);
-    putLe16(p + kBlocksInUse, h.fileBlocks);
+    putLe16(p + kBlocksInUse, std::max(0, h.fileBlocks - h.freeBlocks));
     putLe16(p + kFileBlocks, h.fileBlocks);
-    putLe16(p + kFirstBlock, h.fileBlocks > 0 ? 1 : 0);
-    putLe16(p + kLastBlock, h.fileBlocks);
+    putLe16(p + kFirstBlock, h.firstBlock);
+    putLe16(p + kLastBlock, h.lastBlock);
     putLe16(p + kMaxBlocks, h.fileBlocks);
     p[kModified1] = 0;
     p[kModified2] = 0;
     p[kIndexUpdate] = 0;
-    putLe16(p + kFirstFreeBlock, 0);
+    putLe16(p + kFirstFreeBlock, h.firstFreeBlock);
     putLe32(p + kAutoInc, h.autoIncrement);
     if (fieldInfoOffset(static_cast<FileType>(p[kFileType]), static_cast<unsigned char>(p[kVersion])) == 0x78)
         putLe16(p + kCodepage, h.codepage);
+}
+
+void setPackedBlocks(Header& h, int blocks)
+{
+    h.fileBlocks = blocks;
+    h.firstBlock = blocks > 0 ? 1 : 0;
+    h.lastBlock = blocks;
+    h.firstFreeBlock = 0;
+    h.freeBlocks = 0;
+}
+
+std::string readHeaderBytes(InputFile& file, const std::string& what)
+{
+    std::string start(std::min<std::uint64_t>(file.size(), 0x78), '\0');
+    start.resize(file.readAt(0, start.size(), start.data()));
+    if (start.size() < 0x58)
+        throw FormatError(what + ": the file is too short for a header (" + std::to_string(start.size()) + " bytes)");
+    const int headerSize = le16(start.data() + kHeaderSize);
+    std::string bytes(std::min<std::uint64_t>(file.size(), std::max(headerSize, 0x78)), '\0');
+    bytes.resize(file.readAt(0, bytes.size(), bytes.data()));
+    return bytes;
 }
 
 void setHeaderKey(std::string& bytes, std::uint32_t key)

@@ -4,7 +4,8 @@
 // place that knows the header's byte layout: parseHeader reads it into a Header, checking every count and
 // length against the bytes it has (anything out of bounds or self-contradictory is a FormatError);
 // buildHeader writes a Header out, sized by requiredHeaderSize when asked; patchHeaderCounts and
-// setHeaderKey rewrite the counts and the key of existing header bytes, keeping every other byte.
+// setHeaderKey rewrite the counts and the key of existing header bytes, keeping every other byte;
+// readHeaderBytes reads no more of a file than its header.
 
 #include "Schema.h"
 
@@ -15,6 +16,8 @@
 #include <vector>
 
 namespace paradox {
+
+class InputFile;
 
 enum class FileType : std::uint8_t {
     KeyedData = 0, PrimaryIndex = 1, UnkeyedData = 2, SingleIndexData = 3, SingleIndexTree = 4,
@@ -33,6 +36,8 @@ struct Header {
     int fileBlocks = 0;
     int firstBlock = 0;
     int lastBlock = 0;
+    int firstFreeBlock = 0;            // head of the free list, chained through the blocks' `next`, 0: none
+    int freeBlocks = 0;                // blocks on the free list: fileBlocks less the header's "blocks in use"
     int rootBlock = 0;                 // index files
     int levels = 0;                    // index files
     int keyFields = 0;
@@ -69,8 +74,15 @@ std::string buildHeader(const Header& header);
 int requiredHeaderSize(const Header& header);
 // The same for the .db header of a table of that schema.
 int requiredHeaderSize(const TableSchema& schema);
-// Rewrites the counts and block fields of an existing data header (a working copy keeps every other byte).
+// Rewrites the counts and block fields of an existing data header (a working copy keeps every other byte):
+// numRecords, the block counts, firstBlock, lastBlock, the free list, autoIncrement and the code page.
 void patchHeaderCounts(std::string& bytes, const Header& counts);
+// The block fields of a file whose `blocks` blocks are packed one after the other on one chain, as the
+// writers lay a file out: block 1 first, block `blocks` last, nothing free.
+void setPackedBlocks(Header& header, int blocks);
+// The header's bytes from the start of `file` (at least 0x78 of them when the file has them), for
+// parseHeader; `what` names the file in the error raised when it is too short for any header.
+std::string readHeaderBytes(InputFile& file, const std::string& what);
 // Writes the key into the field where the file's kind and version keep it (0: not protected).
 void setHeaderKey(std::string& bytes, std::uint32_t key);
 

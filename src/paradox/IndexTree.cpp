@@ -130,7 +130,7 @@ std::string treeFileBytes(FileType type, const std::vector<FieldDef>& keyFields,
     h.headerSize = 0;
     h.blockSize = blockSize;
     h.numRecords = tree.entries;
-    h.fileBlocks = tree.fileBlocks;
+    setPackedBlocks(h, tree.fileBlocks);
     h.rootBlock = tree.rootBlock;
     h.levels = tree.levels;
     h.fields = keyFields;

@@ -166,7 +166,7 @@ std::vector<std::filesystem::path> writeSecondaryIndex(const TableSchema& schema
     h.headerSize = 0;
     h.blockSize = blockSize;
     h.numRecords = static_cast<std::uint32_t>(count);
-    h.fileBlocks = static_cast<int>(blocks.size() / blockSize);
+    setPackedBlocks(h, static_cast<int>(blocks.size() / blockSize));
     h.keyFields = static_cast<int>(fields.size()) - 1;
     h.sortOrderCode = table.sortOrderCode;
     h.sortOrder = table.sortOrder;

@@ -50,18 +50,6 @@ std::filesystem::path member(const std::vector<std::filesystem::path>& files, co
     return {};
 }
 
-std::string readHeaderBytes(InputFile& file, const std::string& what)
-{
-    std::string start(std::min<std::uint64_t>(file.size(), 0x78), '\0');
-    start.resize(file.readAt(0, start.size(), start.data()));
-    if (start.size() < 0x58)
-        throw FormatError(what + ": the file is too short for a header (" + std::to_string(start.size()) + " bytes)");
-    const int headerSize = le16(start.data() + 2);
-    std::string bytes(std::min<std::uint64_t>(file.size(), std::max(headerSize, 0x78)), '\0');
-    bytes.resize(file.readAt(0, bytes.size(), bytes.data()));
-    return bytes;
-}
-
 TableSchema schemaFrom(const Header& h, const std::string& headerBytes)
 {
     TableSchema s;

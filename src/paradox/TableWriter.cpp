@@ -153,7 +153,7 @@ std::vector<std::filesystem::path> writeTable(const TableImage& image, const std
     facts.recordSize = recordSize;
     facts.blockSize = s.blockSize;
     facts.numRecords = static_cast<std::uint32_t>(count);
-    facts.fileBlocks = blockCount;
+    setPackedBlocks(facts, blockCount);
     facts.autoIncrement = s.autoIncrement;
     facts.codepage = s.codepage;
     facts.sortOrder = s.sortOrder;

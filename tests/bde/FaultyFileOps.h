@@ -43,6 +43,17 @@ public:
         return real.writeTable(image, dbFile);
     }
     void writeFile(const fs::path& f, const std::string& bytes) override { run("writeFile", f, [&] { real.writeFile(f, bytes); }); }
+    std::string readAt(const fs::path& f, std::uint64_t offset, std::size_t length) override
+    {
+        std::string bytes;
+        run("readAt", f, [&] { bytes = real.readAt(f, offset, length); });
+        return bytes;
+    }
+    void writeAt(const fs::path& f, std::uint64_t offset, const std::string& bytes) override
+    {
+        run("writeAt", f, [&] { real.writeAt(f, offset, bytes); });
+    }
+    void resize(const fs::path& f, std::uint64_t size) override { run("resize", f, [&] { real.resize(f, size); }); }
     void syncFile(const fs::path& f) override { run("syncFile", f, [&] { real.syncFile(f); }); }
     void syncFolder(const fs::path& f) override { run("syncFolder", f, [&] { real.syncFolder(f); }); }
     void rename(const fs::path& from, const fs::path& to) override

@@ -28,6 +28,17 @@ public:
         return real_.writeTable(image, dbFile);
     }
     void writeFile(const fs::path& f, const std::string& bytes) override { check("writeFile", f); real_.writeFile(f, bytes); }
+    std::string readAt(const fs::path& f, std::uint64_t offset, std::size_t length) override
+    {
+        check("readAt", f);
+        return real_.readAt(f, offset, length);
+    }
+    void writeAt(const fs::path& f, std::uint64_t offset, const std::string& bytes) override
+    {
+        check("writeAt", f);
+        real_.writeAt(f, offset, bytes);
+    }
+    void resize(const fs::path& f, std::uint64_t size) override { check("resize", f); real_.resize(f, size); }
     void syncFile(const fs::path& f) override { check("syncFile", f); real_.syncFile(f); }
     void syncFolder(const fs::path& f) override { check("syncFolder", f); real_.syncFolder(f); }
     void rename(const fs::path& from, const fs::path& to) override { check("rename", to); real_.rename(from, to); }

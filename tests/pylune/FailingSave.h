@@ -26,6 +26,17 @@ public:
         return real_.writeTable(image, dbFile);
     }
     void writeFile(const std::filesystem::path& f, const std::string& bytes) override { see("writeFile", f); real_.writeFile(f, bytes); }
+    std::string readAt(const std::filesystem::path& f, std::uint64_t offset, std::size_t length) override
+    {
+        see("readAt", f);
+        return real_.readAt(f, offset, length);
+    }
+    void writeAt(const std::filesystem::path& f, std::uint64_t offset, const std::string& bytes) override
+    {
+        see("writeAt", f);
+        real_.writeAt(f, offset, bytes);
+    }
+    void resize(const std::filesystem::path& f, std::uint64_t size) override { see("resize", f); real_.resize(f, size); }
     void syncFile(const std::filesystem::path& f) override { see("syncFile", f); real_.syncFile(f); }
     void syncFolder(const std::filesystem::path& f) override { see("syncFolder", f); real_.syncFolder(f); }
     void rename(const std::filesystem::path& from, const std::filesystem::path& to) override { see("rename", to); real_.rename(from, to); }

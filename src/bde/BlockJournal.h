@@ -1,0 +1,44 @@
+#pragma once
+// Makes the patches of several files (the blocks and headers of several tables, in one folder or more)
+// durable all together, under a rollback journal: before anything is written, the journal keeps what the
+// writes will overwrite, so that after a crash at any point the files can be put back as they were.
+//
+// commit's steps, every one through fileOps():
+//   1. read what each patch will overwrite: the old bytes under its writes (within the file's old size),
+//      the bytes a shrink cuts off, the whole of a file to remove, each file's old size and whether it
+//      existed;
+//   2. write all that into the journal, ending in a trailer (the length and checksum of what precedes it)
+//      by which a journal cut short is known; sync it and its folder;
+//   3. write, resize, create and remove the files; sync each file, and each folder whose entries changed;
+//   4. remove the journal and sync its folder: this is the commit point.
+// Without `sync` (scratch tables) the same steps run without the syncs.
+//
+// recover: a whole journal means the commit may have written some of the files: every file is put back
+// (old bytes, old size, a removed file made again, a created one removed), synced, and the journal
+// removed, leaving the files as they were before the commit. A journal cut short means nothing was
+// written yet: it is removed. Recovery is safe to repeat when it is itself interrupted.
+//
+// The caller holds every file's write lock from before commit until it returns, or until recover has run.
+
+#include "paradox/BlockStorage.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace bde {
+
+class BlockJournal {
+public:
+    // Raises what the file operations raise. A commit that raised may have left the journal (whole or not)
+    // and changed some of the files: the caller must call recover(journal) before the files are read or
+    // written again, now or at the next open. A journal already in place (an earlier commit not yet
+    // recovered), or a file to write that is missing and not to be created, raises std::runtime_error
+    // before anything is done; malformed patches (one file twice, a write past the new size, a removal
+    // with writes) raise std::invalid_argument.
+    static void commit(const std::filesystem::path& journal, const std::vector<paradox::FilePatch>& patches, bool sync);
+    // Returns whether a whole journal was rolled back. A journal whose checksum holds but whose contents
+    // make no sense raises std::runtime_error and stays in place; so does a failed file operation.
+    static bool recover(const std::filesystem::path& journal);
+};
+
+} // namespace bde

@@ -1,0 +1,37 @@
+#pragma once
+// The contents of a block journal (BlockJournal.h) and its bytes on disk: for each file a commit touches,
+// what puts it back as it was. The bytes end in a trailer, the length of what precedes it, an FNV-1a
+// checksum of it and an end mark, so that a journal cut short at any byte is told from a whole one.
+//
+// Layout, little-endian: "PYLROLL1", u8 synced, u32 files, then per file: u32 path length, the path,
+// u8 existed, u64 old size, u32 ranges, per range u64 offset, u64 length and the bytes; then the trailer:
+// u64 length, u64 checksum, "ROLLEND1".
+
+#include "paradox/BlockStorage.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bde {
+
+struct RollbackImage {
+    struct SavedFile {
+        std::filesystem::path file;            // absolute
+        bool existed = false;                  // false: the commit creates it, so rolling back removes it
+        std::uint64_t oldSize = 0;
+        std::vector<paradox::FileWrite> oldBytes;  // what the commit overwrites, cuts off or removes
+    };
+    bool synced = true;  // the commit synced, so must its rollback
+    std::vector<SavedFile> files;
+
+    std::string bytes() const;
+    // No value for bytes cut short (or torn: the checksum fails). Whole bytes that do not parse raise
+    // std::runtime_error naming `what`.
+    static std::optional<RollbackImage> parse(std::string_view bytes, const std::string& what);
+};
+
+} // namespace bde

@@ -1,0 +1,147 @@
+#include "PagedFile.h"
+
+#include "DataBlocks.h"
+#include "Encoding.h"
+#include "Encryption.h"
+#include "FileIo.h"
+#include "TableImage.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace paradox {
+
+using encoding::le16;
+using encoding::putLe16;
+
+PagedFile::PagedFile(std::filesystem::path file, BlockCache& cache) : path_(std::move(file)), cache_(cache)
+{
+    InputFile in(path_);
+    const std::string bytes = readHeaderBytes(in, path_.string());
+    onDisk_ = parseHeader(bytes, path_.string());
+    headerBytes_ = bytes.substr(0, static_cast<std::size_t>(onDisk_.headerSize));
+    header_ = onDisk_;
+}
+
+BlockReader& PagedFile::reader()
+{
+    if (!reader_)
+        reader_ = std::make_unique<BlockReader>(path_, onDisk_, cache_);
+    return *reader_;
+}
+
+void PagedFile::checkNumber(int number, const char* what) const
+{
+    if (number < 1 || number > header_.fileBlocks)
+        throw FormatError(path_.string() + ": " + what + " " + std::to_string(number) + " lies beyond the " +
+                          std::to_string(header_.fileBlocks) + " blocks of the file");
+}
+
+std::shared_ptr<const std::string> PagedFile::block(int number)
+{
+    checkNumber(number, "block");
+    if (const auto it = changed_.find(number); it != changed_.end())
+        return it->second;
+    return reader().block(number).bytes;
+}
+
+void PagedFile::writeBlock(int number, std::string bytes)
+{
+    checkNumber(number, "block");
+    if (bytes.size() != static_cast<std::size_t>(header_.blockSize))
+        throw std::invalid_argument(path_.string() + ": " + std::to_string(bytes.size()) +
+                                    " bytes do not make a block of " + std::to_string(header_.blockSize));
+    changed_[number] = std::make_shared<const std::string>(std::move(bytes));
+}
+
+int PagedFile::allocateBlock()
+{
+    int number = header_.firstFreeBlock;
+    if (number != 0) {
+        checkNumber(number, "the free block");
+        const auto freed = block(number);
+        if (static_cast<std::int16_t>(le16(freed->data() + 4)) >= 0)
+            throw FormatError(path_.string() + ": block " + std::to_string(number) +
+                              " is on the free list but holds records");
+        const int next = le16(freed->data());
+        if (next == number || next > header_.fileBlocks)
+            throw FormatError(path_.string() + ": the free list leads from block " + std::to_string(number) +
+                              " to block " + std::to_string(next));
+        header_.firstFreeBlock = next;
+        header_.freeBlocks = std::max(0, header_.freeBlocks - 1);
+    } else {
+        if (header_.fileBlocks >= kMaxBlocks)
+            throw std::length_error(path_.string() + ": the file holds " + std::to_string(kMaxBlocks) +
+                                    " blocks, the most a table file can hold");
+        number = ++header_.fileBlocks;
+    }
+    changed_[number] = std::make_shared<const std::string>(static_cast<std::size_t>(header_.blockSize), '\0');
+    return number;
+}
+
+void PagedFile::freeBlock(int number)
+{
+    checkNumber(number, "block");
+    if (number == header_.firstFreeBlock)
+        throw std::logic_error(path_.string() + ": block " + std::to_string(number) + " is freed twice");
+    // Zeroed, so that no record of it lingers in the file; empty, so that no reader counts any.
+    std::string bytes(static_cast<std::size_t>(header_.blockSize), '\0');
+    putLe16(bytes.data(), static_cast<std::uint16_t>(header_.firstFreeBlock));
+    putLe16(bytes.data() + 4, static_cast<std::uint16_t>(-header_.recordSize));
+    changed_[number] = std::make_shared<const std::string>(std::move(bytes));
+    header_.firstFreeBlock = number;
+    ++header_.freeBlocks;
+}
+
+std::string PagedFile::headerWithCounts(const Header& counts) const
+{
+    std::string bytes = headerBytes_;
+    patchHeaderCounts(bytes, counts);
+    return bytes;
+}
+
+std::vector<FilePatch> PagedFile::patches() const
+{
+    std::string headerBytes = headerWithCounts(header_);
+    if (changed_.empty() && headerBytes == headerWithCounts(onDisk_))
+        return {};
+    FilePatch patch;
+    patch.file = path_;
+    patch.writes.push_back({0, std::move(headerBytes)});
+    for (const auto& [number, plain] : changed_) {
+        std::string bytes = *plain;
+        if (header_.encryptionKey != 0)
+            encryptBlock(bytes.data(), bytes.size(), header_.encryptionKey, number);
+        patch.writes.push_back(
+            {static_cast<std::uint64_t>(header_.headerSize) + static_cast<std::uint64_t>(number - 1) * header_.blockSize,
+             std::move(bytes)});
+    }
+    patch.newSize = static_cast<std::uint64_t>(header_.headerSize) +
+                    static_cast<std::uint64_t>(header_.fileBlocks) * header_.blockSize;
+    return {std::move(patch)};
+}
+
+void PagedFile::committed()
+{
+    const std::string key = path_.string();
+    for (const auto& [number, plain] : changed_)
+        cache_.put(key, static_cast<std::uint32_t>(number), *plain);
+    headerBytes_ = headerWithCounts(header_);
+    onDisk_ = header_;
+    changed_.clear();
+    reader_.reset();  // its idea of the file's size is the old one
+}
+
+void PagedFile::discard()
+{
+    changed_.clear();
+    header_ = onDisk_;
+}
+
+void PagedFile::forgetCached()
+{
+    cache_.forget(path_.string());
+    reader_.reset();
+}
+
+} // namespace paradox

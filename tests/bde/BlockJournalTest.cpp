@@ -1,0 +1,272 @@
+#include "FaultyFileOps.h"
+#include "TempDir.h"
+
+#include "bde/BlockJournal.h"
+#include "bde/FileOps.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+
+using paradox::FilePatch;
+
+namespace {
+
+std::string pattern(std::size_t size, int seed)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>('a' + (i * 7 + static_cast<std::size_t>(seed)) % 26);
+    return bytes;
+}
+
+void writeFile(const fs::path& file, const std::string& bytes)
+{
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+std::optional<std::string> contentOf(const fs::path& file)
+{
+    if (!fs::exists(file))
+        return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Four files of tables in two folders, which one commit grows, shrinks, creates and removes.
+const char* const kFiles[] = {"one/grow.db", "one/shrink.db", "two/made.x02", "two/gone.y02"};
+using Selves = std::map<std::string, std::optional<std::string>>;
+
+Selves makeOld(const TempDir& dir)
+{
+    fs::create_directories(dir / "one");
+    fs::create_directories(dir / "two");
+    writeFile(dir / "one/grow.db", pattern(3000, 1));
+    writeFile(dir / "one/shrink.db", pattern(4000, 2));
+    writeFile(dir / "two/gone.y02", pattern(2500, 3));
+    return {{"one/grow.db", pattern(3000, 1)}, {"one/shrink.db", pattern(4000, 2)}, {"two/made.x02", std::nullopt},
+            {"two/gone.y02", pattern(2500, 3)}};
+}
+
+std::vector<FilePatch> patchesIn(const TempDir& dir)
+{
+    FilePatch grow{dir / "one/grow.db", {{100, pattern(50, 4)}, {2900, pattern(300, 5)}, {4500, pattern(500, 6)}}, 5000};
+    FilePatch shrink{dir / "one/shrink.db", {{10, pattern(20, 7)}}, 1500};
+    FilePatch made{dir / "two/made.x02", {{0, pattern(1000, 8)}}, 1200, true};
+    FilePatch gone{dir / "two/gone.y02", {}, 0, false, true};
+    return {grow, shrink, made, gone};
+}
+
+// The new selves, worked out by hand from the patches.
+Selves expectedNew(const TempDir& dir, Selves selves)
+{
+    for (const auto& patch : patchesIn(dir)) {
+        auto& self = selves[fs::relative(patch.file, dir.path()).string()];
+        if (patch.remove) {
+            self.reset();
+            continue;
+        }
+        std::string bytes = self.value_or("");
+        for (const auto& w : patch.writes) {
+            bytes.resize(std::max<std::size_t>(bytes.size(), w.offset + w.bytes.size()), '\0');
+            bytes.replace(w.offset, w.bytes.size(), w.bytes);
+        }
+        bytes.resize(patch.newSize, '\0');
+        self = bytes;
+    }
+    return selves;
+}
+
+Selves selvesOf(const TempDir& dir)
+{
+    Selves selves;
+    for (const char* name : kFiles)
+        selves[name] = contentOf(dir / name);
+    return selves;
+}
+
+fs::path journalIn(const TempDir& dir)
+{
+    return dir / "one/commit.journal";
+}
+
+// Commits under `ops`, which may stop it; returns whether it ran through.
+bool commitUnder(FaultyFileOps& ops, const TempDir& dir, bool sync = true)
+{
+    bde::ScopedFileOps scoped(ops);
+    try {
+        bde::BlockJournal::commit(journalIn(dir), patchesIn(dir), sync);
+        return true;
+    } catch (const SimulatedCrash&) {
+        return false;
+    }
+}
+
+bool recoverUnder(FaultyFileOps& ops, const TempDir& dir)
+{
+    bde::ScopedFileOps scoped(ops);
+    try {
+        bde::BlockJournal::recover(journalIn(dir));
+        return true;
+    } catch (const SimulatedCrash&) {
+        return false;
+    }
+}
+
+bool logHas(const FaultyFileOps& ops, const std::string& entry)
+{
+    return std::find(ops.log.begin(), ops.log.end(), entry) != ops.log.end();
+}
+
+} // namespace
+
+TEST(BlockJournal, ACrashAtAnyStepOfACommitOrOfItsRecoveryLeavesEveryFileOldOrEveryFileNew)
+{
+    TempDir reference;
+    const Selves old = makeOld(reference);
+    const Selves fresh = expectedNew(reference, old);
+    FaultyFileOps whole;
+    ASSERT_TRUE(commitUnder(whole, reference));
+    ASSERT_EQ(selvesOf(reference), fresh);
+    EXPECT_FALSE(fs::exists(journalIn(reference)));
+    const int steps = whole.steps;
+    // The order that makes it durable: the journal synced before a table file is touched, every file
+    // synced before the journal goes, the journal's removal synced last.
+    const auto at = [&](const std::string& entry) {
+        return std::find(whole.log.begin(), whole.log.end(), entry) - whole.log.begin();
+    };
+    const auto firstWrite = std::find_if(whole.log.begin(), whole.log.end(), [](const std::string& e) {
+        return e.starts_with("writeAt") || e.starts_with("resize") || e == "remove gone.y02";
+    }) - whole.log.begin();
+    EXPECT_LT(at("syncFile commit.journal"), firstWrite);
+    EXPECT_LT(at("syncFolder one"), firstWrite);
+    for (const char* file : {"grow.db", "shrink.db", "made.x02"})
+        EXPECT_LT(at(std::string("syncFile ") + file), at("remove commit.journal")) << file;
+    EXPECT_LT(at("syncFolder two"), at("remove commit.journal"));
+    EXPECT_EQ(whole.log.back(), "syncFolder one");
+
+    for (int crashAt = 0; crashAt < steps; ++crashAt) {
+        // Each stop of the commit, then each stop of the recovery that follows, then a recovery that runs through.
+        bool recovered = false;
+        for (int recoveryCrashAt = 0; !recovered; ++recoveryCrashAt) {
+            SCOPED_TRACE("commit stopped before step " + std::to_string(crashAt) + ", recovery before step " +
+                         std::to_string(recoveryCrashAt));
+            ASSERT_LT(recoveryCrashAt, 100) << "the recovery never ends";
+            TempDir dir;
+            makeOld(dir);
+            FaultyFileOps commitOps;
+            commitOps.crashAt = crashAt;
+            ASSERT_FALSE(commitUnder(commitOps, dir));
+            const bool pastCommitPoint = logHas(commitOps, "remove commit.journal");
+
+            FaultyFileOps recoveryOps;
+            recoveryOps.crashAt = recoveryCrashAt;
+            recovered = recoverUnder(recoveryOps, dir);
+            if (!recovered)
+                bde::BlockJournal::recover(journalIn(dir));  // the next open's
+            EXPECT_FALSE(fs::exists(journalIn(dir)));
+            const Selves selves = selvesOf(dir);
+            EXPECT_TRUE(selves == old || selves == fresh) << "a mix of old and new files";
+            EXPECT_EQ(selves == fresh, pastCommitPoint);
+        }
+    }
+}
+
+TEST(BlockJournal, AJournalCutShortIsDroppedAndTheFilesStayOld)
+{
+    TempDir dir;
+    const Selves old = makeOld(dir);
+    // Stopped at its first write to a table: the journal is whole and synced, no table is touched yet.
+    FaultyFileOps probe;
+    ASSERT_TRUE(commitUnder(probe, dir));
+    const auto firstWrite = std::find_if(probe.log.begin(), probe.log.end(),
+                                         [](const std::string& e) { return e.starts_with("writeAt"); });
+    ASSERT_NE(firstWrite, probe.log.end());
+
+    TempDir stopped;
+    makeOld(stopped);
+    FaultyFileOps ops;
+    ops.crashAt = static_cast<int>(firstWrite - probe.log.begin());
+    ASSERT_FALSE(commitUnder(ops, stopped));
+    const std::string journal = *contentOf(journalIn(stopped));
+    ASSERT_EQ(selvesOf(stopped), old);
+
+    std::string torn = journal;
+    torn[journal.size() / 2] ^= 0x01;
+    for (const std::string& cut : {journal.substr(0, 0), journal.substr(0, 1), journal.substr(0, 9),
+                                   journal.substr(0, journal.size() / 2), journal.substr(0, journal.size() - 24),
+                                   journal.substr(0, journal.size() - 1), torn}) {
+        SCOPED_TRACE(cut.size());
+        // Whatever the commit could have written after a journal cut short, it cannot have begun.
+        writeFile(journalIn(stopped), cut);
+        EXPECT_FALSE(bde::BlockJournal::recover(journalIn(stopped)));
+        EXPECT_FALSE(fs::exists(journalIn(stopped)));
+        EXPECT_EQ(selvesOf(stopped), old);
+    }
+    // The whole one rolls back (here, nothing to undo) and says so.
+    writeFile(journalIn(stopped), journal);
+    EXPECT_TRUE(bde::BlockJournal::recover(journalIn(stopped)));
+    EXPECT_EQ(selvesOf(stopped), old);
+    EXPECT_FALSE(bde::BlockJournal::recover(journalIn(stopped))) << "no journal, nothing to do";
+}
+
+TEST(BlockJournal, ScratchCommitsSkipEverySync)
+{
+    TempDir dir;
+    const Selves old = makeOld(dir);
+    FaultyFileOps ops;
+    ASSERT_TRUE(commitUnder(ops, dir, false));
+    EXPECT_EQ(selvesOf(dir), expectedNew(dir, old));
+    for (const auto& entry : ops.log)
+        EXPECT_FALSE(entry.starts_with("sync")) << entry;
+
+    // Its rollback needs none either.
+    TempDir stopped;
+    makeOld(stopped);
+    FaultyFileOps stop;
+    stop.crashAt = ops.steps - 1;  // before the journal's removal
+    ASSERT_FALSE(commitUnder(stop, stopped, false));
+    FaultyFileOps recovery;
+    ASSERT_TRUE(recoverUnder(recovery, stopped));
+    EXPECT_EQ(selvesOf(stopped), old);
+    for (const auto& entry : recovery.log)
+        EXPECT_FALSE(entry.starts_with("sync")) << entry;
+}
+
+TEST(BlockJournal, RefusesBeforeTouchingAnything)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir&, std::vector<FilePatch>&)> spoil;
+        bool invalidPatches;
+    };
+    const Case cases[] = {
+        {"a journal still there", [](const TempDir& dir, auto&) { writeFile(journalIn(dir), "left over"); }, false},
+        {"a file to write that is missing", [](const TempDir& dir, auto&) { fs::remove(dir / "one/shrink.db"); }, false},
+        {"one file twice", [](const TempDir&, auto& p) { p.push_back(p[0]); }, true},
+        {"a write past the new size", [](const TempDir&, auto& p) { p[1].newSize = 20; }, true},
+        {"a removal that writes", [](const TempDir&, auto& p) { p[3].writes.push_back({0, "x"}); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        makeOld(dir);
+        std::vector<FilePatch> patches = patchesIn(dir);
+        c.spoil(dir, patches);
+        const Selves before = selvesOf(dir);
+        const auto journalBefore = contentOf(journalIn(dir));
+        if (c.invalidPatches)
+            EXPECT_THROW(bde::BlockJournal::commit(journalIn(dir), patches, true), std::invalid_argument);
+        else
+            EXPECT_THROW(bde::BlockJournal::commit(journalIn(dir), patches, true), std::runtime_error);
+        EXPECT_EQ(selvesOf(dir), before);
+        EXPECT_EQ(contentOf(journalIn(dir)), journalBefore);
+    }
+}

@@ -1,0 +1,230 @@
+#include "TestTables.h"
+#include "TempDir.h"
+
+#include "paradox/DataBlocks.h"
+#include "paradox/Encoding.h"
+#include "paradox/Encryption.h"
+#include "paradox/PagedFile.h"
+#include "paradox/TableImage.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace paradox;
+using namespace paradox::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// An unkeyed table of change rows, so that the chain may change without a primary index to follow it.
+TableImage unkeyedChangeRows(std::uint32_t key, int count)
+{
+    TableImage image;
+    image.schema = changeRowSchema();
+    image.schema.keyFieldCount = 0;
+    image.schema.encryptionKey = key;
+    image.rows = changeRows(image.schema, count);
+    return image;
+}
+
+// Puts the patches on disk plainly, as the durable layer would.
+void apply(const std::vector<FilePatch>& patches)
+{
+    for (const auto& patch : patches) {
+        {
+            std::fstream out(patch.file, std::ios::binary | std::ios::in | std::ios::out);
+            ASSERT_TRUE(out) << patch.file;
+            for (const auto& w : patch.writes) {
+                out.seekp(static_cast<std::streamoff>(w.offset));
+                out.write(w.bytes.data(), static_cast<std::streamsize>(w.bytes.size()));
+            }
+            ASSERT_TRUE(out) << patch.file;
+        }
+        fs::resize_file(patch.file, patch.newSize);
+    }
+}
+
+struct Block {
+    int next = 0, prev = 0;
+    std::vector<std::string> records;
+};
+
+Block parse(PagedFile& f, int number)
+{
+    const auto bytes = f.block(number);
+    const DataBlockHeader h = parseDataBlockHeader(bytes->data(), f.header(), number, "test");
+    Block b{h.next, h.prev, {}};
+    for (int i = 0; i < h.count; ++i)
+        b.records.push_back(bytes->substr(kBlockHeaderSize + static_cast<std::size_t>(i) * f.header().recordSize,
+                                          f.header().recordSize));
+    return b;
+}
+
+void put(PagedFile& f, int number, const Block& b)
+{
+    std::string bytes(static_cast<std::size_t>(f.header().blockSize), '\0');
+    encoding::putLe16(bytes.data(), static_cast<std::uint16_t>(b.next));
+    encoding::putLe16(bytes.data() + 2, static_cast<std::uint16_t>(b.prev));
+    encoding::putLe16(bytes.data() + 4, static_cast<std::uint16_t>((static_cast<int>(b.records.size()) - 1) * f.header().recordSize));
+    for (std::size_t i = 0; i < b.records.size(); ++i)
+        bytes.replace(kBlockHeaderSize + i * f.header().recordSize, b.records[i].size(), b.records[i]);
+    f.writeBlock(number, std::move(bytes));
+}
+
+// The chain's owner's work: unlinks a block in the middle of the chain and frees it.
+void unlinkAndFree(PagedFile& f, int number)
+{
+    const Block b = parse(f, number);
+    Block before = parse(f, b.prev), after = parse(f, b.next);
+    before.next = b.next;
+    after.prev = b.prev;
+    put(f, b.prev, before);
+    put(f, b.next, after);
+    f.header().numRecords -= static_cast<std::uint32_t>(b.records.size());
+    f.freeBlock(number);
+}
+
+// ... and links a block holding `records` at the chain's end.
+void appendBlock(PagedFile& f, int number, std::vector<std::string> records)
+{
+    const int last = f.header().lastBlock;
+    Block tail = parse(f, last);
+    tail.next = number;
+    put(f, last, tail);
+    f.header().numRecords += static_cast<std::uint32_t>(records.size());
+    put(f, number, {0, last, std::move(records)});
+    f.header().lastBlock = number;
+}
+
+} // namespace
+
+TEST(PagedFile, ChangesAllocatesAndFreesBlocksAndCommitsThemAsAReaderOfWholeTablesExpects)
+{
+    for (const std::uint32_t key : {0u, passwordChecksum("secret")}) {
+        SCOPED_TRACE(key ? "protected" : "plain");
+        TempDir dir;
+        const fs::path db = dir / "merge.db";
+        const TableImage image = unkeyedChangeRows(key, 40);
+        writeTable(image, db);
+        std::vector<Row> model = readTable(db, {key}).rows;
+        const int perBlock = recordsPerBlock(image.schema.blockSize, image.schema.recordSize());
+        ASSERT_EQ(40 % perBlock, 0) << "the test counts on full blocks";
+        ASSERT_GE(40 / perBlock, 6);
+
+        BlockCache cache(std::size_t{1} << 20);
+        PagedFile f(db, cache);
+        EXPECT_EQ(cache.misses(), 0u) << "opening reads no block";
+        const int blocks = f.header().fileBlocks;
+        ASSERT_EQ(f.header().lastBlock, blocks);
+
+        // In place: the first record of block 2 becomes a copy of the fourth of block 1.
+        Block second = parse(f, 2);
+        second.records[0] = parse(f, 1).records[3];
+        put(f, 2, second);
+        model[perBlock] = model[3];
+        EXPECT_EQ(parse(f, 2).records[0], parse(f, 1).records[3]) << "reads see the change";
+
+        // Freed, then handed out again before the file grows, and linked at the end with two records.
+        unlinkAndFree(f, 4);
+        model.erase(model.begin() + 3 * perBlock, model.begin() + 4 * perBlock);
+        EXPECT_EQ(f.allocateBlock(), 4);
+        EXPECT_EQ(f.header().fileBlocks, blocks);
+        appendBlock(f, 4, {parse(f, 1).records[0], parse(f, 1).records[1]});
+        model.push_back(model[0]);
+        model.push_back(model[1]);
+
+        // A new block after the last, then another freed block that stays free.
+        const int grown = f.allocateBlock();
+        EXPECT_EQ(grown, blocks + 1);
+        appendBlock(f, grown, {parse(f, 2).records[1]});
+        model.push_back(model[perBlock + 1]);
+        unlinkAndFree(f, 6);
+        model.erase(model.begin() + 4 * perBlock, model.begin() + 5 * perBlock);  // where block 6 stood
+
+        const auto patches = f.patches();
+        ASSERT_EQ(patches.size(), 1u);
+        apply(patches);
+        f.committed();
+
+        TableImage expected;
+        expected.rows = model;
+        EXPECT_TRUE(sameRows(readTable(db, {key}), expected));
+        const std::string disk = readBytes(db);
+        const int headerSize = f.header().headerSize, blockSize = f.header().blockSize;
+        EXPECT_EQ(disk.size(), static_cast<std::size_t>(headerSize + (blocks + 1) * blockSize));
+        EXPECT_EQ(u16(disk, 0x0C), blocks + 1);  // file blocks
+        EXPECT_EQ(u16(disk, 0x0A), blocks);      // in use: all but the free one
+        EXPECT_EQ(u16(disk, 0x4D), 6);           // the free list
+        EXPECT_EQ(u16(disk, 0x10), grown);       // the last block
+
+        // The committed blocks are the cached ones; the file's blocks agree with them.
+        const auto misses = cache.misses();
+        EXPECT_EQ(parse(f, 2).records[0], parse(f, 1).records[3]);
+        EXPECT_EQ(cache.misses(), misses) << "both were cached, block 2 anew by the commit";
+        PagedFile again(db);
+        EXPECT_EQ(*again.block(grown), *f.block(grown));
+        // The free list is on disk: it hands block 6 out before the file grows.
+        EXPECT_EQ(again.allocateBlock(), 6);
+        EXPECT_EQ(again.allocateBlock(), blocks + 2);
+    }
+}
+
+TEST(PagedFile, DiscardDropsEveryChangeTheHeadersIncluded)
+{
+    TempDir dir;
+    const fs::path db = dir / "merge.db";
+    writeTable(unkeyedChangeRows(0, 40), db);
+    const std::string before = readBytes(db);
+    PagedFile f(db);
+    const std::string first = *f.block(1);
+    EXPECT_TRUE(f.patches().empty()) << "nothing changed";
+
+    f.freeBlock(3);
+    f.writeBlock(1, std::string(first.size(), 'x'));
+    f.allocateBlock();
+    f.allocateBlock();
+    f.header().numRecords = 7;
+    f.discard();
+
+    EXPECT_EQ(*f.block(1), first);
+    EXPECT_EQ(f.header().fileBlocks, u16(before, 0x0C));
+    EXPECT_EQ(f.header().firstFreeBlock, 0);
+    EXPECT_TRUE(f.patches().empty());
+    EXPECT_THROW(f.block(u16(before, 0x0C) + 1), FormatError) << "the grown block is gone";
+    EXPECT_EQ(readBytes(db), before);
+}
+
+TEST(PagedFile, BadBlockNumbersSizesAndFreeListsAreRefused)
+{
+    TempDir dir;
+    const fs::path db = dir / "merge.db";
+    writeTable(unkeyedChangeRows(0, 40), db);
+    const std::string bytes = readBytes(db);
+    const int blocks = u16(bytes, 0x0C);
+    {
+        PagedFile f(db);
+        EXPECT_THROW(f.block(0), FormatError);
+        EXPECT_THROW(f.block(blocks + 1), FormatError);
+        EXPECT_THROW(f.writeBlock(blocks + 1, std::string(f.header().blockSize, '\0')), FormatError);
+        EXPECT_THROW(f.writeBlock(1, "short"), std::invalid_argument);
+        f.freeBlock(2);
+        EXPECT_THROW(f.freeBlock(2), std::logic_error);
+    }
+    // A free list whose head holds records, or lies outside the file: nothing is handed out.
+    for (const int head : {2, blocks + 5}) {
+        std::string damaged = bytes;
+        encoding::putLe16(damaged.data() + 0x4D, static_cast<std::uint16_t>(head));
+        writeBytes(db, damaged);
+        PagedFile f(db);
+        EXPECT_THROW(f.allocateBlock(), FormatError) << head;
+        EXPECT_EQ(f.header().fileBlocks, blocks);
+    }
+    // A file cut short inside the part of a block the header claims.
+    const std::size_t lastBlockAt = u16(bytes, 2) + static_cast<std::size_t>(blocks - 1) * bytes[5] * 1024;
+    writeBytes(db, bytes.substr(0, lastBlockAt + 10));
+    PagedFile cut(db);
+    EXPECT_THROW(cut.block(blocks), FormatError);
+    writeBytes(db, bytes.substr(0, 0x40));
+    EXPECT_THROW(PagedFile{db}, FormatError);
+}
