@@ -399,6 +399,14 @@ void patchHeaderCounts(std::string& bytes, const Header& h)
         putLe16(p + kCodepage, h.codepage);
 }
 
+void patchHeaderChain(std::string& bytes, const Header& h)
+{
+    char* p = bytes.data();
+    putLe32(p + kNumRecords, h.numRecords);
+    putLe16(p + kFirstBlock, h.firstBlock);
+    putLe16(p + kLastBlock, h.lastBlock);
+}
+
 void setHeaderKey(std::string& bytes, std::uint32_t key)
 {
     char* p = bytes.data();

@@ -71,6 +71,9 @@ int requiredHeaderSize(const Header& header);
 int requiredHeaderSize(const TableSchema& schema);
 // Rewrites the counts and block fields of an existing data header (a working copy keeps every other byte).
 void patchHeaderCounts(std::string& bytes, const Header& counts);
+// Rewrites the record count and the chain's ends of an existing data header from `h`: a chain changed
+// block by block no longer starts at block 1 nor ends at the file's last block, as patchHeaderCounts has it.
+void patchHeaderChain(std::string& bytes, const Header& h);
 // Writes the key into the field where the file's kind and version keep it (0: not protected).
 void setHeaderKey(std::string& bytes, std::uint32_t key);
 
