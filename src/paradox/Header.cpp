@@ -421,6 +421,12 @@ std::string readHeaderBytes(InputFile& file, const std::string& what)
     std::string bytes(std::min<std::uint64_t>(file.size(), std::max(headerSize, 0x78)), '\0');
     bytes.resize(file.readAt(0, bytes.size(), bytes.data()));
     return bytes;
+void patchHeaderChain(std::string& bytes, const Header& h)
+{
+    char* p = bytes.data();
+    putLe32(p + kNumRecords, h.numRecords);
+    putLe16(p + kFirstBlock, h.firstBlock);
+    putLe16(p + kLastBlock, h.lastBlock);
 }
 
 void setHeaderKey(std::string& bytes, std::uint32_t key)

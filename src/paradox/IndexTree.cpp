@@ -141,27 +141,24 @@ std::string treeFileBytes(FileType type, const std::vector<FieldDef>& keyFields,
     return buildHeader(h) + tree.blocks;
 }
 
-void checkIndexTree(InputFile& file, const Header& header, const std::vector<ChainBlock>& data, const std::string& what)
+std::vector<TreeEntry> readLevel1Entries(InputFile& file, const Header& header, const std::string& what)
 {
     const auto fail = [&](const std::string& message) { throw FormatError(what + ": " + message); };
     const int keyBytes = header.recordSize - kEntryTail;
     if (keyBytes <= 0)
         fail("index records of " + std::to_string(header.recordSize) + " bytes hold no key");
-    if (data.empty()) {
-        if (header.rootBlock != 0 && header.levels != 0 && header.numRecords != 0)
-            fail("the index has entries but the data file has no records");
-        return;
-    }
+    std::vector<TreeEntry> entries;
+    if (header.numRecords == 0)
+        return entries;
     if (header.rootBlock == 0 || header.levels < 1 || header.levels > kMaxLevels)
-        fail("the index has no root (root block " + std::to_string(header.rootBlock) + ", " +
-             std::to_string(header.levels) + " levels) but the data file has records");
+        fail("the index counts " + std::to_string(header.numRecords) + " entries but has no root (root block " +
+             std::to_string(header.rootBlock) + ", " + std::to_string(header.levels) + " levels)");
     const std::uint64_t dataBytes = file.size() - std::min<std::uint64_t>(file.size(), header.headerSize);
     const auto blocksInFile = static_cast<int>((dataBytes + header.blockSize - 1) / header.blockSize);
     std::vector<bool> seen(blocksInFile + 1, false);
-    std::size_t nextData = 0;
     std::string blockBytes(header.blockSize, '\0');
 
-    // Depth-first walk in key order; level-1 entries are matched to the data blocks as they come.
+    // Depth-first from the root, so that the level-1 entries come in key order whatever the chain's order.
     std::function<void(int, int)> visit = [&](int number, int level) {
         if (number < 1 || number > blocksInFile)
             fail("index block " + std::to_string(number) + " lies outside the file");
@@ -184,27 +181,46 @@ void checkIndexTree(InputFile& file, const Header& header, const std::vector<Cha
         for (int i = 0; i < count; ++i) {
             const char* entry = block.data() + kBlockHeaderSize + i * header.recordSize;
             const int child = getUnsignedShort(entry + keyBytes);
-            const int records = getUnsignedShort(entry + keyBytes + 2);
-            if (level > 1) {
+            if (level > 1)
                 visit(child, level - 1);
-                continue;
-            }
-            if (nextData >= data.size())
-                fail("the index lists more data blocks than the data file has");
-            const ChainBlock& expected = data[nextData++];
-            if (child != expected.number)
-                fail("index entry " + std::to_string(nextData) + " points at block " + std::to_string(child) +
-                     " where the data has block " + std::to_string(expected.number));
-            if (std::memcmp(entry, expected.firstKey.data(), keyBytes) != 0)
-                fail("index entry for block " + std::to_string(child) + " does not hold the block's first key");
-            if (records != expected.count)
-                fail("index entry for block " + std::to_string(child) + " counts " + std::to_string(records) +
-                     " records where the block holds " + std::to_string(expected.count));
+            else
+                entries.push_back({std::string(entry, keyBytes), child, getUnsignedShort(entry + keyBytes + 2)});
         }
     };
     visit(header.rootBlock, header.levels);
-    if (nextData != data.size())
-        fail("the index lists " + std::to_string(nextData) + " data blocks but the data file has " +
+    return entries;
+}
+
+void checkIndexTree(InputFile& file, const Header& header, const std::vector<ChainBlock>& data, const std::string& what)
+{
+    const auto fail = [&](const std::string& message) { throw FormatError(what + ": " + message); };
+    if (header.recordSize - kEntryTail <= 0)
+        fail("index records of " + std::to_string(header.recordSize) + " bytes hold no key");
+    if (data.empty()) {
+        if (header.rootBlock != 0 && header.levels != 0 && header.numRecords != 0)
+            fail("the index has entries but the data file has no records");
+        return;
+    }
+    if (header.rootBlock == 0 || header.levels < 1 || header.levels > kMaxLevels)
+        fail("the index has no root (root block " + std::to_string(header.rootBlock) + ", " +
+             std::to_string(header.levels) + " levels) but the data file has records");
+    const std::vector<TreeEntry> entries = readLevel1Entries(file, header, what);
+    if (entries.size() > data.size())
+        fail("the index lists more data blocks than the data file has");
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const TreeEntry& entry = entries[i];
+        const ChainBlock& expected = data[i];
+        if (entry.child != expected.number)
+            fail("index entry " + std::to_string(i + 1) + " points at block " + std::to_string(entry.child) +
+                 " where the data has block " + std::to_string(expected.number));
+        if (entry.key != expected.firstKey)
+            fail("index entry for block " + std::to_string(entry.child) + " does not hold the block's first key");
+        if (entry.count != expected.count)
+            fail("index entry for block " + std::to_string(entry.child) + " counts " + std::to_string(entry.count) +
+                 " records where the block holds " + std::to_string(expected.count));
+    }
+    if (entries.size() != data.size())
+        fail("the index lists " + std::to_string(entries.size()) + " data blocks but the data file has " +
              std::to_string(data.size()));
 }
 

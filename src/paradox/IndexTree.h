@@ -43,6 +43,12 @@ std::string treeFileBytes(FileType type, const std::vector<FieldDef>& keyFields,
                           int version, int blockSize, int sortOrderCode, const std::string& tableName,
                           std::uint32_t encryptionKey = 0);
 
+// The level-1 entries of a tree file in key order, found from the root down: only the tree's blocks are
+// read, never the data file's. A header that counts no entries gives none; a tree that cannot be walked
+// (a block outside the file or reached twice, an impossible fill) is a FormatError naming `what`. The
+// blocks of a file whose header holds a key are decrypted with it.
+std::vector<TreeEntry> readLevel1Entries(InputFile& file, const Header& header, const std::string& what);
+
 // Reads the tree and checks it against the data file's chain: one level-1 entry per non-empty data block,
 // in chain order, holding its first key, its number and its record count. Any disagreement is a
 // FormatError naming `what`. The blocks of a file whose header holds a key are decrypted with it.

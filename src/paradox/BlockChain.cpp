@@ -1,0 +1,334 @@
+#include "BlockChain.h"
+
+#include "DataBlocks.h"
+#include "Encoding.h"
+#include "TableImage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace paradox {
+namespace {
+
+using encoding::putLe16;
+
+constexpr int kKeep = -1;  // relink: leave this link as it is
+
+void putCount(std::string& block, int count, int recordSize)
+{
+    putLe16(block.data() + 4, static_cast<std::uint16_t>((count - 1) * recordSize));
+}
+
+} // namespace
+
+BlockChain::BlockChain(BlockStorage& storage, std::string what, int keyBytes)
+    : storage_(storage), what_(std::move(what)), keyBytes_(keyBytes), recordSize_(storage.header().recordSize),
+      blockSize_(storage.header().blockSize), perBlock_(recordsPerBlock(blockSize_, recordSize_))
+{
+    requireKeyFits();
+    const Header& h = storage_.header();
+    std::vector<bool> seen(kMaxBlocks + 1, false);
+    int previous = 0;
+    for (int number = h.firstBlock; number != 0;) {
+        if (seen[number])
+            fail("the block chain runs in a circle at block " + std::to_string(number));
+        seen[number] = true;
+        const auto bytes = storage_.block(number);
+        const DataBlockHeader b = parseDataBlockHeader(bytes->data(), h, number, what_);
+        if (b.prev != previous)
+            fail("block " + std::to_string(number) + " says it follows block " + std::to_string(b.prev) +
+                 " but follows block " + std::to_string(previous));
+        if (b.count > 0)
+            directory_.push_back({number, b.count, bytes->substr(kBlockHeaderSize, keyBytes_)});
+        previous = number;
+        number = b.next;
+    }
+    if (directory_.empty() && h.numRecords != 0)
+        fail("the header counts " + std::to_string(h.numRecords) + " records but the block chain holds none");
+    directoryChanged();
+}
+
+BlockChain::BlockChain(BlockStorage& storage, std::string what, int keyBytes, std::vector<TreeEntry> level1)
+    : storage_(storage), what_(std::move(what)), keyBytes_(keyBytes), recordSize_(storage.header().recordSize),
+      blockSize_(storage.header().blockSize), perBlock_(recordsPerBlock(blockSize_, recordSize_))
+{
+    requireKeyFits();
+    std::vector<bool> seen(kMaxBlocks + 1, false);
+    directory_.reserve(level1.size());
+    for (auto& entry : level1) {
+        if (entry.child < 1 || entry.child > kMaxBlocks || seen[entry.child])
+            fail("the index names block " + std::to_string(entry.child) + (entry.child >= 1 && entry.child <= kMaxBlocks
+                                                                                   ? " twice"
+                                                                                   : ", which no file has"));
+        seen[entry.child] = true;
+        if (entry.count < 1 || entry.count > perBlock_)
+            fail("the index counts " + std::to_string(entry.count) + " records in block " + std::to_string(entry.child) +
+                 ", which holds 1 to " + std::to_string(perBlock_));
+        if (static_cast<int>(entry.key.size()) != keyBytes_)
+            fail("the index holds keys of " + std::to_string(entry.key.size()) + " bytes where the table's take " +
+                 std::to_string(keyBytes_));
+        directory_.push_back({entry.child, entry.count, std::move(entry.key)});
+    }
+    if (directory_.empty() && storage_.header().numRecords != 0)
+        fail("the index lists no block but the header counts " + std::to_string(storage_.header().numRecords) +
+             " records");
+    directoryChanged();
+}
+
+BlockChain::Record BlockChain::record(std::size_t position)
+{
+    const Located at = locate(position);
+    Record r;
+    r.block = load(at.index);
+    r.data = r.block->data() + kBlockHeaderSize + static_cast<std::size_t>(at.offset) * recordSize_;
+    return r;
+}
+
+std::size_t BlockChain::lowerBound(const Probe& probe)
+{
+    return boundary(probe, false);
+}
+
+std::size_t BlockChain::upperBound(const Probe& probe)
+{
+    return boundary(probe, true);
+}
+
+std::size_t BlockChain::boundary(const Probe& probe, bool after)
+{
+    if (keyBytes_ == 0)
+        throw std::logic_error(what_ + ": a file without a key cannot be searched by key");
+    const auto before = [&](const char* record) {
+        const int c = probe(record);
+        return after ? c <= 0 : c < 0;
+    };
+    // The blocks whose first record comes before the boundary lead the directory; the boundary lies in the
+    // last of them or at the start of the next, which is the same position.
+    const auto past = std::partition_point(directory_.begin(), directory_.end(),
+                                           [&](const Entry& e) { return before(e.firstKey.data()); });
+    if (past == directory_.begin())
+        return 0;
+    const auto index = static_cast<std::size_t>(past - directory_.begin()) - 1;
+    const auto bytes = load(index);
+    const char* records = bytes->data() + kBlockHeaderSize;
+    int lo = 1, hi = directory_[index].count;  // the first record is before the boundary already
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (before(records + static_cast<std::size_t>(mid) * recordSize_))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return counts_.before(index) + static_cast<std::size_t>(lo);
+}
+
+void BlockChain::insertAt(std::size_t position, std::string_view record)
+{
+    if (static_cast<int>(record.size()) != recordSize_)
+        throw std::invalid_argument(what_ + ": a record of " + std::to_string(record.size()) + " bytes where records have " +
+                                    std::to_string(recordSize_));
+    if (position > size())
+        throw std::out_of_range(what_ + ": no position " + std::to_string(position) + " to insert at among " +
+                                std::to_string(size()) + " records");
+    Header& h = storage_.header();
+    if (directory_.empty()) {
+        // Behind whatever empty blocks the chain may keep.
+        const int number = storage_.allocateBlock();
+        addBlock(0, h.lastBlock, number, record);
+        h.numRecords = static_cast<std::uint32_t>(size());
+        return;
+    }
+    const Located at = position == size() ? Located{directory_.size() - 1, directory_.back().count} : locate(position);
+    const auto bytes = load(at.index);
+    const int count = directory_[at.index].count;
+    const std::size_t cut = static_cast<std::size_t>(at.offset) * recordSize_;
+    if (count < perBlock_) {
+        std::string block = *bytes;
+        char* records = block.data() + kBlockHeaderSize;
+        std::memmove(records + cut + recordSize_, records + cut, static_cast<std::size_t>(count) * recordSize_ - cut);
+        std::memcpy(records + cut, record.data(), record.size());
+        putCount(block, count + 1, recordSize_);
+        store(at.index, std::move(block));
+        setCount(at.index, count + 1);
+    } else if (at.index + 1 == directory_.size() && at.offset == count) {
+        const int number = storage_.allocateBlock();
+        addBlock(at.index + 1, directory_[at.index].number, number, record);
+    } else {
+        const int number = storage_.allocateBlock();
+        std::string all(bytes->data() + kBlockHeaderSize, cut);
+        all.append(record);
+        all.append(bytes->data() + kBlockHeaderSize + cut, static_cast<std::size_t>(count) * recordSize_ - cut);
+        const int keep = (count + 2) / 2;
+        const std::size_t kept = static_cast<std::size_t>(keep) * recordSize_;
+        const DataBlockHeader links = parseDataBlockHeader(bytes->data(), h, directory_[at.index].number, what_);
+        store(at.index, makeBlock(links.next, links.prev, std::string_view(all).substr(0, kept)));
+        setCount(at.index, keep);
+        addBlock(at.index + 1, directory_[at.index].number, number, std::string_view(all).substr(kept));
+    }
+    h.numRecords = static_cast<std::uint32_t>(size());
+}
+
+void BlockChain::erase(std::size_t position)
+{
+    const Located at = locate(position);
+    const auto bytes = load(at.index);
+    const int count = directory_[at.index].count;
+    if (count == 1) {
+        const int number = directory_[at.index].number;
+        const DataBlockHeader links = parseDataBlockHeader(bytes->data(), storage_.header(), number, what_);
+        unlink(links.next, links.prev);
+        storage_.freeBlock(number);
+        directory_.erase(directory_.begin() + static_cast<std::ptrdiff_t>(at.index));
+        directoryChanged();
+    } else {
+        std::string block = *bytes;
+        char* records = block.data() + kBlockHeaderSize;
+        const std::size_t cut = static_cast<std::size_t>(at.offset) * recordSize_;
+        const std::size_t end = static_cast<std::size_t>(count) * recordSize_;
+        std::memmove(records + cut, records + cut + recordSize_, end - cut - recordSize_);
+        std::memset(records + end - recordSize_, 0, recordSize_);
+        putCount(block, count - 1, recordSize_);
+        store(at.index, std::move(block));
+        setCount(at.index, count - 1);
+    }
+    storage_.header().numRecords = static_cast<std::uint32_t>(size());
+}
+
+void BlockChain::overwrite(std::size_t position, std::string_view record)
+{
+    if (static_cast<int>(record.size()) != recordSize_)
+        throw std::invalid_argument(what_ + ": a record of " + std::to_string(record.size()) + " bytes where records have " +
+                                    std::to_string(recordSize_));
+    const Located at = locate(position);
+    std::string block = *load(at.index);
+    std::memcpy(block.data() + kBlockHeaderSize + static_cast<std::size_t>(at.offset) * recordSize_, record.data(),
+                record.size());
+    store(at.index, std::move(block));
+}
+
+std::vector<TreeEntry> BlockChain::level1Entries() const
+{
+    std::vector<TreeEntry> entries;
+    entries.reserve(directory_.size());
+    for (const Entry& e : directory_)
+        entries.push_back({e.firstKey, e.number, e.count});
+    return entries;
+}
+
+BlockChain::Located BlockChain::locate(std::size_t position) const
+{
+    if (position >= size())
+        throw std::out_of_range(what_ + ": no record at position " + std::to_string(position) + " among " +
+                                std::to_string(size()));
+    const PrefixCounts::Place place = counts_.find(position);
+    return {place.index, static_cast<int>(position - place.start)};
+}
+
+std::shared_ptr<const std::string> BlockChain::load(std::size_t index)
+{
+    const Entry& e = directory_[index];
+    auto bytes = storage_.block(e.number);
+    if (static_cast<int>(bytes->size()) != blockSize_)
+        fail("block " + std::to_string(e.number) + " came as " + std::to_string(bytes->size()) + " bytes, not " +
+             std::to_string(blockSize_));
+    const DataBlockHeader b = parseDataBlockHeader(bytes->data(), storage_.header(), e.number, what_);
+    if (b.count != e.count)
+        fail("block " + std::to_string(e.number) + " holds " + std::to_string(b.count) +
+             " records where the index of its blocks counts " + std::to_string(e.count));
+    if (std::memcmp(bytes->data() + kBlockHeaderSize, e.firstKey.data(), e.firstKey.size()) != 0)
+        fail("block " + std::to_string(e.number) + " does not begin with the key the index of its blocks holds for it");
+    return bytes;
+}
+
+void BlockChain::setCount(std::size_t index, int count)
+{
+    counts_.add(index, count - directory_[index].count);
+    directory_[index].count = count;
+}
+
+void BlockChain::store(std::size_t index, std::string block)
+{
+    Entry& e = directory_[index];
+    e.firstKey.assign(block, kBlockHeaderSize, keyBytes_);
+    storage_.writeBlock(e.number, std::move(block));
+}
+
+// Block `number`, fresh from the storage, joins the chain after block `after` (0: at its front) holding
+// `records`, and the directory at `index`.
+void BlockChain::addBlock(std::size_t index, int after, int number, std::string_view records)
+{
+    Header& h = storage_.header();
+    int next = h.firstBlock;
+    if (after != 0)
+        next = relink(after, number, kKeep).next;
+    else
+        h.firstBlock = number;
+    storage_.writeBlock(number, makeBlock(next, after, records));
+    if (next != 0)
+        relink(next, kKeep, number);
+    else
+        h.lastBlock = number;
+    const int count = static_cast<int>(records.size()) / recordSize_;
+    directory_.insert(directory_.begin() + static_cast<std::ptrdiff_t>(index),
+                      {number, count, std::string(records.substr(0, keyBytes_))});
+    directoryChanged();
+}
+
+void BlockChain::unlink(int next, int prev)
+{
+    Header& h = storage_.header();
+    if (prev != 0)
+        relink(prev, next, kKeep);
+    else
+        h.firstBlock = next;
+    if (next != 0)
+        relink(next, kKeep, prev);
+    else
+        h.lastBlock = prev;
+}
+
+DataBlockHeader BlockChain::relink(int number, int next, int prev)
+{
+    std::string block = *storage_.block(number);
+    const DataBlockHeader was = parseDataBlockHeader(block.data(), storage_.header(), number, what_);
+    if (next != kKeep)
+        putLe16(block.data(), static_cast<std::uint16_t>(next));
+    if (prev != kKeep)
+        putLe16(block.data() + 2, static_cast<std::uint16_t>(prev));
+    storage_.writeBlock(number, std::move(block));
+    return was;
+}
+
+void BlockChain::directoryChanged()
+{
+    std::vector<int> counts;
+    counts.reserve(directory_.size());
+    for (const Entry& e : directory_)
+        counts.push_back(e.count);
+    counts_.assign(counts);
+}
+
+std::string BlockChain::makeBlock(int next, int prev, std::string_view records) const
+{
+    std::string block(static_cast<std::size_t>(blockSize_), '\0');
+    putLe16(block.data(), static_cast<std::uint16_t>(next));
+    putLe16(block.data() + 2, static_cast<std::uint16_t>(prev));
+    putCount(block, static_cast<int>(records.size()) / recordSize_, recordSize_);
+    std::memcpy(block.data() + kBlockHeaderSize, records.data(), records.size());
+    return block;
+}
+
+void BlockChain::requireKeyFits() const
+{
+    if (keyBytes_ < 0 || keyBytes_ > recordSize_)
+        throw std::invalid_argument(what_ + ": a key of " + std::to_string(keyBytes_) + " bytes does not fit records of " +
+                                    std::to_string(recordSize_));
+}
+
+void BlockChain::fail(const std::string& message) const
+{
+    throw FormatError(what_ + ": " + message);
+}
+
+} // namespace paradox

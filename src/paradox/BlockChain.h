@@ -1,0 +1,103 @@
+#pragma once
+// The records of one data file (a keyed or unkeyed .db, an index data file .Xnn/.XGn) as its chain of
+// blocks holds them, addressed by position 0..size()-1 in chain order, read and changed one block at a
+// time through a BlockStorage. A directory in memory holds one entry per non-empty block (its number, its
+// record count and, for a keyed file, the first `keyBytes` bytes of its first record), so that a position
+// or a key finds its block without reading any other: a look-up by key reads one block, a change reads
+// and writes the blocks it touches and their neighbours' links. The directory comes from the tree file's
+// level-1 entries (only the tree's blocks are read) or, for an unkeyed file or one without its tree, from
+// a walk of the chain.
+//
+// A full block splits: an append past the chain's last record opens a new block (as an appending table
+// fills its blocks one after the other); anywhere else the block's records are halved between it and a
+// new block linked after it. A block that an erase empties leaves the chain and goes back to the storage.
+// After every call the header's numRecords, firstBlock and lastBlock are right; fileBlocks and the free
+// list are the storage's. level1Entries() is what the tree file is written again from.
+//
+// Every block read is checked: a damaged block header, or a block whose count or first key disagrees
+// with the directory, is a FormatError naming the file.
+
+#include "BlockStorage.h"
+#include "DataBlocks.h"
+#include "IndexTree.h"
+#include "PrefixCounts.h"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace paradox {
+
+class BlockChain {
+public:
+    // A record's bytes, valid while this is held (it keeps its block alive, whatever the chain does next).
+    struct Record {
+        std::shared_ptr<const std::string> block;
+        const char* data = nullptr;
+    };
+    // Where a probe stands against a record: <0 when the record sorts before it, 0 when equal, >0 after.
+    // It reads no more than the record's first `keyBytes` bytes.
+    using Probe = std::function<int(const char* record)>;
+
+    // The directory from a walk of the chain (each block's header read once).
+    BlockChain(BlockStorage& storage, std::string what, int keyBytes);
+    // The directory from the tree file's level-1 entries (readLevel1Entries); no data block is read.
+    BlockChain(BlockStorage& storage, std::string what, int keyBytes, std::vector<TreeEntry> level1);
+
+    std::size_t size() const { return counts_.total(); }
+    // The number of non-empty blocks.
+    std::size_t blocks() const { return directory_.size(); }
+
+    // Throws std::out_of_range for a position at or past size().
+    Record record(std::size_t position);
+    // The first position whose record is not before the probe / is after it (size() when none is); for
+    // keyed files. Only the directory's first keys and one block are read.
+    std::size_t lowerBound(const Probe& probe);
+    std::size_t upperBound(const Probe& probe);
+
+    // `record` holds recordSize bytes (else std::invalid_argument). The caller keeps a keyed file's order.
+    void insertAt(std::size_t position, std::string_view record);  // position up to size()
+    void erase(std::size_t position);
+    void overwrite(std::size_t position, std::string_view record);
+
+    // One entry per non-empty block in chain order: its first key, number and count.
+    std::vector<TreeEntry> level1Entries() const;
+
+private:
+    struct Entry {
+        int number = 0;
+        int count = 0;
+        std::string firstKey;
+    };
+    struct Located {
+        std::size_t index;  // into the directory
+        int offset;         // of the record in its block
+    };
+
+    Located locate(std::size_t position) const;
+    std::shared_ptr<const std::string> load(std::size_t index);
+    std::size_t boundary(const Probe& probe, bool after);
+    void setCount(std::size_t index, int count);
+    void store(std::size_t index, std::string block);
+    void addBlock(std::size_t index, int after, int number, std::string_view records);
+    void unlink(int next, int prev);
+    DataBlockHeader relink(int number, int next, int prev);  // returns the links it replaced
+    void directoryChanged();
+    std::string makeBlock(int next, int prev, std::string_view records) const;
+    void requireKeyFits() const;
+    [[noreturn]] void fail(const std::string& message) const;
+
+    BlockStorage& storage_;
+    std::string what_;
+    int keyBytes_;
+    int recordSize_;
+    int blockSize_;
+    int perBlock_;
+    std::vector<Entry> directory_;
+    PrefixCounts counts_;
+};
+
+} // namespace paradox
