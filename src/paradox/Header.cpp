@@ -421,6 +421,8 @@ std::string readHeaderBytes(InputFile& file, const std::string& what)
     std::string bytes(std::min<std::uint64_t>(file.size(), std::max(headerSize, 0x78)), '\0');
     bytes.resize(file.readAt(0, bytes.size(), bytes.data()));
     return bytes;
+}
+
 void patchHeaderChain(std::string& bytes, const Header& h)
 {
     char* p = bytes.data();
