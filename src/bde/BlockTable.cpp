@@ -2,6 +2,8 @@
 
 #include "Errors.h"
 
+#include <QtGlobal>
+
 #include "paradox/BlobPointer.h"
 #include "paradox/BlobSpace.h"
 #include "paradox/CodePage.h"
@@ -51,6 +53,14 @@ std::vector<paradox::TreeEntry> level1Of(const fs::path& treeFile, const paradox
     return paradox::readLevel1Entries(in, header, treeFile.string());
 }
 
+// Puts a patch's writes into the bytes of the file it patches.
+void applyPatch(std::string& bytes, const paradox::FilePatch& patch)
+{
+    bytes.resize(static_cast<std::size_t>(patch.newSize), '\0');
+    for (const auto& w : patch.writes)
+        bytes.replace(static_cast<std::size_t>(w.offset), w.bytes.size(), w.bytes);
+}
+
 } // namespace
 
 bool isKeyedOnDisk(const fs::path& dbFile)
@@ -80,6 +90,10 @@ BlockTable::BlockTable(fs::path dbFile, const std::vector<std::uint32_t>& keys) 
     schema_.headerSize = h.headerSize;
     schema_.autoIncrement = h.autoIncrement;
     schema_.encryptionKey = h.encryptionKey;
+    {
+        paradox::InputFile in(dbFile_);
+        schema_.headerTemplate = paradox::readHeaderBytes(in, dbFile_.string()).substr(0, static_cast<std::size_t>(h.headerSize));
+    }
     for (int k = 0; k < schema_.keyFieldCount; ++k)
         keyBytes_ += schema_.fields[static_cast<std::size_t>(k)].storageSize();
 
@@ -101,7 +115,12 @@ BlockTable::BlockTable(fs::path dbFile, const std::vector<std::uint32_t>& keys) 
     openChains();
 }
 
-BlockTable::~BlockTable() = default;
+BlockTable::~BlockTable()
+{
+    for (const auto& index : indexes_)
+        if (index.isNew)
+            removeWorkFiles(index);
+}
 
 void BlockTable::readIndexes(const std::vector<fs::path>& family)
 {
@@ -135,11 +154,13 @@ void BlockTable::openIndex(Index& index)
         return;
     if (index.dataPath.empty() || index.treePath.empty())
         throw paradox::FormatError(dbFile_.string() + ": the files of index " + inQuotes(index.def.name) + " are missing");
+    const fs::path& data = index.isNew ? index.workData : index.dataPath;
+    const fs::path& tree = index.isNew ? index.workTree : index.treePath;
     index.layout = std::make_unique<paradox::IndexEntryLayout>(schema_, index.def);
-    index.file = std::make_unique<paradox::PagedFile>(index.dataPath);
-    index.treeHeader = readHeaderOf(index.treePath);
-    index.chain = std::make_unique<paradox::BlockChain>(*index.file, index.dataPath.string(), index.layout->keyBytes(),
-                                                        level1Of(index.treePath, index.treeHeader));
+    index.file = std::make_unique<paradox::PagedFile>(data);
+    index.treeHeader = readHeaderOf(tree);
+    index.chain = std::make_unique<paradox::BlockChain>(*index.file, data.string(), index.layout->keyBytes(),
+                                                        level1Of(tree, index.treeHeader));
     if (index.chain->size() != chain_->size())
         throw paradox::FormatError(index.dataPath.string() + ": the index holds " + std::to_string(index.chain->size()) +
                                    " entries for " + std::to_string(chain_->size()) + " rows: it is out of date");
@@ -399,11 +420,6 @@ void BlockTable::clear()
 
 void BlockTable::addIndex(const paradox::IndexDef& index, const fs::path& workFolder)
 {
-    if (dirty_ || !pending_.empty())
-        throw EngineError("Table " + inQuotes(name()) + ": an index is added only to a table without unsaved changes");
-    paradox::TableSchema with = schema_;
-    with.indexes.push_back(index);
-    const paradox::IndexFileNames names = paradox::freeIndexFiles(schema_, index, paradox::familyFiles(dbFile_));
     // The entries come from every row's record; blob values play no part in them.
     std::vector<paradox::Row> rows(chain_->size());
     for (std::size_t p = 0; p < rows.size(); ++p)
@@ -422,36 +438,67 @@ void BlockTable::addIndex(const paradox::IndexDef& index, const fs::path& workFo
                 throw KeyViolation("Key violation in table " + inQuotes(name()) + ": the unique index " +
                                    inQuotes(index.name) + " would hold a value twice");
     }
+    // Its files are made in the work folder and join the family at the commit; until then the index is
+    // kept up to date there like any other.
+    std::vector<fs::path> taken = paradox::familyFiles(dbFile_);
+    for (const auto& other : indexes_)
+        if (other.isNew)
+            taken.insert(taken.end(), {other.dataPath, other.treePath});
+    const paradox::IndexFileNames names = paradox::freeIndexFiles(schema_, index, taken);
+    Index added;
+    added.def = index;
+    added.isNew = true;
+    added.changed = true;
+    added.dataPath = familyMember(names.dataExtension);
+    added.treePath = familyMember(names.treeExtension);
+    added.workData = workFolder / ("new-" + name() + "." + names.dataExtension);
+    added.workTree = workFolder / ("new-" + name() + "." + names.treeExtension);
     std::vector<const paradox::Row*> stored;
     stored.reserve(rows.size());
     for (const auto& row : rows)
         stored.push_back(&row);
-    const fs::path dataTemp = workFolder / ("new." + names.dataExtension);
-    const fs::path treeTemp = workFolder / ("new." + names.treeExtension);
+    paradox::TableSchema with = schema_;
+    with.indexes.push_back(index);
     paradox::writeSecondaryIndex(with, db_->header(), stored,
                                  paradox::recordsPerBlock(schema_.blockSize, schema_.recordSize()), index, names,
-                                 dataTemp, treeTemp);
+                                 added.workData, added.workTree);
     rows.clear();
-    for (const auto& [temp, extension] : {std::pair{dataTemp, names.dataExtension}, std::pair{treeTemp, names.treeExtension}}) {
-        paradox::FilePatch patch = wholeFile(familyMember(extension), paradox::InputFile(temp).readAll());
-        patch.create = true;
-        pending_.push_back(std::move(patch));
-        fs::remove(temp);
-    }
+    openIndex(added);
+    schema_.indexes.push_back(index);
+    indexes_.push_back(std::move(added));
+    indexesChanged_ = true;
+    dirty_ = true;
 }
 
 void BlockTable::dropIndex(const std::string& indexName)
 {
-    if (dirty_ || !pending_.empty())
-        throw EngineError("Table " + inQuotes(name()) + ": an index is dropped only from a table without unsaved changes");
     const auto at = schema_.indexPosition(indexName);
     if (!at)
         throw EngineError("Table " + inQuotes(name()) + " has no index named " + inQuotes(indexName));
-    for (const fs::path& file : {indexes_[*at].dataPath, indexes_[*at].treePath}) {
-        paradox::FilePatch patch;
-        patch.file = file;
-        patch.remove = true;
-        pending_.push_back(std::move(patch));
+    Index& index = indexes_[static_cast<std::size_t>(*at)];
+    if (index.isNew) {
+        removeWorkFiles(index);
+    } else {
+        for (const fs::path& file : {index.dataPath, index.treePath}) {
+            paradox::FilePatch patch;
+            patch.file = file;
+            patch.remove = true;
+            dropped_.push_back(std::move(patch));
+        }
+    }
+    indexes_.erase(indexes_.begin() + *at);
+    schema_.indexes.erase(schema_.indexes.begin() + *at);
+    indexesChanged_ = true;
+    dirty_ = true;
+}
+
+void BlockTable::removeWorkFiles(const Index& index) noexcept
+{
+    for (const fs::path& file : {index.workData, index.workTree}) {
+        std::error_code ec;
+        fs::remove(file, ec);
+        if (ec)
+            qWarning("Table engine: could not remove the work file %s: %s", file.string().c_str(), ec.message().c_str());
     }
 }
 
@@ -480,7 +527,7 @@ paradox::FilePatch BlockTable::wholeFile(const fs::path& path, std::string bytes
 
 std::vector<paradox::FilePatch> BlockTable::patches()
 {
-    std::vector<paradox::FilePatch> out = pending_;
+    std::vector<paradox::FilePatch> out = dropped_;
     if (!dirty_)
         return out;
     db_->header().autoIncrement = schema_.autoIncrement;
@@ -497,8 +544,18 @@ std::vector<paradox::FilePatch> BlockTable::patches()
     for (auto& index : indexes_) {
         if (!index.changed || !index.chain)
             continue;
-        for (auto& p : index.file->patches())
-            out.push_back(std::move(p));
+        if (index.isNew) {
+            // The work file as the changes leave it, whole, as the new member of the family.
+            std::string bytes = paradox::InputFile(index.workData).readAll();
+            for (const auto& p : index.file->patches())
+                applyPatch(bytes, p);
+            paradox::FilePatch created = wholeFile(index.dataPath, std::move(bytes));
+            created.create = true;
+            out.push_back(std::move(created));
+        } else {
+            for (auto& p : index.file->patches())
+                out.push_back(std::move(p));
+        }
         const auto& fields = index.layout->fields();
         const std::vector<paradox::FieldDef> treeFields(fields.begin(), fields.end() - 1);
         out.push_back(wholeFile(index.treePath,
@@ -506,43 +563,52 @@ std::vector<paradox::FilePatch> BlockTable::patches()
                                                        schema_.version, index.treeHeader.blockSize,
                                                        index.treeHeader.sortOrderCode, index.treeHeader.tableName,
                                                        index.def.plainTree ? 0 : schema_.encryptionKey)));
+        out.back().create = index.isNew;
     }
     return out;
 }
 
-void BlockTable::committed()
+bool BlockTable::committed()
 {
-    if (!pending_.empty()) {
-        // Index files came or went: the definitions are read again from the files.
-        pending_.clear();
-        readIndexes(paradox::familyFiles(dbFile_));
-        codec_ = std::make_unique<paradox::RecordCodec>(schema_);
-        primary_ = std::make_unique<PrimaryBlockOrder>(*this);
-    }
     db_->committed();
     if (blobs_)
         blobs_->committed();
-    for (auto& index : indexes_) {
-        if (index.file)
-            index.file->committed();
-        index.changed = false;
-    }
     pxHeader_ = readHeaderOf(pxFile_);
-    for (auto& index : indexes_)
-        if (index.chain)
-            index.treeHeader = readHeaderOf(index.treePath);
     dirty_ = false;
+    dropped_.clear();
+    if (indexesChanged_) {
+        // Index files came or went: the definitions are read again from the family, the entries when used.
+        for (const auto& index : indexes_)
+            if (index.isNew)
+                removeWorkFiles(index);
+        readIndexes(paradox::familyFiles(dbFile_));
+        indexesChanged_ = false;
+        return true;
+    }
+    for (auto& index : indexes_) {
+        if (!index.file)
+            continue;
+        index.file->committed();
+        index.changed = false;
+        index.treeHeader = readHeaderOf(index.treePath);
+    }
+    return false;
 }
 
 void BlockTable::discard()
 {
-    pending_.clear();
     db_->discard();
     if (blobs_)
         blobs_->discard();
     schema_.autoIncrement = db_->header().autoIncrement;
     held_.clear();
     idByKey_.clear();
+    for (const auto& index : indexes_)
+        if (index.isNew)
+            removeWorkFiles(index);
+    dropped_.clear();
+    readIndexes(paradox::familyFiles(dbFile_));
+    indexesChanged_ = false;
     openChains();
     dirty_ = false;
 }

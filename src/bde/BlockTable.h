@@ -74,14 +74,18 @@ public:
 
     // Ends every row (their ids stay, not live); the blocks go back to the files' free lists.
     void clear();
-    // Adding and dropping an index take effect at the next commit, which writes or removes its files; they
-    // need a table without other changes. `workFolder` takes the new files until then.
+    // An index added is used at once; its files are made in `workFolder` and join the family at the commit
+    // (which raises KeyViolation, adding nothing, when a unique index meets a repeated value). An index
+    // dropped goes at once; its files go at the commit.
     void addIndex(const paradox::IndexDef& index, const std::filesystem::path& workFolder);
     void dropIndex(const std::string& indexName);
 
-    bool dirty() const { return dirty_ || !pending_.empty(); }
+    bool dirty() const { return dirty_; }
     std::vector<paradox::FilePatch> patches();
-    void committed();
+    // After the patches reached the disk; true when indexes came or went (their order in schema().indexes
+    // is then the family's, read again).
+    bool committed();
+    // Drops every change since the last commit, and every row handed out (their ids end).
     void discard();
 
 private:
@@ -101,6 +105,8 @@ private:
         std::unique_ptr<paradox::BlockChain> chain;
         std::unique_ptr<IndexBlockOrder> order;
         bool changed = false;
+        bool isNew = false;                               // added since the last commit: its files are work files
+        std::filesystem::path workData, workTree;
     };
 
     void readIndexes(const std::vector<std::filesystem::path>& family);
@@ -124,6 +130,7 @@ private:
     void changed();
     paradox::FilePatch wholeFile(const std::filesystem::path& path, std::string bytes) const;
     std::filesystem::path familyMember(std::string extension) const;
+    void removeWorkFiles(const Index& index) noexcept;
 
     std::filesystem::path dbFile_;
     std::filesystem::path pxFile_, mbFile_;
@@ -139,7 +146,8 @@ private:
     std::vector<Held> held_;
     std::unordered_map<std::string, RowId> idByKey_;
     std::size_t live_ = 0;
-    std::vector<paradox::FilePatch> pending_;  // index files to create or remove
+    std::vector<paradox::FilePatch> dropped_;  // the files of indexes dropped since the last commit
+    bool indexesChanged_ = false;
     bool dirty_ = false;
 };
 

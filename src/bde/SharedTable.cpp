@@ -5,6 +5,7 @@
 #include "FamilySwitch.h"
 #include "Session.h"
 
+#include "paradox/BlockCache.h"
 #include "paradox/NoCase.h"
 
 #include <algorithm>
@@ -45,6 +46,10 @@ void SharedTable::load()
     std::error_code ec;
     if (!fs::is_regular_file(dbFile_, ec))
         throw EngineError("Table does not exist: " + inQuotes(dbFile_.string()));
+    // Blocks cached from an earlier reading of these files may be stale: whoever changed the files since
+    // did not change them through this cache.
+    for (const auto& file : paradox::familyFiles(dbFile_))
+        paradox::BlockCache::process().forget(file.string());
     if (isKeyedOnDisk(dbFile_)) {
         image_ = paradox::TableImage{};
         blocks_ = std::make_unique<BlockTable>(dbFile_, Session::instance().tableKeys());

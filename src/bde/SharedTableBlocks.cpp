@@ -34,46 +34,23 @@ void SharedTable::saveBlocks()
 
 void SharedTable::afterBlockCommit()
 {
-    blocks_->committed();
+    if (blocks_->committed())
+        ++schemaVersion_;  // the indexes were read again from the family, in its order
     afterCommit();
 }
 
 void SharedTable::addIndexByBlocks(const paradox::IndexDef& index)
 {
-    if (inTransaction_)
-        throw EngineError("Cannot add an index to table " + inQuotes(name()) + " inside a transaction");
-    save();  // the index files are written by a commit of their own
     blocks_->addIndex(index, engineFolder(dbFile_));
-    dirty_ = true;
-    try {
-        save();
-    } catch (...) {
-        blocks_->discard();  // the other changes were saved above: only the index is lost
-        ++generation_;
-        dirty_ = false;
-        throw;
-    }
     ++schemaVersion_;
-    ++changeCount_;
+    changed();
 }
 
 void SharedTable::dropIndexByBlocks(const std::string& indexName)
 {
-    if (inTransaction_)
-        throw EngineError("Cannot drop an index of table " + inQuotes(name()) + " inside a transaction");
-    save();
     blocks_->dropIndex(indexName);
-    dirty_ = true;
-    try {
-        save();
-    } catch (...) {
-        blocks_->discard();
-        ++generation_;
-        dirty_ = false;
-        throw;
-    }
     ++schemaVersion_;
-    ++changeCount_;
+    changed();
 }
 
 std::vector<paradox::FilePatch> SharedTable::imagePatches()

@@ -85,6 +85,11 @@ BlockChain::Record BlockChain::record(std::size_t position)
     return r;
 }
 
+int BlockChain::blockNumberAt(std::size_t position) const
+{
+    return directory_[locate(position).index].number;
+}
+
 std::size_t BlockChain::lowerBound(const Probe& probe)
 {
     return boundary(probe, false);

@@ -53,6 +53,8 @@ public:
 
     // Throws std::out_of_range for a position at or past size().
     Record record(std::size_t position);
+    // The number of the block that holds the record at `position` (below size()); no block is read.
+    int blockNumberAt(std::size_t position) const;
     // The first position whose record is not before the probe / is after it (size() when none is); for
     // keyed files. Only the directory's first keys and one block are read.
     std::size_t lowerBound(const Probe& probe);
