@@ -9,6 +9,7 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -24,7 +25,7 @@ fs::path ownJournal(const fs::path& dbFile)
 
 fs::path noteOf(const fs::path& dbFile)
 {
-    return engineFolder(dbFile) / (dbFile.filename().string() + ".transaction");
+    return engineFolder(dbFile) / (dbFile.filename().string() + ".in-commit");
 }
 
 struct Note {
@@ -84,16 +85,19 @@ std::string transactionId()
 
 } // namespace
 
-void commitBlocks(const std::vector<fs::path>& dbFiles, const std::vector<paradox::FilePatch>& patches)
+void commitBlocks(const std::vector<fs::path>& dbFiles, const std::vector<paradox::FilePatch>& patches, bool& committed)
 {
+    committed = false;
     if (dbFiles.empty())
         return;
     const bool sync = durable(dbFiles);
     if (dbFiles.size() == 1) {
         const fs::path journal = ownJournal(dbFiles.front());
         try {
-            BlockJournal::commit(journal, patches, sync);
+            BlockJournal::commit(journal, patches, sync, &committed);
         } catch (const std::exception&) {
+            if (committed)
+                throw;
             try {
                 BlockJournal::recover(journal);
             } catch (const std::exception& e) {
@@ -117,8 +121,16 @@ void commitBlocks(const std::vector<fs::path>& dbFiles, const std::vector<parado
         if (sync)
             for (const auto& m : members)
                 fileOps().syncFolder(engineFolder(m));
-        BlockJournal::commit(note.journal, patches, sync);
+        BlockJournal::commit(note.journal, patches, sync, &committed);
     } catch (const std::exception&) {
+        if (committed) {
+            try {
+                removeNotes(members, sync);
+            } catch (const std::exception& e) {
+                qWarning("Table engine: a transaction's notes stay until the tables' next open: %s", e.what());
+            }
+            throw;
+        }
         try {
             BlockJournal::recover(note.journal);
             removeNotes(members, sync);
@@ -136,7 +148,13 @@ void commitBlocks(const std::vector<fs::path>& dbFiles, const std::vector<parado
     }
 }
 
-void recoverBlockCommits(const fs::path& dbFile, TableLock& lock)
+bool hasUnfinishedBlockCommit(const fs::path& dbFile)
+{
+    std::error_code ec;
+    return fs::exists(ownJournal(dbFile), ec) || fs::exists(noteOf(dbFile), ec);
+}
+
+void recoverBlockCommits(const fs::path& dbFile, TableLock& lock, bool guardHeld)
 {
     const fs::path journal = ownJournal(dbFile);
     const fs::path note = noteOf(dbFile);
@@ -145,7 +163,9 @@ void recoverBlockCommits(const fs::path& dbFile, TableLock& lock)
         return;
     const std::string table = dbFile.filename().string();
     try {
-        auto guard = lock.guardForWriting(table);
+        std::optional<TableLock::Guard> guard;
+        if (!guardHeld)
+            guard.emplace(lock.guardForWriting(table));
         if (fs::exists(journal, ec))
             BlockJournal::recover(journal);
         if (!fs::exists(note, ec))

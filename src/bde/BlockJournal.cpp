@@ -91,7 +91,8 @@ void syncFolders(const std::set<fs::path>& folders)
 
 } // namespace
 
-void BlockJournal::commit(const fs::path& journal, const std::vector<paradox::FilePatch>& patches, bool sync)
+void BlockJournal::commit(const fs::path& journal, const std::vector<paradox::FilePatch>& patches, bool sync,
+                          bool* committed)
 {
     checkPatches(patches);
     if (isThere(journal))
@@ -135,6 +136,8 @@ void BlockJournal::commit(const fs::path& journal, const std::vector<paradox::Fi
     }
 
     ops.remove(journal);
+    if (committed)
+        *committed = true;
     if (sync)
         ops.syncFolder(journalFolder);
 }

@@ -35,7 +35,10 @@ public:
     // recovered), or a file to write that is missing and not to be created, raises std::runtime_error
     // before anything is done; malformed patches (one file twice, a write past the new size, a removal
     // with writes) raise std::invalid_argument.
-    static void commit(const std::filesystem::path& journal, const std::vector<paradox::FilePatch>& patches, bool sync);
+    // `committed`, when given, is set once the journal is removed: a failure after that (syncing its folder)
+    // leaves the files new.
+    static void commit(const std::filesystem::path& journal, const std::vector<paradox::FilePatch>& patches, bool sync,
+                       bool* committed = nullptr);
     // Returns whether a whole journal was rolled back. A journal whose checksum holds but whose contents
     // make no sense raises std::runtime_error and stays in place; so does a failed file operation.
     static bool recover(const std::filesystem::path& journal);

@@ -323,6 +323,11 @@ void SharedTable::save()
 
 void SharedTable::prepareSave()
 {
+    if (blocks_) {
+        recoverBlockCommits(dbFile_, *lock_, true);
+        if (hasUnfinishedBlockCommit(dbFile_))
+            throw SaveError("Could not save table " + inQuotes(dbFile_.string()) + ": an earlier save could not be put back");
+    }
     try {
         if (hasInterruptedSave(dbFile_))
             recoverFamily(dbFile_);

@@ -101,6 +101,7 @@ public:
     // (old files it lacks removed). afterCommit() follows the commit.
     std::vector<paradox::FilePatch> imagePatches();
     void afterBlockCommit();
+    void afterFailedBlockCommit();
     void joinTransaction() { inTransaction_ = true; }
     void leaveTransaction() { inTransaction_ = false; }
     bool inTransaction() const { return inTransaction_; }

@@ -23,10 +23,15 @@ void SharedTable::saveBlocks()
 {
     auto guard = lock_->guardForWriting(name());
     prepareSave();
+    bool committed = false;
     try {
-        commitBlocks({dbFile_}, blocks_->patches());
+        commitBlocks({dbFile_}, blocks_->patches(), committed);
     } catch (const std::exception& e) {
-        // The files are as the last commit left them; the changes stay here for another save or a rollback.
+        if (committed) {
+            afterBlockCommit();
+            throw SaveError("Table " + inQuotes(dbFile_.string()) + " was saved, but the disk did not confirm it: " + e.what());
+        }
+        afterFailedBlockCommit();
         throw SaveError("Could not save table " + inQuotes(dbFile_.string()) + ": " + e.what());
     }
     afterBlockCommit();
@@ -37,6 +42,16 @@ void SharedTable::afterBlockCommit()
     if (blocks_->committed())
         ++schemaVersion_;  // the indexes were read again from the family, in its order
     afterCommit();
+}
+
+void SharedTable::afterFailedBlockCommit()
+{
+    // The files were put back as the last commit left them: what this image last saw, so they are its own
+    // again. The changes stay here for another commit or a rollback.
+    if (!hasUnfinishedBlockCommit(dbFile_)) {
+        fingerprint_ = fingerprint(dbFile_);
+        diskIsOursAfterRecovery_ = false;
+    }
 }
 
 void SharedTable::addIndexByBlocks(const paradox::IndexDef& index)

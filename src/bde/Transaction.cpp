@@ -120,11 +120,25 @@ void Transaction::commitByBlocks(const std::vector<SharedTable*>& tables)
         for (auto& p : t->byBlocks() ? t->blockPatches() : t->imagePatches())
             patches.push_back(std::move(p));
     }
+    bool committed = false;
     try {
-        commitBlocks(files, patches);
+        commitBlocks(files, patches, committed);
     } catch (const std::exception& e) {
-        throw SaveError(std::string("Could not commit the transaction over ") + std::to_string(tables.size()) +
-                        " tables: " + e.what());
+        if (!committed) {
+            for (SharedTable* t : tables)
+                if (t->byBlocks())
+                    t->afterFailedBlockCommit();
+            throw SaveError(std::string("Could not commit the transaction over ") + std::to_string(tables.size()) +
+                            " tables: " + e.what());
+        }
+        for (SharedTable* t : tables)
+            if (t->byBlocks())
+                t->afterBlockCommit();
+            else
+                t->afterCommit();
+        end();
+        throw SaveError(std::string("The transaction over ") + std::to_string(tables.size()) +
+                        " tables was committed, but the disk did not confirm it: " + e.what());
     }
     std::string counterFailure;
     for (SharedTable* t : tables) {

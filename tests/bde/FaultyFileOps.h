@@ -28,7 +28,9 @@ public:
 
     int steps = 0;
     bool crashed = false;
-    bool committed = false;       // the journal (a save's or a transaction's) was renamed into place
+    // The commit point was passed: a family switch's journal renamed into place, or a block commit's rollback
+    // journal removed before any failure (after one, a removal is the commit putting the files back).
+    bool committed = false;
     std::vector<std::string> log;
 
     std::vector<fs::path> writeTable(const paradox::TableImage& image, const fs::path& dbFile) override
@@ -62,7 +64,12 @@ public:
         if (to.extension() == ".journal" || to.extension() == ".transaction")
             committed = true;
     }
-    void remove(const fs::path& f) override { run("remove", f, [&] { real.remove(f); }); }
+    void remove(const fs::path& f) override
+    {
+        run("remove", f, [&] { real.remove(f); });
+        if (f.extension() == ".rollback" && !failed)
+            committed = true;
+    }
     void createFolder(const fs::path& f) override { run("createFolder", f, [&] { real.createFolder(f); }); }
     void removeFolder(const fs::path& f) override { run("removeFolder", f, [&] { real.removeFolder(f); }); }
 
@@ -82,6 +89,7 @@ private:
     }
     [[noreturn]] void fail(const fs::path& path)
     {
+        failed = true;
         throw std::system_error(failErrno, std::generic_category(), "injected failure on \"" + path.string() + "\"");
     }
     template <typename F>
@@ -93,6 +101,7 @@ private:
         f();
     }
 
+    bool failed = false;
     bde::PosixFileOps real;
 };
 
