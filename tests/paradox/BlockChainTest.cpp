@@ -176,9 +176,9 @@ TEST(BlockChain, RandomInsertsErasesAndOverwritesAgreeWithAModelWhileBlocksSplit
                 k = static_cast<int>(below(static_cast<std::size_t>(c.keyRange)));
                 key = shortKey(k);
                 lo = std::lower_bound(model.begin(), model.end(), key,
-                                      [&](const std::string& r, const std::string& k) { return keyAt(r) < k; });
+                                      [&](const std::string& r, const std::string& wanted) { return keyAt(r) < wanted; });
                 hi = std::upper_bound(model.begin(), model.end(), key,
-                                      [&](const std::string& k, const std::string& r) { return k < keyAt(r); });
+                                      [&](const std::string& wanted, const std::string& r) { return wanted < keyAt(r); });
             } while (!c.equalKeys && lo != hi);
             const auto probe = probeFor(key);
             ASSERT_EQ(chain->lowerBound(probe), static_cast<std::size_t>(lo - model.begin())) << key;
