@@ -365,8 +365,9 @@ TEST(BlockChain, ATableChangedThroughItsPrimaryIndexReadsBackHereAndInPxlibWithO
             continue;
         EXPECT_EQ(runPxlib("read " + quoted(db)), expected);
         // pxlib finds records through an index of two levels at most.
-        if (c.levels <= 2)
+        if (c.levels <= 2) {
             EXPECT_EQ(runPxlib("read " + quoted(db) + " " + quoted(px)), expected);
+        }
     }
 }
 
