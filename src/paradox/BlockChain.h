@@ -12,7 +12,8 @@
 // fills its blocks one after the other); anywhere else the block's records are halved between it and a
 // new block linked after it. A block that an erase empties leaves the chain and goes back to the storage.
 // After every call the header's numRecords, firstBlock and lastBlock are right; fileBlocks and the free
-// list are the storage's. level1Entries() is what the tree file is written again from.
+// list are the storage's. level1Entries() is what the tree file is written again from. The directory
+// trusts that nothing but this chain changes the storage's blocks while it lives.
 //
 // Every block read is checked: a damaged block header, or a block whose count or first key disagrees
 // with the directory, is a FormatError naming the file.

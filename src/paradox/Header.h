@@ -3,9 +3,9 @@
 // which carry field names) and .px and .Ynn/.YGn files ("index" headers, which do not). This is the one
 // place that knows the header's byte layout: parseHeader reads it into a Header, checking every count and
 // length against the bytes it has (anything out of bounds or self-contradictory is a FormatError);
-// buildHeader writes a Header out, sized by requiredHeaderSize when asked; patchHeaderCounts and
-// setHeaderKey rewrite the counts and the key of existing header bytes, keeping every other byte;
-// readHeaderBytes reads no more of a file than its header.
+// buildHeader writes a Header out, sized by requiredHeaderSize when asked; patchHeaderCounts,
+// patchHeaderChain and setHeaderKey rewrite the counts, the chain's ends and the key of existing header
+// bytes, keeping every other byte; readHeaderBytes reads no more of a file than its header.
 
 #include "Schema.h"
 

@@ -25,7 +25,6 @@ public:
             total_ += c;
     }
 
-    std::size_t size() const { return tree_.empty() ? 0 : tree_.size() - 1; }
     std::uint64_t total() const { return total_; }
 
     void add(std::size_t index, int delta)

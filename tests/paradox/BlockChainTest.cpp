@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 
@@ -175,9 +176,9 @@ TEST(BlockChain, RandomInsertsErasesAndOverwritesAgreeWithAModelWhileBlocksSplit
                 k = static_cast<int>(below(static_cast<std::size_t>(c.keyRange)));
                 key = shortKey(k);
                 lo = std::lower_bound(model.begin(), model.end(), key,
-                                      [&](const std::string& r, const std::string& k) { return keyAt(r) < k; });
+                                      [&](const std::string& r, const std::string& wanted) { return keyAt(r) < wanted; });
                 hi = std::upper_bound(model.begin(), model.end(), key,
-                                      [&](const std::string& k, const std::string& r) { return k < keyAt(r); });
+                                      [&](const std::string& wanted, const std::string& r) { return wanted < keyAt(r); });
             } while (!c.equalKeys && lo != hi);
             const auto probe = probeFor(key);
             ASSERT_EQ(chain->lowerBound(probe), static_cast<std::size_t>(lo - model.begin())) << key;
@@ -253,5 +254,222 @@ TEST(BlockChain, RandomInsertsErasesAndOverwritesAgreeWithAModelWhileBlocksSplit
         BlockChain fresh(storage, "t.db", keyBytes);
         EXPECT_EQ(fresh.size(), model.size());
         EXPECT_EQ(fresh.blocks(), chain->blocks());
+    }
+}
+
+namespace {
+
+std::string quoted(const std::filesystem::path& p)
+{
+    return "'" + p.string() + "'";
+}
+
+// A keyed table of `rows` names (even numbers, so that odd ones can come in between), Id = number * 3.
+void writeNames(const std::filesystem::path& db, int rows)
+{
+    TableImage image;
+    image.schema = namesSchema();
+    for (int i = 0; i < rows; ++i)
+        image.rows.push_back(Row{nameRecord(image.schema, 2 * i, 6 * i), {}});
+    writeTable(image, db);
+}
+
+} // namespace
+
+TEST(BlockChain, ATableChangedThroughItsPrimaryIndexReadsBackHereAndInPxlibWithOneTwoAndThreeLevels)
+{
+    const struct {
+        int rows;
+        int changes;
+        int levels;
+    } cases[] = {{20, 30, 1}, {250, 200, 2}, {900, 400, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.levels) + " levels");
+        TempDir dir;
+        const TableSchema s = namesSchema();
+        const auto db = dir / "names.db", px = dir / "names.px";
+        writeNames(db, c.rows);
+        std::map<int, int> model;  // name number -> Id
+        for (int i = 0; i < c.rows; ++i)
+            model[2 * i] = 6 * i;
+
+        const std::vector<TreeEntry> level1 = treeEntriesOf(px);
+        MemoryBlockStorage storage(readBytes(db), db.string());
+        BlockChain chain(storage, db.string(), kNameKey, level1);
+        {
+            // The tree's level-1 entries, read from the root down, are the chain's blocks.
+            BlockChain walked(storage, db.string(), kNameKey);
+            const std::vector<TreeEntry> chained = walked.level1Entries();
+            ASSERT_EQ(level1.size(), chained.size());
+            for (std::size_t i = 0; i < level1.size(); ++i) {
+                EXPECT_EQ(level1[i].child, chained[i].child);
+                EXPECT_EQ(level1[i].count, chained[i].count);
+                EXPECT_EQ(level1[i].key, chained[i].key);
+            }
+        }
+
+        std::mt19937 random(c.levels);
+        const auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+        const auto positionOf = [&](int number) {
+            return static_cast<std::size_t>(std::distance(model.begin(), model.find(number)));
+        };
+        // The first block emptied and gone, so that the chain no longer starts where the writer started it.
+        for (int i = 0; i < level1.front().count; ++i) {
+            chain.erase(0);
+            model.erase(model.begin());
+        }
+        for (int step = 0; step < c.changes; ++step) {
+            const int pick = below(10);
+            if (pick < 6) {
+                int number = 0;
+                do
+                    number = below(2 * c.rows + 50);
+                while (model.count(number) != 0);
+                Row key = emptyRow(s);
+                setField(s, key, 0, Value::text(nameOf(number)));
+                const std::size_t at = chain.lowerBound(probeFor(key.record.substr(0, kNameKey)));
+                model[number] = 1000000 + step;
+                ASSERT_EQ(at, positionOf(number));
+                chain.insertAt(at, nameRecord(s, number, model[number]));
+            } else {
+                auto it = std::next(model.begin(), below(static_cast<int>(model.size())));
+                const std::size_t at = positionOf(it->first);
+                if (pick < 9) {
+                    chain.erase(at);
+                    model.erase(it);
+                } else {
+                    it->second = 2000000 + step;
+                    chain.overwrite(at, nameRecord(s, it->first, it->second));
+                }
+            }
+        }
+
+        // Saved: the data file's blocks and header, and the tree written again over the chain's blocks.
+        writeBytes(db, storage.fileBytes());
+        const Header old = parseHeader(readBytes(px), px.string());
+        writeBytes(px, treeFileBytes(FileType::PrimaryIndex, {s.fields[0]}, chain.level1Entries(), old.version,
+                                     old.blockSize, old.sortOrderCode, old.tableName));
+        ASSERT_EQ(readBytes(px)[0x20], c.levels);
+        ASSERT_NE(parseHeader(readBytes(db), db.string()).firstBlock, 1);
+
+        std::string expected;
+        for (const auto& [number, id] : model)
+            expected += nameOf(number) + "|" + std::to_string(id) + "\n";
+        // Our reader checks the tree against the chain and the records' key order on the way.
+        const TableImage table = readTable(db);
+        std::string got;
+        for (const Row& row : table.rows)
+            got += getField(s, row, 0).asText() + "|" + std::to_string(getField(s, row, 1).asInteger()) + "\n";
+        EXPECT_EQ(got, expected);
+        if (!havePxlib())
+            continue;
+        EXPECT_EQ(runPxlib("read " + quoted(db)), expected);
+        // pxlib finds records through an index of two levels at most.
+        if (c.levels <= 2) {
+            EXPECT_EQ(runPxlib("read " + quoted(db) + " " + quoted(px)), expected);
+        }
+    }
+}
+
+TEST(BlockChain, ALookUpByKeyAmongHundredsOfBlocksReadsOneBlockAndAChangeOnlyTheBlocksItTouches)
+{
+    TempDir dir;
+    const TableSchema s = namesSchema();
+    const auto db = dir / "names.db";
+    writeNames(db, 3000);  // 334 full blocks
+    MemoryBlockStorage storage(readBytes(db), db.string());
+    BlockChain chain(storage, db.string(), kNameKey, treeEntriesOf(dir / "names.px"));
+    ASSERT_EQ(chain.blocks(), 334u);
+    EXPECT_EQ(storage.reads(), 0) << "opening reads no data block";
+
+    const struct {
+        int number;
+        std::size_t lower, upper;
+    } lookUps[] = {{-1, 0, 0}, {0, 0, 1}, {2999, 1500, 1500}, {3000, 1500, 1501}, {5998, 2999, 3000}, {7000, 3000, 3000}};
+    for (const auto& l : lookUps) {
+        SCOPED_TRACE(l.number);
+        Row key = emptyRow(s);
+        if (l.number >= 0)
+            setField(s, key, 0, Value::text(nameOf(l.number)));
+        const auto probe = probeFor(key.record.substr(0, kNameKey));
+        int before = storage.reads();
+        EXPECT_EQ(chain.lowerBound(probe), l.lower);
+        EXPECT_LE(storage.reads() - before, 1);
+        before = storage.reads();
+        EXPECT_EQ(chain.upperBound(probe), l.upper);
+        EXPECT_LE(storage.reads() - before, 1);
+    }
+    int before = storage.reads();
+    EXPECT_EQ(getField(s, Row{std::string(chain.record(1234).data, s.recordSize()), {}}, 1).asInteger(), 1234 * 6);
+    EXPECT_EQ(storage.reads() - before, 1);
+
+    // An insert into a full block in the middle splits it: only that block (for the look-up, the records
+    // and its link to the new block) and its successor (for its link back) are read.
+    Row key = emptyRow(s);
+    setField(s, key, 0, Value::text(nameOf(2001)));
+    before = storage.reads();
+    const std::size_t at = chain.lowerBound(probeFor(key.record.substr(0, kNameKey)));
+    chain.insertAt(at, nameRecord(s, 2001, 1));
+    EXPECT_EQ(chain.blocks(), 335u);
+    EXPECT_LE(storage.reads() - before, 4);
+    before = storage.reads();
+    chain.erase(at);
+    EXPECT_LE(storage.reads() - before, 1);
+
+    // A record handed out stays as it was while it is held, whatever the chain does to its block.
+    const BlockChain::Record held = chain.record(0);
+    chain.overwrite(0, nameRecord(s, 0, 77));
+    chain.insertAt(1, nameRecord(s, 1, 78));
+    EXPECT_EQ(getField(s, Row{std::string(held.data, s.recordSize()), {}}, 1).asInteger(), 0);
+    EXPECT_EQ(getField(s, Row{std::string(chain.record(0).data, s.recordSize()), {}}, 1).asInteger(), 77);
+}
+
+TEST(BlockChain, ADamagedBlockOrAnIndexAtOddsWithItsBlocksIsAFormatErrorNamingTheFile)
+{
+    TempDir dir;
+    const auto db = dir / "names.db";
+    writeNames(db, 60);  // seven blocks, nine records each but the last
+    const std::string intact = readBytes(db);
+    const Header h = parseHeader(intact, db.string());
+    const std::size_t block3 = static_cast<std::size_t>(h.headerSize) + 2 * static_cast<std::size_t>(h.blockSize);
+    const auto overfill = [&](std::string& bytes, std::vector<TreeEntry>&) {
+        const int tooMany = recordsPerBlock(h.blockSize, h.recordSize) * h.recordSize;  // one record past the last
+        bytes[block3 + 4] = static_cast<char>(tooMany & 0xFF);
+        bytes[block3 + 5] = static_cast<char>(tooMany >> 8);
+    };
+    const struct {
+        const char* name;
+        std::function<void(std::string& bytes, std::vector<TreeEntry>& level1)> damage;
+        bool walk;              // the directory from a walk of the chain, else from the tree
+        const char* expected;   // in the message
+    } cases[] = {
+        {"a block claiming more records than a block holds, met on the walk", overfill, true, "block 3 claims 10"},
+        {"the same block met through the tree", overfill, false, "block 3 claims 10"},
+        {"the tree counting fewer records than the block holds",
+         [](std::string&, std::vector<TreeEntry>& level1) { --level1[2].count; }, false, "counts 8"},
+        {"the tree holding another first key than the block's",
+         [](std::string&, std::vector<TreeEntry>& level1) { level1[2].key[6] = '9'; }, false, "key"},
+        {"the tree naming one block twice",
+         [](std::string&, std::vector<TreeEntry>& level1) { level1[3].child = level1[2].child; }, false, "twice"},
+        {"a chain that runs back on itself", [&](std::string& bytes, std::vector<TreeEntry>&) { bytes[block3] = 1; },
+         true, "circle"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = intact;
+        std::vector<TreeEntry> level1 = treeEntriesOf(dir / "names.px");
+        c.damage(bytes, level1);
+        MemoryBlockStorage storage(bytes, db.string());
+        try {
+            std::unique_ptr<BlockChain> chain = c.walk ? std::make_unique<BlockChain>(storage, db.string(), kNameKey)
+                                                       : std::make_unique<BlockChain>(storage, db.string(), kNameKey, level1);
+            for (std::size_t at = 0; at < chain->size(); ++at)
+                chain->record(at);
+            ADD_FAILURE() << "read without complaint";
+        } catch (const FormatError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find(db.string()), std::string::npos) << message;
+            EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+        }
     }
 }
