@@ -16,7 +16,8 @@
 // recover: a whole journal means the commit may have written some of the files: every file is put back
 // (old bytes, old size, a removed file made again, a created one removed), synced, and the journal
 // removed, leaving the files as they were before the commit. A journal cut short means nothing was
-// written yet: it is removed. Recovery is safe to repeat when it is itself interrupted.
+// written yet: it is removed. Recovery is safe to repeat when it is itself interrupted. The journal names
+// the files from its own folder, so a folder moved with its journal is still recovered.
 //
 // The caller holds every file's write lock from before commit until it returns, or until recover has run.
 
@@ -29,15 +30,16 @@ namespace bde {
 
 class BlockJournal {
 public:
-    // Raises what the file operations raise. A commit that raised may have left the journal (whole or not)
-    // and changed some of the files: the caller must call recover(journal) before the files are read or
-    // written again, now or at the next open. A journal already in place (an earlier commit not yet
-    // recovered), or a file to write that is missing and not to be created, raises std::runtime_error
-    // before anything is done; malformed patches (one file twice, a write past the new size, a removal
-    // with writes) raise std::invalid_argument.
+    // Nothing to patch, nothing done. Raises what the file operations raise. A commit that raised may have
+    // left the journal (whole or not) and changed some of the files: the caller must call recover(journal)
+    // before the files are read or written again, now or at the next open. A journal already in place (an
+    // earlier commit not yet recovered), or a file to write that is missing and not to be created, raises
+    // std::runtime_error before anything is done; malformed patches (one file twice, a write past the new
+    // size, a removal with writes) raise std::invalid_argument.
     static void commit(const std::filesystem::path& journal, const std::vector<paradox::FilePatch>& patches, bool sync);
     // Returns whether a whole journal was rolled back. A journal whose checksum holds but whose contents
-    // make no sense raises std::runtime_error and stays in place; so does a failed file operation.
+    // make no sense, or that names a file that the commit kept but is now missing, raises
+    // std::runtime_error before any file is touched, and stays in place; so does a failed file operation.
     static bool recover(const std::filesystem::path& journal);
 };
 
