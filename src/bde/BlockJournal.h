@@ -11,7 +11,8 @@
 //      by which a journal cut short is known; sync it and its folder;
 //   3. write, resize, create and remove the files; sync each file, and each folder whose entries changed;
 //   4. remove the journal and sync its folder: this is the commit point.
-// Without `sync` (scratch tables) the same steps run without the syncs.
+// Without `sync` (scratch tables) the same steps run without the syncs. No patches, no journal: nothing
+// is done.
 //
 // recover: a whole journal means the commit may have written some of the files: every file is put back
 // (old bytes, old size, a removed file made again, a created one removed), synced, and the journal
@@ -30,12 +31,12 @@ namespace bde {
 
 class BlockJournal {
 public:
-    // Nothing to patch, nothing done. Raises what the file operations raise. A commit that raised may have
-    // left the journal (whole or not) and changed some of the files: the caller must call recover(journal)
-    // before the files are read or written again, now or at the next open. A journal already in place (an
-    // earlier commit not yet recovered), or a file to write that is missing and not to be created, raises
-    // std::runtime_error before anything is done; malformed patches (one file twice, a write past the new
-    // size, a removal with writes) raise std::invalid_argument.
+    // Raises what the file operations raise. A commit that raised may have left the journal (whole or not)
+    // and changed some of the files: the caller must call recover(journal) before the files are read or
+    // written again, now or at the next open. A journal already in place (an earlier commit not yet
+    // recovered), or a file to write that is missing and not to be created, raises std::runtime_error
+    // before anything is done; malformed patches (one file twice, a write past the new size, a removal
+    // with writes) raise std::invalid_argument.
     static void commit(const std::filesystem::path& journal, const std::vector<paradox::FilePatch>& patches, bool sync);
     // Returns whether a whole journal was rolled back. A journal whose checksum holds but whose contents
     // make no sense, or that names a file that the commit kept but is now missing, raises
