@@ -32,6 +32,11 @@ std::uint64_t sizeOf(const fs::path& file)
     return size;
 }
 
+fs::path absoluteOf(const fs::path& file)
+{
+    return fs::absolute(file).lexically_normal();
+}
+
 std::string readExactly(const fs::path& file, std::uint64_t offset, std::uint64_t length)
 {
     std::string bytes = fileOps().readAt(file, offset, length);
@@ -47,7 +52,7 @@ void checkPatches(const std::vector<paradox::FilePatch>& patches)
         const auto fail = [&](const std::string& why) {
             throw std::invalid_argument("the commit of \"" + p.file.string() + "\" " + why);
         };
-        if (!seen.insert(fs::absolute(p.file).lexically_normal()).second)
+        if (!seen.insert(absoluteOf(p.file)).second)
             fail("is given twice");
         if (p.remove && (p.create || !p.writes.empty()))
             fail("removes the file and writes it too");
@@ -57,21 +62,24 @@ void checkPatches(const std::vector<paradox::FilePatch>& patches)
     }
 }
 
-// What puts the file back as it is now, once `patch` has been applied.
-RollbackImage::SavedFile saveOf(const paradox::FilePatch& patch)
+// What puts `file` back as it is now, once `patch` has been applied to it.
+RollbackImage::SavedFile saveOf(const paradox::FilePatch& patch, const fs::path& file, const fs::path& journalFolder)
 {
     RollbackImage::SavedFile saved;
-    saved.file = fs::absolute(patch.file).lexically_normal();
-    saved.existed = isThere(saved.file);
+    saved.file = file.lexically_relative(journalFolder);
+    if (saved.file.empty())
+        throw std::invalid_argument("\"" + file.string() + "\" cannot be named from \"" + journalFolder.string() + "\"");
+    saved.existed = isThere(file);
+    saved.removed = patch.remove && saved.existed;
     if (!saved.existed && !patch.create && !patch.remove)
-        throw std::runtime_error("\"" + saved.file.string() + "\" is missing: its blocks cannot be written");
+        throw std::runtime_error("\"" + file.string() + "\" is missing: its blocks cannot be written");
     if (!saved.existed)
         return saved;
-    saved.oldSize = sizeOf(saved.file);
+    saved.oldSize = sizeOf(file);
     const auto keep = [&](std::uint64_t from, std::uint64_t to) {
         to = std::min(to, saved.oldSize);
         if (from < to)
-            saved.oldBytes.push_back({from, readExactly(saved.file, from, to - from)});
+            saved.oldBytes.push_back({from, readExactly(file, from, to - from)});
     };
     if (patch.remove) {
         keep(0, saved.oldSize);
@@ -98,13 +106,18 @@ void BlockJournal::commit(const fs::path& journal, const std::vector<paradox::Fi
     if (isThere(journal))
         throw std::runtime_error("the journal \"" + journal.string() +
                                  "\" of an interrupted commit is still there: it must be recovered first");
+    if (patches.empty())
+        return;
     FileOps& ops = fileOps();
-    const fs::path journalFolder = fs::absolute(journal).parent_path();
+    const fs::path journalFolder = absoluteOf(journal).parent_path();
 
+    std::vector<fs::path> files;
     RollbackImage image;
     image.synced = sync;
-    for (const auto& patch : patches)
-        image.files.push_back(saveOf(patch));
+    for (const auto& patch : patches) {
+        files.push_back(absoluteOf(patch.file));
+        image.files.push_back(saveOf(patch, files.back(), journalFolder));
+    }
     ops.writeFile(journal, image.bytes());
     if (sync) {
         ops.syncFile(journal);
@@ -114,24 +127,23 @@ void BlockJournal::commit(const fs::path& journal, const std::vector<paradox::Fi
     std::set<fs::path> changedFolders;  // whose entries a creation or removal changed
     for (std::size_t i = 0; i < patches.size(); ++i) {
         const auto& patch = patches[i];
-        const auto& saved = image.files[i];
         if (patch.remove) {
-            if (saved.existed) {
-                ops.remove(saved.file);
-                changedFolders.insert(saved.file.parent_path());
+            if (image.files[i].removed) {
+                ops.remove(files[i]);
+                changedFolders.insert(files[i].parent_path());
             }
             continue;
         }
         for (const auto& w : patch.writes)
-            ops.writeAt(saved.file, w.offset, w.bytes);
-        ops.resize(saved.file, patch.newSize);
-        if (!saved.existed)
-            changedFolders.insert(saved.file.parent_path());
+            ops.writeAt(files[i], w.offset, w.bytes);
+        ops.resize(files[i], patch.newSize);
+        if (!image.files[i].existed)
+            changedFolders.insert(files[i].parent_path());
     }
     if (sync) {
         for (std::size_t i = 0; i < patches.size(); ++i)
             if (!patches[i].remove)
-                ops.syncFile(image.files[i].file);
+                ops.syncFile(files[i]);
         syncFolders(changedFolders);
     }
 
@@ -147,7 +159,7 @@ bool BlockJournal::recover(const fs::path& journal)
     if (!isThere(journal))
         return false;
     FileOps& ops = fileOps();
-    const fs::path journalFolder = fs::absolute(journal).parent_path();
+    const fs::path journalFolder = absoluteOf(journal).parent_path();
     const std::optional<RollbackImage> image =
         RollbackImage::parse(ops.readAt(journal, 0, sizeOf(journal)), journal.string());
     if (!image) {
@@ -155,22 +167,32 @@ bool BlockJournal::recover(const fs::path& journal)
         ops.remove(journal);
         return false;
     }
+    std::vector<fs::path> files;
+    for (const auto& saved : image->files) {
+        files.push_back((journalFolder / saved.file).lexically_normal());
+        // The commit never takes such a file away: a missing one was moved or removed by someone else,
+        // and what the journal keeps of it would not make it whole again.
+        if (saved.existed && !saved.removed && !isThere(files.back()))
+            throw std::runtime_error("the interrupted commit of \"" + journal.string() + "\" cannot be undone: \"" +
+                                     files.back().string() + "\" is missing");
+    }
 
     std::set<fs::path> folders;
-    for (const auto& saved : image->files) {
-        folders.insert(saved.file.parent_path());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto& saved = image->files[i];
+        folders.insert(files[i].parent_path());
         if (!saved.existed) {
-            ops.remove(saved.file);
+            ops.remove(files[i]);
             continue;
         }
         for (const auto& range : saved.oldBytes)
-            ops.writeAt(saved.file, range.offset, range.bytes);
-        ops.resize(saved.file, saved.oldSize);
+            ops.writeAt(files[i], range.offset, range.bytes);
+        ops.resize(files[i], saved.oldSize);
     }
     if (image->synced) {
-        for (const auto& saved : image->files)
-            if (saved.existed)
-                ops.syncFile(saved.file);
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (image->files[i].existed)
+                ops.syncFile(files[i]);
         syncFolders(folders);
     }
 

@@ -11,12 +11,14 @@
 //      by which a journal cut short is known; sync it and its folder;
 //   3. write, resize, create and remove the files; sync each file, and each folder whose entries changed;
 //   4. remove the journal and sync its folder: this is the commit point.
-// Without `sync` (scratch tables) the same steps run without the syncs.
+// Without `sync` (scratch tables) the same steps run without the syncs. No patches, no journal: nothing
+// is done.
 //
 // recover: a whole journal means the commit may have written some of the files: every file is put back
 // (old bytes, old size, a removed file made again, a created one removed), synced, and the journal
 // removed, leaving the files as they were before the commit. A journal cut short means nothing was
-// written yet: it is removed. Recovery is safe to repeat when it is itself interrupted.
+// written yet: it is removed. Recovery is safe to repeat when it is itself interrupted. The journal names
+// the files from its own folder, so a folder moved with its journal is still recovered.
 //
 // The caller holds every file's write lock from before commit until it returns, or until recover has run.
 
@@ -40,7 +42,8 @@ public:
     static void commit(const std::filesystem::path& journal, const std::vector<paradox::FilePatch>& patches, bool sync,
                        bool* committed = nullptr);
     // Returns whether a whole journal was rolled back. A journal whose checksum holds but whose contents
-    // make no sense raises std::runtime_error and stays in place; so does a failed file operation.
+    // make no sense, or that names a file that the commit kept but is now missing, raises
+    // std::runtime_error before any file is touched, and stays in place; so does a failed file operation.
     static bool recover(const std::filesystem::path& journal);
 };
 

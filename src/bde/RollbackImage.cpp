@@ -8,6 +8,7 @@ namespace {
 constexpr std::string_view kMagic = "PYLROLL1";
 constexpr std::string_view kEndMark = "ROLLEND1";
 constexpr std::size_t kTrailerSize = 8 + 8 + kEndMark.size();
+constexpr std::uint64_t kExisted = 1, kRemoved = 2;
 
 std::uint64_t fnv1a(std::string_view bytes)
 {
@@ -65,7 +66,7 @@ std::string RollbackImage::bytes() const
         const std::string path = f.file.string();
         putUnsigned(out, path.size(), 4);
         out += path;
-        putUnsigned(out, f.existed ? 1 : 0, 1);
+        putUnsigned(out, (f.existed ? kExisted : 0) | (f.removed ? kRemoved : 0), 1);
         putUnsigned(out, f.oldSize, 8);
         putUnsigned(out, f.oldBytes.size(), 4);
         for (const auto& range : f.oldBytes) {
@@ -99,7 +100,9 @@ std::optional<RollbackImage> RollbackImage::parse(std::string_view bytes, const 
     for (std::uint64_t files = in.number(4); files > 0; --files) {
         SavedFile f;
         f.file = std::string(in.take(in.number(4)));
-        f.existed = in.number(1) != 0;
+        const std::uint64_t flags = in.number(1);
+        f.existed = flags & kExisted;
+        f.removed = flags & kRemoved;
         f.oldSize = in.number(8);
         for (std::uint64_t ranges = in.number(4); ranges > 0; --ranges) {
             paradox::FileWrite range;
@@ -107,8 +110,8 @@ std::optional<RollbackImage> RollbackImage::parse(std::string_view bytes, const 
             range.bytes = std::string(in.take(in.number(8)));
             f.oldBytes.push_back(std::move(range));
         }
-        if (f.file.empty() || !f.file.is_absolute())
-            throw std::runtime_error("the journal \"" + what + "\" is damaged: it names the file \"" + f.file.string() + "\"");
+        if (f.file.empty() || f.file.is_absolute() || flags > (kExisted | kRemoved))
+            throw std::runtime_error("the journal \"" + what + "\" is damaged: its entry of \"" + f.file.string() + "\" makes no sense");
         image.files.push_back(std::move(f));
     }
     if (!in.atEnd())

@@ -4,8 +4,8 @@
 // checksum of it and an end mark, so that a journal cut short at any byte is told from a whole one.
 //
 // Layout, little-endian: "PYLROLL1", u8 synced, u32 files, then per file: u32 path length, the path,
-// u8 existed, u64 old size, u32 ranges, per range u64 offset, u64 length and the bytes; then the trailer:
-// u64 length, u64 checksum, "ROLLEND1".
+// u8 flags (1: existed, 2: removed), u64 old size, u32 ranges, per range u64 offset, u64 length and the
+// bytes; then the trailer: u64 length, u64 checksum, "ROLLEND1".
 
 #include "paradox/BlockStorage.h"
 
@@ -20,8 +20,10 @@ namespace bde {
 
 struct RollbackImage {
     struct SavedFile {
-        std::filesystem::path file;            // absolute
+        // Relative to the journal's folder, so that a folder moved with its journal is still put back.
+        std::filesystem::path file;
         bool existed = false;                  // false: the commit creates it, so rolling back removes it
+        bool removed = false;                  // the commit removes it: oldBytes hold all of it
         std::uint64_t oldSize = 0;
         std::vector<paradox::FileWrite> oldBytes;  // what the commit overwrites, cuts off or removes
     };

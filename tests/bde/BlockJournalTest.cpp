@@ -270,3 +270,46 @@ TEST(BlockJournal, RefusesBeforeTouchingAnything)
         EXPECT_EQ(contentOf(journalIn(dir)), journalBefore);
     }
 }
+
+TEST(BlockJournal, RecoveryFollowsFoldersMovedWithTheJournalAndRefusesWhenAKeptFileIsMissing)
+{
+    // Stopped after its first writes, so that the files are a mix to undo.
+    FaultyFileOps probe;
+    {
+        TempDir dir;
+        makeOld(dir);
+        ASSERT_TRUE(commitUnder(probe, dir));
+    }
+    const auto firstResize = std::find_if(probe.log.begin(), probe.log.end(),
+                                          [](const std::string& e) { return e.starts_with("resize"); });
+    ASSERT_NE(firstResize, probe.log.end());
+    const int stopAt = static_cast<int>(firstResize - probe.log.begin()) + 1;
+
+    TempDir dir;
+    const Selves old = makeOld(dir);
+    FaultyFileOps ops;
+    ops.crashAt = stopAt;
+    ASSERT_FALSE(commitUnder(ops, dir));
+    ASSERT_NE(selvesOf(dir), old);
+    fs::create_directories(dir / "moved");
+    fs::rename(dir / "one", dir / "moved/one");
+    fs::rename(dir / "two", dir / "moved/two");
+    const fs::path journal = dir / "moved/one/commit.journal";
+
+    // A file the commit keeps, gone: the rollback would not make it whole, so nothing is touched.
+    ASSERT_EQ(contentOf(dir / "moved/one/shrink.db")->size(), 4000u) << "the stop comes before the shrink";
+    fs::rename(dir / "moved/one/shrink.db", dir / "shrink.db");
+    const std::string grow = *contentOf(dir / "moved/one/grow.db");
+    EXPECT_THROW(bde::BlockJournal::recover(journal), std::runtime_error);
+    EXPECT_TRUE(fs::exists(journal));
+    EXPECT_EQ(*contentOf(dir / "moved/one/grow.db"), grow);
+
+    fs::rename(dir / "shrink.db", dir / "moved/one/shrink.db");
+    EXPECT_TRUE(bde::BlockJournal::recover(journal));
+    Selves moved;
+    for (const char* name : kFiles)
+        moved[name] = contentOf(dir / "moved" / name);
+    EXPECT_EQ(moved, old);
+    EXPECT_FALSE(fs::exists(dir / "one")) << "nothing made where the folders were";
+    EXPECT_FALSE(fs::exists(dir / "two"));
+}

@@ -1,3 +1,4 @@
+#include "PxlibProgram.h"
 #include "TestTables.h"
 #include "TempDir.h"
 
@@ -97,6 +98,41 @@ void appendBlock(PagedFile& f, int number, std::vector<std::string> records)
     f.header().lastBlock = number;
 }
 
+// The changes of a job, made as the chain's owner makes them, on a file of at least six full blocks, and
+// the same changes to `model`, its rows in chain order. Returns the block the file grew by.
+int changeLikeAJob(PagedFile& f, std::vector<Row>& model)
+{
+    const int blocks = f.header().fileBlocks;
+    const int perBlock = recordsPerBlock(f.header().blockSize, f.header().recordSize);
+    EXPECT_EQ(model.size(), static_cast<std::size_t>(blocks * perBlock)) << "full blocks";
+    EXPECT_GE(blocks, 6);
+    EXPECT_EQ(f.header().lastBlock, blocks);
+
+    // In place: the first record of block 2 becomes a copy of the fourth of block 1.
+    Block second = parse(f, 2);
+    second.records[0] = parse(f, 1).records[3];
+    put(f, 2, second);
+    model[perBlock] = model[3];
+
+    // Freed, then handed out again before the file grows, and linked at the end with two records.
+    unlinkAndFree(f, 4);
+    model.erase(model.begin() + 3 * perBlock, model.begin() + 4 * perBlock);
+    EXPECT_EQ(f.allocateBlock(), 4);
+    EXPECT_EQ(f.header().fileBlocks, blocks);
+    appendBlock(f, 4, {parse(f, 1).records[0], parse(f, 1).records[1]});
+    model.push_back(model[0]);
+    model.push_back(model[1]);
+
+    // A new block after the last, then another freed block that stays free.
+    const int grown = f.allocateBlock();
+    EXPECT_EQ(grown, blocks + 1);
+    appendBlock(f, grown, {parse(f, 2).records[1]});
+    model.push_back(model[perBlock + 1]);
+    unlinkAndFree(f, 6);
+    model.erase(model.begin() + 4 * perBlock, model.begin() + 5 * perBlock);  // where block 6 stood
+    return grown;
+}
+
 } // namespace
 
 TEST(PagedFile, ChangesAllocatesAndFreesBlocksAndCommitsThemAsAReaderOfWholeTablesExpects)
@@ -108,39 +144,12 @@ TEST(PagedFile, ChangesAllocatesAndFreesBlocksAndCommitsThemAsAReaderOfWholeTabl
         const TableImage image = unkeyedChangeRows(key, 40);
         writeTable(image, db);
         std::vector<Row> model = readTable(db, {key}).rows;
-        const int perBlock = recordsPerBlock(image.schema.blockSize, image.schema.recordSize());
-        ASSERT_EQ(40 % perBlock, 0) << "the test counts on full blocks";
-        ASSERT_GE(40 / perBlock, 6);
-
         BlockCache cache(std::size_t{1} << 20);
         PagedFile f(db, cache);
         EXPECT_EQ(cache.misses(), 0u) << "opening reads no block";
         const int blocks = f.header().fileBlocks;
-        ASSERT_EQ(f.header().lastBlock, blocks);
-
-        // In place: the first record of block 2 becomes a copy of the fourth of block 1.
-        Block second = parse(f, 2);
-        second.records[0] = parse(f, 1).records[3];
-        put(f, 2, second);
-        model[perBlock] = model[3];
-        EXPECT_EQ(parse(f, 2).records[0], parse(f, 1).records[3]) << "reads see the change";
-
-        // Freed, then handed out again before the file grows, and linked at the end with two records.
-        unlinkAndFree(f, 4);
-        model.erase(model.begin() + 3 * perBlock, model.begin() + 4 * perBlock);
-        EXPECT_EQ(f.allocateBlock(), 4);
-        EXPECT_EQ(f.header().fileBlocks, blocks);
-        appendBlock(f, 4, {parse(f, 1).records[0], parse(f, 1).records[1]});
-        model.push_back(model[0]);
-        model.push_back(model[1]);
-
-        // A new block after the last, then another freed block that stays free.
-        const int grown = f.allocateBlock();
-        EXPECT_EQ(grown, blocks + 1);
-        appendBlock(f, grown, {parse(f, 2).records[1]});
-        model.push_back(model[perBlock + 1]);
-        unlinkAndFree(f, 6);
-        model.erase(model.begin() + 4 * perBlock, model.begin() + 5 * perBlock);  // where block 6 stood
+        const int grown = changeLikeAJob(f, model);
+        EXPECT_EQ(parse(f, 2).records[0], parse(f, 1).records[3]) << "reads see the changes";
 
         const auto patches = f.patches();
         ASSERT_EQ(patches.size(), 1u);
@@ -227,4 +236,32 @@ TEST(PagedFile, BadBlockNumbersSizesAndFreeListsAreRefused)
     EXPECT_THROW(cut.block(blocks), FormatError);
     writeBytes(db, bytes.substr(0, 0x40));
     EXPECT_THROW(PagedFile{db}, FormatError);
+}
+
+TEST(PagedFile, PxlibReadsATableChangedBlockByBlockWithAFreeBlockInIt)
+{
+    if (!havePxlib())
+        GTEST_SKIP() << "pxlib is not installed";
+    TempDir dir;
+    TableImage image;
+    image.schema.fields = {{"Name", FieldType::Alpha, 200}, {"Id", FieldType::Long, 0}};
+    image.schema.headerSize = requiredHeaderSize(image.schema);
+    for (int i = 0; i < 60; ++i) {
+        Row r = emptyRow(image.schema);
+        setField(image.schema, r, 0, Value::text("row " + std::to_string(i)));
+        setField(image.schema, r, 1, Value::integer(i * 11));
+        image.rows.push_back(std::move(r));
+    }
+    writeTable(image, dir / "paged.db");
+    std::vector<Row> model = readTable(dir / "paged.db").rows;
+    PagedFile f(dir / "paged.db");
+    changeLikeAJob(f, model);
+    apply(f.patches());
+
+    // What pxlib reads of the same rows written whole.
+    TableImage whole{image.schema, model, {}};
+    writeTable(whole, dir / "whole.db");
+    const std::string expected = runPxlib("read '" + (dir / "whole.db").string() + "'");
+    ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), static_cast<long>(model.size())) << expected;
+    EXPECT_EQ(runPxlib("read '" + (dir / "paged.db").string() + "'"), expected);
 }
