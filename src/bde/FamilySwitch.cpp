@@ -1,5 +1,7 @@
 #include "FamilySwitch.h"
 
+#include "BlockCommit.h"
+
 #include "Errors.h"
 #include "FamilyFiles.h"
 #include "FileOps.h"
@@ -251,7 +253,7 @@ bool hasInterruptedSave(const fs::path& dbFile)
 {
     const SwitchPaths at(dbFile);
     return fileExists(at.journal) || fileExists(at.staging) || fileExists(at.journalDraft) ||
-           fileExists(at.transaction) || fileExists(at.transactionDraft);
+           fileExists(at.transaction) || fileExists(at.transactionDraft) || hasUnfinishedBlockCommit(dbFile);
 }
 
 void recoverFamily(const fs::path& dbFile)

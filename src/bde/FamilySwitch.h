@@ -47,7 +47,8 @@ struct FamilySave {
 // `failing` names the table whose new family could not be written, when that is what raised.
 void saveFamilies(const std::vector<FamilySave>& saves, bool& committed, std::filesystem::path& failing);
 
-// Something of an interrupted save is left (a journal or a temporary folder).
+// Something of an interrupted save is left (a journal or a temporary folder, or what a block-level commit
+// leaves: BlockCommit.h).
 bool hasInterruptedSave(const std::filesystem::path& dbFile);
 // Finishes a committed switch or removes the traces of one that was not committed; for a table of an
 // interrupted transaction, finishes or undoes the whole transaction, taking the other tables' guards. Raises SaveError when a

@@ -125,11 +125,18 @@ void Transaction::commitByBlocks(const std::vector<SharedTable*>& tables)
         commitBlocks(files, patches, committed);
     } catch (const std::exception& e) {
         if (!committed) {
-            for (SharedTable* t : tables)
+            failedTable_.clear();
+            for (SharedTable* t : tables) {
                 if (t->byBlocks())
                     t->afterFailedBlockCommit();
+                // The file operation that failed names its file: a member's, by its folder and name.
+                const std::string stem = (t->dbFile().parent_path() / t->dbFile().stem()).string() + ".";
+                if (failedTable_.empty() && std::string(e.what()).find(stem) != std::string::npos)
+                    failedTable_ = t->dbFile();
+            }
+            const std::string which = failedTable_.empty() ? std::string() : " (table \"" + failedTable_.string() + "\")";
             throw SaveError(std::string("Could not commit the transaction over ") + std::to_string(tables.size()) +
-                            " tables: " + e.what());
+                            " tables" + which + ": " + e.what());
         }
         for (SharedTable* t : tables)
             if (t->byBlocks())

@@ -10,6 +10,9 @@
 #include "bde/TableLock.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -91,8 +94,9 @@ TEST(Durability, ACrashBetweenAnyTwoStepsOfASaveLeavesTheOldOrTheNewWholeTable)
 
 TEST(Durability, ARecoveryCutShortIsTakenUpAgainByTheNextOpen)
 {
-    // Where the save commits: the step after the journal's rename.
-    int commitStep = -1;
+    // Where the save has written some of the table's blocks under its journal: the second write to its
+    // files.
+    int writingStep = -1;
     {
         TempDir dir;
         makeOldTable(dir, true);
@@ -102,21 +106,16 @@ TEST(Durability, ARecoveryCutShortIsTakenUpAgainByTheNextOpen)
         FaultyFileOps log;
         bde::ScopedFileOps logging(log);
         t.close();
-        for (std::size_t i = 0; i < log.log.size(); ++i)
-            if (log.log[i].starts_with("rename ") && log.log[i].ends_with(".journal"))
-                commitStep = static_cast<int>(i) + 1;
+        int writes = 0;
+        for (std::size_t i = 0; i < log.log.size() && writingStep < 0; ++i)
+            if (log.log[i].starts_with("writeAt merge.") && ++writes == 2)
+                writingStep = static_cast<int>(i);
     }
-    ASSERT_GT(commitStep, 0);
+    ASSERT_GT(writingStep, 0);
 
     TempDir reference;
     makeOldTable(reference, true);
-    {
-        Table t(reference.folder(), "merge.db");
-        t.open();
-        change(t, true);
-        t.close();
-    }
-    const QStringList newRows = bdetest::dumpTable(reference, "merge.db");
+    const QStringList oldRows = bdetest::dumpTable(reference, "merge.db");
 
     bool recovered = false;
     for (int crashAt = 0; !recovered; ++crashAt) {
@@ -128,10 +127,11 @@ TEST(Durability, ARecoveryCutShortIsTakenUpAgainByTheNextOpen)
             t.open();
             change(t, true);
             FaultyFileOps ops;
-            ops.crashAt = commitStep;
+            ops.crashAt = writingStep;
             bde::ScopedFileOps faulty(ops);
             EXPECT_THROW(t.close(), bde::SaveError);
         }
+        ASSERT_TRUE(bde::hasInterruptedSave(dir / "merge.db"));
         FaultyFileOps ops;
         ops.crashAt = crashAt;
         {
@@ -143,10 +143,26 @@ TEST(Durability, ARecoveryCutShortIsTakenUpAgainByTheNextOpen)
             }
         }
         recovered = !ops.crashed;
-        EXPECT_EQ(bdetest::dumpTable(dir, "merge.db"), newRows) << "recovery stopped before step " << crashAt;
+        // Half written: the next open puts the table back as it was.
+        EXPECT_EQ(bdetest::dumpTable(dir, "merge.db"), oldRows) << "recovery stopped before step " << crashAt;
         EXPECT_FALSE(bde::hasInterruptedSave(dir / "merge.db"));
     }
 }
+
+namespace {
+
+// Every file of the table's family, by name, with its bytes.
+std::map<std::string, std::string> familyBytes(const TempDir& dir, const char* table)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& f : bde::managedFamilyFiles(dir / table)) {
+        std::ifstream in(f, std::ios::binary);
+        files[f.filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+} // namespace
 
 TEST(Durability, AFailedWriteLeavesTheTableAsItWasAndTheChangesForARetry)
 {
@@ -155,15 +171,16 @@ TEST(Durability, AFailedWriteLeavesTheTableAsItWasAndTheChangesForARetry)
         int error;
         bool partial;
     } cases[] = {
-        {"writeTable", ENOSPC, true},   // the disk fills up while the new files are written
+        {"writeAt", ENOSPC, false},     // the disk fills up while the blocks are written
         {"writeFile", EACCES, false},   // the journal cannot be written
         {"syncFile", EIO, false},
+        {"resize", ENOSPC, false},      // a file cannot grow
     };
     for (const auto& c : cases) {
         TempDir dir;
         makeOldTable(dir, false);
         const QStringList oldRows = bdetest::dumpTable(dir, "merge.db");
-        const auto before = bde::fingerprint(dir / "merge.db");
+        const auto before = familyBytes(dir, "merge.db");
         Table t(dir.folder(), "merge.db");
         t.open();
         change(t, false);
@@ -182,7 +199,7 @@ TEST(Durability, AFailedWriteLeavesTheTableAsItWasAndTheChangesForARetry)
                 EXPECT_NE(std::string(e.what()).find("merge.db"), std::string::npos) << e.what();
             }
         }
-        EXPECT_EQ(bde::fingerprint(dir / "merge.db"), before) << c.op;
+        EXPECT_EQ(familyBytes(dir, "merge.db"), before) << c.op;  // put back as it was
         EXPECT_FALSE(bde::hasInterruptedSave(dir / "merge.db")) << c.op;
         EXPECT_EQ(bdetest::dump(t), changed) << c.op;  // still held in memory
 
@@ -194,8 +211,22 @@ TEST(Durability, AFailedWriteLeavesTheTableAsItWasAndTheChangesForARetry)
     }
 }
 
-TEST(Durability, AFailureAfterTheCommitPointIsReportedAndTheNextOpenCompletesTheSave)
+TEST(Durability, AFailureAfterTheCommitPointIsReportedAndLeavesTheNewTable)
 {
+    // The last step of a save, after its journal is gone, syncs the engine folder.
+    int syncs = 0;
+    {
+        TempDir dir;
+        makeOldTable(dir, false);
+        Table t(dir.folder(), "merge.db");
+        t.open();
+        change(t, false);
+        FaultyFileOps log;
+        bde::ScopedFileOps logging(log);
+        t.flush();
+        ASSERT_TRUE(log.log.back().starts_with("syncFolder")) << log.log.back();
+        syncs = static_cast<int>(std::count_if(log.log.begin(), log.log.end(), [](const std::string& s) { return s.starts_with("syncFolder"); }));
+    }
     for (const bool retryInProcess : {false, true}) {
         TempDir dir;
         makeOldTable(dir, false);
@@ -206,23 +237,27 @@ TEST(Durability, AFailureAfterTheCommitPointIsReportedAndTheNextOpenCompletesThe
         expected << "indexes: pyluneno";
 
         FaultyFileOps ops;
-        ops.failOp = "rename";
-        ops.failOccurrence = 2;  // the first rename after the journal's
+        ops.failOp = "syncFolder";
+        ops.failOccurrence = syncs;
         {
             bde::ScopedFileOps faulty(ops);
-            EXPECT_THROW(t.flush(), bde::SaveError);
+            try {
+                t.flush();
+                ADD_FAILURE() << "the failure was not reported";
+            } catch (const bde::SaveError& e) {
+                EXPECT_NE(std::string(e.what()).find("was saved"), std::string::npos) << e.what();
+            }
         }
         EXPECT_TRUE(ops.committed);
-        EXPECT_TRUE(bde::hasInterruptedSave(dir / "merge.db"));
+        EXPECT_FALSE(bde::hasInterruptedSave(dir / "merge.db"));
         if (retryInProcess) {
             bdetest::appendChangeRow(t, {QDate(2024, 3, 1), QTime(7, 0), "MOR", "", "", "", ""});
             expected = bdetest::dump(t);
             expected << "indexes: pyluneno";
-            t.flush();  // finishes the interrupted switch and accepts it as this process's own work
+            t.flush();  // the saved table is this process's own: no other program's change is feared
         }
         t.close();
         EXPECT_EQ(bdetest::dumpTable(dir, "merge.db"), expected) << retryInProcess;
-        EXPECT_FALSE(bde::hasInterruptedSave(dir / "merge.db"));
     }
 }
 
@@ -271,7 +306,7 @@ TEST(Durability, ASaveOverAnotherProcessesWorkIsRefusedAndACleanImageReadsItAgai
     EXPECT_TRUE(rows.filter("|LST|").isEmpty());
 }
 
-TEST(Durability, ATableInAScratchFolderIsSwitchedInWholeWithoutWaitingForTheDisk)
+TEST(Durability, ATableInAScratchFolderIsSavedUnderItsJournalWithoutWaitingForTheDisk)
 {
     const auto syncsOfOneSave = [](const TempDir& dir) {
         makeOldTable(dir, true);
@@ -284,8 +319,10 @@ TEST(Durability, ATableInAScratchFolderIsSwitchedInWholeWithoutWaitingForTheDisk
             t.close();
         }
         const auto syncs = std::count_if(ops.log.begin(), ops.log.end(), [](const std::string& s) { return s.starts_with("sync"); });
-        const auto renames = std::count_if(ops.log.begin(), ops.log.end(), [](const std::string& s) { return s.starts_with("rename"); });
-        EXPECT_GT(renames, 1) << "the family is still switched in under the journal";
+        const auto journal = std::count_if(ops.log.begin(), ops.log.end(), [](const std::string& s) {
+            return (s.starts_with("writeFile") || s.starts_with("remove")) && s.ends_with(".rollback");
+        });
+        EXPECT_EQ(journal, 2) << "the blocks are still written under the journal";
         return syncs;
     };
 

@@ -23,6 +23,7 @@ public:
     std::optional<int> crashAt;
     std::string failOp;           // "writeTable", "writeFile", "rename", ...
     int failOccurrence = 1;       // the n-th call of that operation fails
+    std::string failPath;         // counted only on paths holding this, when given
     int failErrno = EACCES;
     bool partialWrite = false;    // a failing writeTable leaves half-written files behind
 
@@ -36,7 +37,7 @@ public:
     std::vector<fs::path> writeTable(const paradox::TableImage& image, const fs::path& dbFile) override
     {
         step("writeTable", dbFile);
-        if (shouldFail("writeTable")) {
+        if (shouldFail("writeTable", dbFile)) {
             if (partialWrite)
                 for (const auto& f : real.writeTable(image, dbFile))
                     fs::resize_file(f, fs::file_size(f) / 2);
@@ -83,9 +84,9 @@ private:
         ++steps;
         log.push_back(op + " " + path.filename().string());
     }
-    bool shouldFail(const std::string& op)
+    bool shouldFail(const std::string& op, const fs::path& path)
     {
-        return op == failOp && --failOccurrence == 0;
+        return op == failOp && path.string().find(failPath) != std::string::npos && --failOccurrence == 0;
     }
     [[noreturn]] void fail(const fs::path& path)
     {
@@ -96,7 +97,7 @@ private:
     void run(const std::string& op, const fs::path& path, F&& f)
     {
         step(op, path);
-        if (shouldFail(op))
+        if (shouldFail(op, path))
             fail(path);
         f();
     }

@@ -169,51 +169,8 @@ TEST(Transaction, RollbackAndAnUnendedTransactionDropTheChangesOfEveryTable)
 TEST(Transaction, AFailedCommitIsRaisedAndLeavesEveryTableOldOrEveryTableNew)
 {
     const Reference ref;
-    struct Case {
-        const char* failOp;
-        int occurrence;
-        bool expectNew;  // the failure came after the commit point
-        const char* what;
-    };
-    for (const Case c : {Case{"writeTable", 2, false, "the second table cannot be written"},
-                         Case{"rename", 2, true, "the first switch is refused after the journal is in place"}}) {
-        TempDir dir;
-        makeOldTables(dir);
-        {
-            Open3 open(dir);
-            bde::Transaction tx;
-            open.changeAllIn(tx);
-            FaultyFileOps ops;
-            ops.failOp = c.failOp;
-            ops.failOccurrence = c.occurrence;
-            {
-                bde::ScopedFileOps faulty(ops);
-                EXPECT_THROW(tx.commit(), bde::SaveError) << c.what;
-            }
-            EXPECT_TRUE(tx.active()) << c.what;
-            // The second table by path (the one in the sub-folder comes first) is the one not written.
-            EXPECT_EQ(tx.failedTable(), c.expectNew ? fs::path() : fs::path(dir / kTables[0])) << c.what;
-            // Before the commit point nothing is on disk; after it, the journal waits to be carried out.
-            for (std::size_t i = 0; i < kTables.size(); ++i)
-                EXPECT_EQ(familyNames(dir, kTables[i]), ref.before.files[i]) << kTables[i] << ": " << c.what;
-            EXPECT_EQ(bde::hasInterruptedSave(dir / kTables[0]), c.expectNew) << c.what;
-            // The changes are still held: a second commit, with the disk well again, goes through.
-            tx.commit();
-            EXPECT_FALSE(tx.active());
-        }
-        const Selves now = selvesOf(dir);
-        for (std::size_t i = 0; i < kTables.size(); ++i) {
-            EXPECT_EQ(now.rows[i], ref.after.rows[i]) << kTables[i] << ": " << c.what;
-            EXPECT_FALSE(bde::hasInterruptedSave(dir / kTables[i])) << kTables[i] << ": " << c.what;
-        }
-    }
-}
-
-TEST(Transaction, ARecoveryCutShortIsTakenUpAgainByTheNextOpenOfAnyTable)
-{
-    const Reference ref;
-    // Where the commit is made: the step after the transaction journal's rename.
-    int commitStep = -1;
+    // The step of a commit after its journal is gone: the sync of the engine folder that held it.
+    int syncs = 0;
     {
         TempDir dir;
         makeOldTables(dir);
@@ -223,11 +180,76 @@ TEST(Transaction, ARecoveryCutShortIsTakenUpAgainByTheNextOpenOfAnyTable)
         FaultyFileOps log;
         bde::ScopedFileOps logging(log);
         tx.commit();
-        for (std::size_t i = 0; i < log.log.size(); ++i)
-            if (log.log[i].starts_with("rename ") && log.log[i].ends_with(".transaction"))
-                commitStep = static_cast<int>(i) + 1;
+        const auto gone = std::find_if(log.log.begin(), log.log.end(),
+                                       [](const std::string& s) { return s.starts_with("remove") && s.ends_with(".rollback"); });
+        ASSERT_NE(gone, log.log.end());
+        syncs = 1 + static_cast<int>(std::count_if(log.log.begin(), gone, [](const std::string& s) { return s.starts_with("syncFolder"); }));
     }
-    ASSERT_GT(commitStep, 0);
+    struct Case {
+        const char* failOp;
+        const char* failPath;
+        int occurrence;
+        bool expectNew;  // the failure came after the commit point
+        const char* what;
+    };
+    for (const Case c : {Case{"writeAt", "merge.", 1, false, "the second table cannot be written"},
+                         Case{"syncFolder", "", syncs, true, "the disk does not confirm the end of the commit"}}) {
+        TempDir dir;
+        makeOldTables(dir);
+        {
+            Open3 open(dir);
+            bde::Transaction tx;
+            open.changeAllIn(tx);
+            FaultyFileOps ops;
+            ops.failOp = c.failOp;
+            ops.failPath = c.failPath;
+            ops.failOccurrence = c.occurrence;
+            {
+                bde::ScopedFileOps faulty(ops);
+                EXPECT_THROW(tx.commit(), bde::SaveError) << c.what;
+            }
+            EXPECT_EQ(ops.committed, c.expectNew) << c.what;
+            EXPECT_EQ(tx.active(), !c.expectNew) << c.what;
+            // Before the commit point every table is put back at once; after it, every table is new.
+            const Selves& now = c.expectNew ? ref.after : ref.before;
+            for (std::size_t i = 0; i < kTables.size(); ++i) {
+                EXPECT_EQ(familyNames(dir, kTables[i]), now.files[i]) << kTables[i] << ": " << c.what;
+                EXPECT_FALSE(bde::hasInterruptedSave(dir / kTables[i])) << kTables[i] << ": " << c.what;
+            }
+            if (!c.expectNew) {
+                // The second table by path (the one in the sub-folder comes first) is the one not written.
+                EXPECT_EQ(tx.failedTable(), fs::path(dir / kTables[0])) << c.what;
+                // The changes are still held: a second commit, with the disk well again, goes through.
+                tx.commit();
+                EXPECT_FALSE(tx.active());
+            }
+        }
+        const Selves now = selvesOf(dir);
+        for (std::size_t i = 0; i < kTables.size(); ++i)
+            EXPECT_EQ(now.rows[i], ref.after.rows[i]) << kTables[i] << ": " << c.what;
+    }
+}
+
+TEST(Transaction, ARecoveryCutShortIsTakenUpAgainByTheNextOpenOfAnyTable)
+{
+    const Reference ref;
+    // Where the commit has written some of the tables' blocks under its journal: the third write to them.
+    int writingStep = -1;
+    {
+        TempDir dir;
+        makeOldTables(dir);
+        Open3 open(dir);
+        bde::Transaction tx;
+        open.changeAllIn(tx);
+        FaultyFileOps log;
+        bde::ScopedFileOps logging(log);
+        tx.commit();
+        int writes = 0;
+        for (std::size_t i = 0; i < log.log.size() && writingStep < 0; ++i)
+            if (log.log[i].starts_with("writeAt ") && ++writes == 3)
+                writingStep = static_cast<int>(i);
+    }
+    ASSERT_GT(writingStep, 0);
 
     bool recovered = false;
     for (int crashAt = 0; !recovered; ++crashAt) {
@@ -237,7 +259,7 @@ TEST(Transaction, ARecoveryCutShortIsTakenUpAgainByTheNextOpenOfAnyTable)
         {
             Open3 open(dir);
             FaultyFileOps ops;
-            ops.crashAt = commitStep;
+            ops.crashAt = writingStep;
             std::optional<bde::ScopedFileOps> faulty;
             bde::Transaction tx;
             open.changeAllIn(tx);
@@ -257,7 +279,7 @@ TEST(Transaction, ARecoveryCutShortIsTakenUpAgainByTheNextOpenOfAnyTable)
         }
         recovered = !ops.crashed;
         for (std::size_t i = 0; i < kTables.size(); ++i) {
-            EXPECT_EQ(bdetest::dumpTable(dir, kTables[i]), ref.after.rows[i]) << kTables[i] << ", recovery stopped before step " << crashAt;
+            EXPECT_EQ(bdetest::dumpTable(dir, kTables[i]), ref.before.rows[i]) << kTables[i] << ", recovery stopped before step " << crashAt;
             EXPECT_FALSE(bde::hasInterruptedSave(dir / kTables[i])) << kTables[i] << ", recovery stopped before step " << crashAt;
         }
     }

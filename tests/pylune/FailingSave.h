@@ -18,11 +18,7 @@ public:
     std::vector<std::filesystem::path> writeTable(const paradox::TableImage& image, const std::filesystem::path& dbFile) override
     {
         see("writeTable", dbFile);
-        if (!failed && QString::fromStdString(dbFile.filename().string()).compare(table_, Qt::CaseInsensitive) == 0
-            && --left_ == 0) {
-            failed = true;
-            throw std::system_error(std::make_error_code(std::errc::no_space_on_device), dbFile.string());
-        }
+        failIfTheSave(dbFile);
         return real_.writeTable(image, dbFile);
     }
     void writeFile(const std::filesystem::path& f, const std::string& bytes) override { see("writeFile", f); real_.writeFile(f, bytes); }
@@ -34,6 +30,8 @@ public:
     void writeAt(const std::filesystem::path& f, std::uint64_t offset, const std::string& bytes) override
     {
         see("writeAt", f);
+        if (offset == 0)  // a save writes the table's header once, whatever blocks it writes
+            failIfTheSave(f);
         real_.writeAt(f, offset, bytes);
     }
     void resize(const std::filesystem::path& f, std::uint64_t size) override { see("resize", f); real_.resize(f, size); }
@@ -48,6 +46,14 @@ public:
     std::function<void(const std::string& op, const std::filesystem::path& path)> beforeEach;
 
 private:
+    void failIfTheSave(const std::filesystem::path& dbFile)
+    {
+        if (!failed && QString::fromStdString(dbFile.filename().string()).compare(table_, Qt::CaseInsensitive) == 0
+            && --left_ == 0) {
+            failed = true;
+            throw std::system_error(std::make_error_code(std::errc::no_space_on_device), dbFile.string());
+        }
+    }
     void see(const std::string& op, const std::filesystem::path& path)
     {
         if (beforeEach)

@@ -605,10 +605,10 @@ TEST_F(Replay, AMergeKilledBetweenRowsOrBetweenSavesLeavesWholeTablesAndARerunEn
         {"contact", [](MergeWork& w) {
              w.afterTableSaved = [](const QString& t) { if (t.compare("contact.db", Qt::CaseInsensitive) == 0) _exit(0); };
          }},
-        // Inside the commit of the office tables: while contact.db's new files are written (before the
-        // commit point), and as they are switched in (after it).
-        {"writing", [](MergeWork&) { dieAt("writeTable", "contact.db"); }, &unmerged},
-        {"switching", [](MergeWork&) { dieAt("rename", "contact.px"); }, &expected},
+        // Inside the commit of the office tables: while contact.db's blocks are written (before the commit
+        // point), and as the commit's notes are cleared (after it).
+        {"writing", [](MergeWork&) { dieAt("writeAt", "contact.px"); }, &unmerged},
+        {"switching", [](MergeWork&) { dieAt("remove", "contact.db.in-commit"); }, &expected},
     };
     for (const Crash& crash : crashes) {
         const QString dir = worldAt(crash.name);

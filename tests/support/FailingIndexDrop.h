@@ -21,6 +21,17 @@ public:
         }
         return bde::PosixFileOps::writeTable(image, dbFile);
     }
+    // A table read by blocks drops an index by removing its files in the commit.
+    void remove(const std::filesystem::path& file) override
+    {
+        const std::string ext = file.extension().string();
+        const bool indexFile = ext.size() == 4 && (ext[1] == 'X' || ext[1] == 'x' || ext[1] == 'Y' || ext[1] == 'y');
+        if (indexFile && QString::fromStdString(file.stem().string() + ".db").compare(table_, Qt::CaseInsensitive) == 0) {
+            ++failures;
+            throw std::system_error(std::make_error_code(std::errc::no_space_on_device), file.string());
+        }
+        bde::PosixFileOps::remove(file);
+    }
 
     int failures = 0;
 
