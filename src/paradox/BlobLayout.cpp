@@ -128,13 +128,21 @@ SharedUse::SharedUse(const char* block)
 
 int SharedUse::findChunks(int chunks) const
 {
-    int run = 0;
-    for (int c = 0; c < kSharedChunks; ++c) {
-        run = used[c] ? 0 : run + 1;
-        if (run == chunks)
-            return c - chunks + 1;
+    int best = -1, bestRun = kSharedChunks + 1;
+    for (int c = 0; c < kSharedChunks;) {
+        if (used[c]) {
+            ++c;
+            continue;
+        }
+        const int start = c;
+        while (c < kSharedChunks && !used[c])
+            ++c;
+        if (c - start >= chunks && c - start < bestRun) {
+            best = start;
+            bestRun = c - start;
+        }
     }
-    return -1;
+    return best;
 }
 
 int SharedUse::largestRun() const

@@ -87,7 +87,8 @@ struct SharedUse {
     bool sound = true;
 
     explicit SharedUse(const char* block);
-    // The first run of `chunks` free chunks, -1 when there is none.
+    // Where `chunks` free chunks side by side start, in the smallest free run that holds them (the first
+    // of those); -1 when there is none.
     int findChunks(int chunks) const;
     int largestRun() const;
 };
