@@ -375,3 +375,26 @@ TEST(BlobSpace, FreeSpaceJoinedAcrossWhereTheWalkStandsIsHandedOutOnce)
     ASSERT_NO_FATAL_FAILURE(commit(space));
     ASSERT_NO_FATAL_FAILURE(expectAllRead(space, file, 0, live));
 }
+
+TEST(BlobSpace, PastABlockHeadItCannotReadTheWalkReusesNothingAndTheFileGrows)
+{
+    // A damaged head over a run whose data looks like a free run further on.
+    TempDir dir;
+    const fs::path file = dir / "memo.mb";
+    BlobWriter writer;
+    std::string looksFree(3 * kBlobUnit, 'x');
+    looksFree.replace(kBlobUnit - blob::kSingleHeader, 3, std::string("\x04\x01\x00", 3));
+    const std::uint32_t damaged = writer.add(looksFree);
+    const std::uint32_t after = writer.add(std::string(100, 'a'));
+    std::string bytes = writer.release();
+    bytes[blob::unitOffset(damaged)] = 9;
+    writeBytes(file, bytes);
+
+    BlockCache cache;
+    BlobSpace space(file, 0, cache);
+    const BlobPointer added = space.add(std::string(3000, 'n'));
+    EXPECT_GE(added.place, bytes.size());
+    ASSERT_NO_FATAL_FAILURE(commit(space));
+    EXPECT_EQ(space.read(after, 100), std::string(100, 'a'));
+    EXPECT_EQ(space.read(added.place, 3000), std::string(3000, 'n'));
+}
