@@ -46,6 +46,11 @@ BlobSpace::BlobSpace(std::filesystem::path file, std::uint32_t key, BlockCache& 
     discard();
 }
 
+std::uint64_t BlobSpace::size() const
+{
+    return !changed() ? diskSize_ : static_cast<std::uint64_t>(units_) * kBlobUnit;
+}
+
 InputFile& BlobSpace::input()
 {
     if (!input_)
@@ -268,7 +273,7 @@ void BlobSpace::freeRun(std::uint32_t first, std::uint32_t units)
 
 std::vector<FilePatch> BlobSpace::patches() const
 {
-    if (changed_.empty() && !headerChanged_)
+    if (!changed())
         return {};
     FilePatch patch;
     patch.file = path_;
@@ -294,7 +299,7 @@ std::vector<FilePatch> BlobSpace::patches() const
 
 void BlobSpace::committed()
 {
-    if (changed_.empty() && !headerChanged_)
+    if (!changed())
         return;
     for (const auto& [number, bytes] : changed_)
         cache_.put(cacheKey_, number, *bytes);

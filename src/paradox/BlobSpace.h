@@ -15,7 +15,9 @@
 // file at once. A head the walk cannot make sense of ends the walk: the space after it is never reused,
 // the file grows instead.
 //
-// One object per file and process; used from one thread.
+// One object per file and process; used from one thread. The cache is trusted for the file's units: a
+// caller that learns another process changed the file forgets it there (BlockCache::forget) and opens
+// a new object.
 
 #include "BlobFreeSpace.h"
 #include "BlobLayout.h"
@@ -41,16 +43,16 @@ public:
 
     // `key`: the table's encryption key, 0 when it has none. A missing (or empty) file is a memo file
     // without blobs, made by the first commit. A file that does not start with a header unit is a
-    // FormatError; one that cannot be read a std::runtime_error.
+    // FormatError; one that cannot be read a std::runtime_error. `walkPerBlob`: see kWalkPerBlob.
     explicit BlobSpace(std::filesystem::path file, std::uint32_t key = 0, BlockCache& cache = BlockCache::process(),
                        int walkPerBlob = kWalkPerBlob);
 
     const std::filesystem::path& file() const { return path_; }
-    // The file's size once the changes are written (a multiple of the unit when anything changed).
-    std::uint64_t size() const { return size_; }
+    // The file's size as it is on disk, or once the changes are written (then a multiple of the unit).
+    std::uint64_t size() const;
 
     // The blob a record points at (`place`, `length` as the record keeps them); a damaged pointer or
-    // block is a FormatError naming the file.
+    // block is a FormatError naming the file. Blocks start at units: a pointer between them is damaged.
     std::string read(std::uint32_t place, std::uint32_t length);
     // Stores `data` (1 byte at least) in new space; the pointer for the record. Too large a blob, or a file
     // that would pass its 4 GiB limit, is a std::invalid_argument.
@@ -69,6 +71,7 @@ private:
     using Unit = std::shared_ptr<const std::string>;
 
     std::string what() const { return path_.string(); }
+    bool changed() const { return headerChanged_ || !changed_.empty(); }
     Unit unit(std::uint32_t number);
     // The plain bytes of a unit from the file, or its first `length` bytes.
     std::string loadUnit(std::uint32_t number, std::size_t length = kBlobUnit);
@@ -107,7 +110,7 @@ private:
     bool headerChanged_ = false;
     std::map<std::uint32_t, Unit> changed_;  // plain bytes of every unit but the header
     std::uint32_t units_ = 0;                // units of the file, the header's included
-    std::uint64_t size_ = 0;
+    std::uint64_t size_ = 0;                 // bytes a pointer may reach
 
     BlobFreeSpace free_;
     int walkPerBlob_;
