@@ -39,7 +39,7 @@ namespace paradox {
 class BlobSpace {
 public:
     // Heads the walk for free space reads at the most for one blob.
-    static constexpr int kWalkPerBlob = 256;
+    static constexpr int kWalkPerBlob = 64;
 
     // `key`: the table's encryption key, 0 when it has none. A missing (or empty) file is a memo file
     // without blobs, made by the first commit. A file that does not start with a header unit is a
