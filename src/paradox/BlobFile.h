@@ -1,18 +1,15 @@
 #pragma once
-// The .mb file: 4 KiB units. Unit 0 is the header block. A blob of more than 2 KiB gets a block of its own
-// (type 2: u8 2, u16 units, u32 length, u16 modification, data); smaller ones share sub-allocated blocks
-// (type 3: u8 3, u16 1, 9 bytes, 64 entries of {u8 offset/16, u8 chunks, u16 modification, u8 bytes in
-// the last chunk}, data from 0x150 in 16-byte chunks; entries used from 63 down). A record points at a
-// blob with `u32 blockOffset | index` (index 0xFF for type 2), `u32 length`, `u16 modification`.
+// The .mb file written and read whole (its layout: BlobLayout.h): a table written whole gets a new memo
+// file with its blobs laid out one after the other; a table read whole reads the blobs its records
+// point at from the file's bytes.
+
+#include "BlobLayout.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace paradox {
-
-constexpr int kBlobUnit = 4096;
-constexpr std::uint32_t kBlobLargeThreshold = 2048;  // blobs above this get a block of their own
 
 class BlobWriter {
 public:

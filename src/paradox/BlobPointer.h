@@ -1,7 +1,7 @@
 #pragma once
 // The pointer a blob field (M, B, F, O, G) keeps in its record, after the leader that holds the value's
 // first bytes: `u32 place, u32 length, u16 modification number`, little-endian. `place` is the .mb offset
-// of the value's block with the entry index in its low byte (BlobFile.h); 0 means the whole value lives in
+// of the value's block with the entry index in its low byte (BlobLayout.h); 0 means the whole value lives in
 // the leader (or, for a length of 0, that the field is empty). This is the one place that lays it out.
 
 #include "Encoding.h"
