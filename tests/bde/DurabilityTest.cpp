@@ -92,25 +92,29 @@ TEST(Durability, ACrashBetweenAnyTwoStepsOfASaveLeavesTheOldOrTheNewWholeTable)
     }
 }
 
+// The file operations of a save of the change that runs through.
+std::vector<std::string> stepsOfASave(bool withIndex)
+{
+    TempDir dir;
+    makeOldTable(dir, withIndex);
+    Table t(dir.folder(), "merge.db");
+    t.open();
+    change(t, withIndex);
+    FaultyFileOps log;
+    bde::ScopedFileOps logging(log);
+    t.close();
+    return log.log;
+}
+
 TEST(Durability, ARecoveryCutShortIsTakenUpAgainByTheNextOpen)
 {
     // Where the save has written some of the table's blocks under its journal: the second write to its
     // files.
     int writingStep = -1;
-    {
-        TempDir dir;
-        makeOldTable(dir, true);
-        Table t(dir.folder(), "merge.db");
-        t.open();
-        change(t, true);
-        FaultyFileOps log;
-        bde::ScopedFileOps logging(log);
-        t.close();
-        int writes = 0;
-        for (std::size_t i = 0; i < log.log.size() && writingStep < 0; ++i)
-            if (log.log[i].starts_with("writeAt merge.") && ++writes == 2)
-                writingStep = static_cast<int>(i);
-    }
+    const std::vector<std::string> steps = stepsOfASave(true);
+    for (int i = 0, writes = 0; i < static_cast<int>(steps.size()) && writingStep < 0; ++i)
+        if (steps[static_cast<std::size_t>(i)].starts_with("writeAt merge.") && ++writes == 2)
+            writingStep = i;
     ASSERT_GT(writingStep, 0);
 
     TempDir reference;
@@ -214,19 +218,9 @@ TEST(Durability, AFailedWriteLeavesTheTableAsItWasAndTheChangesForARetry)
 TEST(Durability, AFailureAfterTheCommitPointIsReportedAndLeavesTheNewTable)
 {
     // The last step of a save, after its journal is gone, syncs the engine folder.
-    int syncs = 0;
-    {
-        TempDir dir;
-        makeOldTable(dir, false);
-        Table t(dir.folder(), "merge.db");
-        t.open();
-        change(t, false);
-        FaultyFileOps log;
-        bde::ScopedFileOps logging(log);
-        t.flush();
-        ASSERT_TRUE(log.log.back().starts_with("syncFolder")) << log.log.back();
-        syncs = static_cast<int>(std::count_if(log.log.begin(), log.log.end(), [](const std::string& s) { return s.starts_with("syncFolder"); }));
-    }
+    const std::vector<std::string> steps = stepsOfASave(false);
+    ASSERT_TRUE(steps.back().starts_with("syncFolder")) << steps.back();
+    const int syncs = static_cast<int>(std::count_if(steps.begin(), steps.end(), [](const std::string& s) { return s.starts_with("syncFolder"); }));
     for (const bool retryInProcess : {false, true}) {
         TempDir dir;
         makeOldTable(dir, false);

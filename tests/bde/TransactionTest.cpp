@@ -166,25 +166,29 @@ TEST(Transaction, RollbackAndAnUnendedTransactionDropTheChangesOfEveryTable)
     }
 }
 
+// The file operations of a commit of the three tables that runs through.
+std::vector<std::string> stepsOfACommit()
+{
+    TempDir dir;
+    makeOldTables(dir);
+    Open3 open(dir);
+    bde::Transaction tx;
+    open.changeAllIn(tx);
+    FaultyFileOps log;
+    bde::ScopedFileOps logging(log);
+    tx.commit();
+    return log.log;
+}
+
 TEST(Transaction, AFailedCommitIsRaisedAndLeavesEveryTableOldOrEveryTableNew)
 {
     const Reference ref;
     // The step of a commit after its journal is gone: the sync of the engine folder that held it.
-    int syncs = 0;
-    {
-        TempDir dir;
-        makeOldTables(dir);
-        Open3 open(dir);
-        bde::Transaction tx;
-        open.changeAllIn(tx);
-        FaultyFileOps log;
-        bde::ScopedFileOps logging(log);
-        tx.commit();
-        const auto gone = std::find_if(log.log.begin(), log.log.end(),
-                                       [](const std::string& s) { return s.starts_with("remove") && s.ends_with(".rollback"); });
-        ASSERT_NE(gone, log.log.end());
-        syncs = 1 + static_cast<int>(std::count_if(log.log.begin(), gone, [](const std::string& s) { return s.starts_with("syncFolder"); }));
-    }
+    const std::vector<std::string> steps = stepsOfACommit();
+    const auto gone = std::find_if(steps.begin(), steps.end(),
+                                   [](const std::string& s) { return s.starts_with("remove") && s.ends_with(".rollback"); });
+    ASSERT_NE(gone, steps.end());
+    const int syncs = 1 + static_cast<int>(std::count_if(steps.begin(), gone, [](const std::string& s) { return s.starts_with("syncFolder"); }));
     struct Case {
         const char* failOp;
         const char* failPath;
@@ -235,20 +239,10 @@ TEST(Transaction, ARecoveryCutShortIsTakenUpAgainByTheNextOpenOfAnyTable)
     const Reference ref;
     // Where the commit has written some of the tables' blocks under its journal: the third write to them.
     int writingStep = -1;
-    {
-        TempDir dir;
-        makeOldTables(dir);
-        Open3 open(dir);
-        bde::Transaction tx;
-        open.changeAllIn(tx);
-        FaultyFileOps log;
-        bde::ScopedFileOps logging(log);
-        tx.commit();
-        int writes = 0;
-        for (std::size_t i = 0; i < log.log.size() && writingStep < 0; ++i)
-            if (log.log[i].starts_with("writeAt ") && ++writes == 3)
-                writingStep = static_cast<int>(i);
-    }
+    const std::vector<std::string> steps = stepsOfACommit();
+    for (int i = 0, writes = 0; i < static_cast<int>(steps.size()) && writingStep < 0; ++i)
+        if (steps[static_cast<std::size_t>(i)].starts_with("writeAt ") && ++writes == 3)
+            writingStep = i;
     ASSERT_GT(writingStep, 0);
 
     bool recovered = false;
