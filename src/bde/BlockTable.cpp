@@ -148,16 +148,29 @@ void BlockTable::openChains()
     }
 }
 
+void BlockTable::setDiskReadGuard(paradox::DiskReadGuard guard)
+{
+    guard_ = std::move(guard);
+    db_->setDiskReadGuard(guard_);
+    if (blobs_)
+        blobs_->setDiskReadGuard(guard_);
+    for (auto& index : indexes_)
+        if (index.file)
+            index.file->setDiskReadGuard(guard_);
+}
+
 void BlockTable::openIndex(Index& index)
 {
     if (index.chain)
         return;
+    const auto held = guard_ ? guard_() : nullptr;
     if (index.dataPath.empty() || index.treePath.empty())
         throw paradox::FormatError(dbFile_.string() + ": the files of index " + inQuotes(index.def.name) + " are missing");
     const fs::path& data = index.isNew ? index.workData : index.dataPath;
     const fs::path& tree = index.isNew ? index.workTree : index.treePath;
     index.layout = std::make_unique<paradox::IndexEntryLayout>(schema_, index.def);
     index.file = std::make_unique<paradox::PagedFile>(data);
+    index.file->setDiskReadGuard(guard_);
     index.treeHeader = readHeaderOf(tree);
     index.chain = std::make_unique<paradox::BlockChain>(*index.file, data.string(), index.layout->keyBytes(),
                                                         level1Of(tree, index.treeHeader));

@@ -81,6 +81,8 @@ public:
     void dropIndex(const std::string& indexName);
 
     bool dirty() const { return dirty_; }
+    // Called before anything of the table's files is read after opening (BlockCache.h).
+    void setDiskReadGuard(paradox::DiskReadGuard guard);
     std::vector<paradox::FilePatch> patches();
     // After the patches reached the disk; true when indexes came or went (their order in schema().indexes
     // is then the family's, read again).
@@ -148,6 +150,7 @@ private:
     std::size_t live_ = 0;
     std::vector<paradox::FilePatch> dropped_;  // the files of indexes dropped since the last commit
     bool indexesChanged_ = false;
+    paradox::DiskReadGuard guard_;
     bool dirty_ = false;
 };
 

@@ -53,6 +53,15 @@ void SharedTable::load()
     if (isKeyedOnDisk(dbFile_)) {
         image_ = paradox::TableImage{};
         blocks_ = std::make_unique<BlockTable>(dbFile_, Session::instance().tableKeys());
+        // Blocks not yet cached are read under the guard, and only while the files are still the ones this
+        // table was opened on: a block written by another process since would not fit the blocks read before.
+        blocks_->setDiskReadGuard([this]() -> std::shared_ptr<void> {
+            auto held = std::make_shared<TableLock::Guard>(lock_->guardForReading(name()));
+            if (lock_->changeCounter() != seenCounter_)
+                throw ExternalChange("Table " + inQuotes(dbFile_.string()) +
+                                     " was changed by another program while it was read here; read it again");
+            return held;
+        });
     } else {
         blocks_.reset();
         image_ = paradox::readTable(dbFile_, Session::instance().tableKeys());

@@ -60,6 +60,7 @@ InputFile& BlobSpace::input()
 
 std::string BlobSpace::loadUnit(std::uint32_t number, std::size_t length)
 {
+    const auto held = guard_ ? guard_() : nullptr;
     std::string bytes(length, '\0');
     bytes.resize(input().readAt(static_cast<std::uint64_t>(number) * kBlobUnit, bytes.size(), bytes.data()));
     if (key_ != 0)

@@ -66,6 +66,7 @@ public:
     void committed();
     // Forgets the changes since the last commit.
     void discard();
+    void setDiskReadGuard(DiskReadGuard guard) { guard_ = std::move(guard); }
 
 private:
     using Unit = std::shared_ptr<const std::string>;
@@ -112,6 +113,7 @@ private:
     std::uint32_t units_ = 0;                // units of the file, the header's included
     std::uint64_t size_ = 0;                 // bytes a pointer may reach
 
+    DiskReadGuard guard_;
     BlobFreeSpace free_;
     int walkPerBlob_;
     std::uint32_t walked_ = 1;   // the heads of the units before this one are known

@@ -18,6 +18,10 @@
 
 namespace paradox {
 
+// Called before a block is read from its file: what it returns is held while the read runs (a lock on the
+// file, say), and it may raise to refuse the read (the file changed under the reader).
+using DiskReadGuard = std::function<std::shared_ptr<void>()>;
+
 class BlockCache {
 public:
     static constexpr std::size_t kDefaultCapacity = std::size_t{64} << 20;

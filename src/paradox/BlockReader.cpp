@@ -22,6 +22,7 @@ BlockReader::BlockReader(const std::filesystem::path& file, const Header& header
 
 std::string BlockReader::load(int number)
 {
+    const auto held = guard_ ? guard_() : nullptr;
     std::string bytes(static_cast<std::size_t>(header_.blockSize), '\0');
     const std::uint64_t at = header_.headerSize + static_cast<std::uint64_t>(number - 1) * header_.blockSize;
     const std::size_t got = file_.readAt(at, bytes.size(), bytes.data());

@@ -34,6 +34,7 @@ public:
     BlockReader(const std::filesystem::path& file, const Header& header, BlockCache& cache = BlockCache::process());
 
     const Header& header() const { return header_; }
+    void setDiskReadGuard(DiskReadGuard guard) { guard_ = std::move(guard); }
     int blocksInFile() const { return blocksInFile_; }
     Block block(int number);
 
@@ -46,6 +47,7 @@ private:
     BlockCache& cache_;
     InputFile file_;
     int blocksInFile_ = 0;
+    DiskReadGuard guard_;
 };
 
 } // namespace paradox

@@ -27,6 +27,7 @@ BlockReader& PagedFile::reader()
 {
     if (!reader_)
         reader_ = std::make_unique<BlockReader>(path_, onDisk_, cache_);
+        reader_->setDiskReadGuard(guard_);
     return *reader_;
 }
 
@@ -136,6 +137,13 @@ void PagedFile::discard()
 {
     changed_.clear();
     header_ = onDisk_;
+}
+
+void PagedFile::setDiskReadGuard(DiskReadGuard guard)
+{
+    guard_ = std::move(guard);
+    if (reader_)
+        reader_->setDiskReadGuard(guard_);
 }
 
 void PagedFile::forgetCached()

@@ -53,6 +53,7 @@ public:
     void discard();
     // Another process changed the file: what the cache holds of it is stale, and so is the open file's size.
     void forgetCached();
+    void setDiskReadGuard(DiskReadGuard guard);
 
 private:
     BlockReader& reader();
@@ -66,6 +67,7 @@ private:
     Header header_;            // as the job changes it
     std::unique_ptr<BlockReader> reader_;  // opened when a block is first read from the file
     std::map<int, std::shared_ptr<const std::string>> changed_;  // plain bytes by block number
+    DiskReadGuard guard_;
 };
 
 } // namespace paradox
