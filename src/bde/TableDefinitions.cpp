@@ -1,5 +1,7 @@
 #include "TableImpl.h"
 
+#include "BlockCommit.h"
+
 #include "Errors.h"
 #include "FamilySwitch.h"
 #include "FieldValue.h"
@@ -123,6 +125,7 @@ void Table::Impl::createTable(const paradox::TableSchema& definition)
     auto guard = lock->guardForWriting(path.filename().string());
     bool committed = false;
     try {
+        recoverBlockCommits(path, *lock, true);  // a journal left over must not put old blocks into the new table
         if (hasInterruptedSave(path))
             recoverFamily(path);
         saveFamily(empty, path, committed);
@@ -155,6 +158,7 @@ void Table::Impl::deleteTable()
     auto hold = lock->hold(TableLock::Mode::Exclusive, path.filename().string());
     auto guard = lock->guardForWriting(path.filename().string());
     try {
+        recoverBlockCommits(path, *lock, true);
         if (hasInterruptedSave(path))
             recoverFamily(path);
         for (const auto& file : paradox::familyFiles(path))
