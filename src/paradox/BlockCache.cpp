@@ -40,18 +40,21 @@ void BlockCache::put(const std::string& file, std::uint32_t block, std::string b
 
 void BlockCache::forget(const std::string& file)
 {
-    std::vector<Lru::iterator> gone;
-    for (auto it = lru_.begin(); it != lru_.end(); ++it)
-        if (it->key.file == file)
-            gone.push_back(it);
-    for (const auto it : gone)
-        drop(it);
+    // Only the file's own blocks are visited: a table opened among many cached ones pays for its own.
+    const auto of = byFile_.find(file);
+    if (of == byFile_.end())
+        return;
+    const std::vector<std::uint32_t> blocks(of->second.begin(), of->second.end());
+    for (const std::uint32_t block : blocks)
+        if (const auto it = where_.find(Key{file, block}); it != where_.end())
+            drop(it->second);
 }
 
 void BlockCache::clear()
 {
     lru_.clear();
     where_.clear();
+    byFile_.clear();
     bytes_ = 0;
 }
 
@@ -64,12 +67,18 @@ void BlockCache::keep(Key key, std::shared_ptr<const std::string> bytes)
     evictTo(capacity_ - bytes->size());
     bytes_ += bytes->size();
     lru_.push_front(Entry{key, std::move(bytes)});
+    byFile_[key.file].insert(key.block);
     where_.emplace(std::move(key), lru_.begin());
 }
 
 void BlockCache::drop(Lru::iterator it)
 {
     bytes_ -= it->bytes->size();
+    if (const auto of = byFile_.find(it->key.file); of != byFile_.end()) {
+        of->second.erase(it->key.block);
+        if (of->second.empty())
+            byFile_.erase(of);
+    }
     where_.erase(it->key);
     lru_.erase(it);
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace paradox {
 
@@ -71,6 +72,7 @@ private:
     std::uint64_t hits_ = 0, misses_ = 0;
     Lru lru_;
     std::unordered_map<Key, Lru::iterator, KeyHash> where_;
+    std::unordered_map<std::string, std::unordered_set<std::uint32_t>> byFile_;  // the cached blocks of each file
 };
 
 } // namespace paradox
