@@ -277,7 +277,11 @@ void BlockChain::addBlock(std::size_t index, int after, int number, std::string_
     const int count = static_cast<int>(records.size()) / recordSize_;
     directory_.insert(directory_.begin() + static_cast<std::ptrdiff_t>(index),
                       {number, count, std::string(records.substr(0, keyBytes_))});
-    directoryChanged();
+    // An appending table opens a block at the end again and again: that costs O(log blocks), not a rebuild.
+    if (index + 1 == directory_.size() && counts_.size() + 1 == directory_.size())
+        counts_.push(count);
+    else
+        directoryChanged();
 }
 
 void BlockChain::unlink(int next, int prev)

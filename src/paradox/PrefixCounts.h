@@ -26,6 +26,19 @@ public:
     }
 
     std::uint64_t total() const { return total_; }
+    std::size_t size() const { return tree_.empty() ? 0 : tree_.size() - 1; }
+
+    // Adds a count after the last one, in O(log n).
+    void push(int count)
+    {
+        if (tree_.empty())
+            tree_.push_back(0);
+        const std::size_t k = tree_.size();  // the new count's 1-based place
+        // Its node sums the counts (k - lowbit(k), k]: the new one and those before it that lower nodes hold.
+        const std::size_t low = k & -k;
+        tree_.push_back(count + static_cast<std::int64_t>(before(k - 1) - before(k - low)));
+        total_ += static_cast<std::uint64_t>(count);
+    }
 
     void add(std::size_t index, int delta)
     {
