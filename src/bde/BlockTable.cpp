@@ -330,6 +330,19 @@ void BlockTable::checkKeys(const paradox::Row& row, std::optional<RowId> self)
                                inQuotes(indexes_[i].def.name) + " holds this value already");
 }
 
+BlockTable::Changing::~Changing()
+{
+    // A change that raised half way left the files' blocks out of step with each other.
+    if (!done_)
+        table_.broken_ = true;
+}
+
+void BlockTable::Changing::done()
+{
+    done_ = true;
+    table_.changed();
+}
+
 void BlockTable::changed()
 {
     dirty_ = true;
@@ -356,6 +369,7 @@ RowId BlockTable::insert(paradox::Row row)
         schema_.autoIncrement = counterBefore;
         throw;
     }
+    Changing change(*this);
     const std::string disk = diskRecord(row, nullptr, nullptr);
     chain_->insertAt(primaryPosition(row), disk);
     const auto id = static_cast<RowId>(held_.size());
@@ -363,7 +377,7 @@ RowId BlockTable::insert(paradox::Row row)
     held_.push_back({std::move(row), true});
     for (auto& index : indexes_)
         index.order->insert(id);
-    changed();
+    change.done();
     return id;
 }
 
@@ -373,6 +387,7 @@ void BlockTable::update(RowId id, paradox::Row row)
         throw EngineError("The record was deleted by another user of table " + inQuotes(name()));
     openAllIndexes();
     checkKeys(row, id);
+    Changing change(*this);
     paradox::Row& old = held_[id].row;
     const std::size_t at = primaryPosition(old);
     const std::string oldDisk(chain_->record(at).data, static_cast<std::size_t>(schema_.recordSize()));
@@ -396,7 +411,7 @@ void BlockTable::update(RowId id, paradox::Row row)
     old = std::move(row);
     for (IndexBlockOrder* o : moving)
         o->insert(id);
-    changed();
+    change.done();
 }
 
 void BlockTable::remove(RowId id)
@@ -404,6 +419,7 @@ void BlockTable::remove(RowId id)
     if (!isLive(id))
         throw EngineError("The record was deleted by another user of table " + inQuotes(name()));
     openAllIndexes();
+    Changing change(*this);
     const paradox::Row& row = held_[id].row;
     const std::size_t at = primaryPosition(row);
     freeBlobs(chain_->record(at).data, nullptr, nullptr);
@@ -412,12 +428,13 @@ void BlockTable::remove(RowId id)
         index.order->erase(id);
     idByKey_.erase(keyOf(row));
     held_[id].live = false;  // its values stay, so that a cursor that stood on it finds its place
-    changed();
+    change.done();
 }
 
 void BlockTable::clear()
 {
     openAllIndexes();
+    Changing change(*this);
     for (std::size_t n = chain_->size(); n-- > 0;) {
         freeBlobs(chain_->record(n).data, nullptr, nullptr);
         chain_->erase(n);
@@ -428,7 +445,7 @@ void BlockTable::clear()
     for (auto& held : held_)
         held.live = false;
     idByKey_.clear();
-    changed();
+    change.done();
 }
 
 void BlockTable::addIndex(const paradox::IndexDef& index, const fs::path& workFolder)
@@ -540,6 +557,9 @@ paradox::FilePatch BlockTable::wholeFile(const fs::path& path, std::string bytes
 
 std::vector<paradox::FilePatch> BlockTable::patches()
 {
+    if (broken_)
+        throw EngineError("Table " + inQuotes(name()) + ": a change failed half way, so its files cannot be written; "
+                          "the changes must be rolled back");
     std::vector<paradox::FilePatch> out = dropped_;
     if (!dirty_)
         return out;
@@ -610,6 +630,7 @@ bool BlockTable::committed()
 
 void BlockTable::discard()
 {
+    broken_ = false;
     db_->discard();
     if (blobs_)
         blobs_->discard();

@@ -81,6 +81,7 @@ public:
     void dropIndex(const std::string& indexName);
 
     bool dirty() const { return dirty_; }
+    bool broken() const { return broken_; }
     // Called before anything of the table's files is read after opening (BlockCache.h).
     void setDiskReadGuard(paradox::DiskReadGuard guard);
     std::vector<paradox::FilePatch> patches();
@@ -129,6 +130,18 @@ private:
     std::size_t primaryPosition(const paradox::Row& row);
     int dataBlockOf(std::size_t position);
     void checkKeys(const paradox::Row& row, std::optional<RowId> self);
+    // A change from its first write to the files' blocks to its end: one that raises on the way marks the
+    // table broken, so that its half-made blocks are never committed (patches() raises until discard()).
+    class Changing {
+    public:
+        explicit Changing(BlockTable& table) : table_(table) {}
+        ~Changing();
+        void done();
+
+    private:
+        BlockTable& table_;
+        bool done_ = false;
+    };
     void changed();
     paradox::FilePatch wholeFile(const std::filesystem::path& path, std::string bytes) const;
     std::filesystem::path familyMember(std::string extension) const;
@@ -152,6 +165,7 @@ private:
     bool indexesChanged_ = false;
     paradox::DiskReadGuard guard_;
     bool dirty_ = false;
+    bool broken_ = false;
 };
 
 } // namespace bde

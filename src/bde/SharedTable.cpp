@@ -309,7 +309,7 @@ void SharedTable::dropIndex(const std::string& indexName)
 
 void SharedTable::save()
 {
-    if (!dirty_ || inTransaction_)
+    if (!dirty() || inTransaction_)
         return;
     if (blocks_) {
         saveBlocks();

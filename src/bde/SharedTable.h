@@ -78,7 +78,9 @@ public:
     void addIndex(paradox::IndexDef index);
     void dropIndex(const std::string& name);
 
-    bool dirty() const { return dirty_; }
+    // A table read by blocks whose change failed half way counts as holding changes: its save raises, so
+    // that it is rolled back and never kept.
+    bool dirty() const { return dirty_ || (blocks_ && blocks_->broken()); }
     // Writes the changes durably. Inside a transaction (joinTransaction) it does nothing: the transaction's
     // commit writes them, together with the other tables'.
     void save();

@@ -117,8 +117,14 @@ void Transaction::commitByBlocks(const std::vector<SharedTable*>& tables)
     std::vector<paradox::FilePatch> patches;
     for (SharedTable* t : tables) {
         files.push_back(t->dbFile());
-        for (auto& p : t->byBlocks() ? t->blockPatches() : t->imagePatches())
-            patches.push_back(std::move(p));
+        try {
+            for (auto& p : t->byBlocks() ? t->blockPatches() : t->imagePatches())
+                patches.push_back(std::move(p));
+        } catch (const std::exception& e) {
+            failedTable_ = t->dbFile();
+            throw SaveError(std::string("Could not commit the transaction over ") + std::to_string(tables.size()) +
+                            " tables (table \"" + failedTable_.string() + "\"): " + e.what());
+        }
     }
     bool committed = false;
     try {
