@@ -31,8 +31,13 @@ std::size_t PrimaryBlockOrder::size() const
 
 RowId PrimaryBlockOrder::at(std::size_t position) const
 {
+    // A cursor asks for the same place again and again (to test it, to stand on it, to read it).
+    if (last_ && last_->position == position && last_->stamp == table_.stamp())
+        return last_->id;
     const auto record = table_.chain_->record(position);
-    return table_.idForRecord(record.data);
+    const RowId id = table_.idForRecord(record.data);
+    last_ = Last{position, table_.stamp(), id};
+    return id;
 }
 
 std::size_t PrimaryBlockOrder::insert(RowId)

@@ -46,6 +46,12 @@ private:
     BlockTable& table_;
     OrderKey key_;
     std::vector<std::vector<int>> prefixes_;
+    struct Last {
+        std::size_t position;
+        std::uint64_t stamp;
+        RowId id;
+    };
+    mutable std::optional<Last> last_;
 };
 
 class IndexBlockOrder final : public RowOrder {

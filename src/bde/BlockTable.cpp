@@ -204,18 +204,18 @@ RowOrder& BlockTable::order(int index)
 
 RowId BlockTable::idForRecord(const char* record)
 {
-    std::string key(record, static_cast<std::size_t>(keyBytes_));
+    const std::string_view key(record, static_cast<std::size_t>(keyBytes_));
     if (const auto it = idByKey_.find(key); it != idByKey_.end())
         return it->second;
     const auto id = static_cast<RowId>(held_.size());
     held_.push_back({rowFromDisk(record), true});
-    idByKey_.emplace(std::move(key), id);
+    idByKey_.emplace(std::string(key), id);
     return id;
 }
 
 RowId BlockTable::idForKey(const char* key)
 {
-    if (const auto it = idByKey_.find(std::string(key, static_cast<std::size_t>(keyBytes_))); it != idByKey_.end())
+    if (const auto it = idByKey_.find(std::string_view(key, static_cast<std::size_t>(keyBytes_))); it != idByKey_.end())
         return it->second;
     std::string probe(static_cast<std::size_t>(schema_.recordSize()), '\0');
     std::memcpy(probe.data(), key, static_cast<std::size_t>(keyBytes_));
@@ -345,6 +345,7 @@ void BlockTable::Changing::done()
 
 void BlockTable::changed()
 {
+    ++stamp_;
     dirty_ = true;
     for (auto& index : indexes_)
         index.changed = true;
@@ -630,6 +631,7 @@ bool BlockTable::committed()
 
 void BlockTable::discard()
 {
+    ++stamp_;
     broken_ = false;
     db_->discard();
     if (blobs_)

@@ -82,6 +82,8 @@ public:
 
     bool dirty() const { return dirty_; }
     bool broken() const { return broken_; }
+    // Changes whenever a RowId may come to name another place: every change, and the end of all ids.
+    std::uint64_t stamp() const { return stamp_; }
     // Called before anything of the table's files is read after opening (BlockCache.h).
     void setDiskReadGuard(paradox::DiskReadGuard guard);
     std::vector<paradox::FilePatch> patches();
@@ -159,13 +161,18 @@ private:
     std::unique_ptr<PrimaryBlockOrder> primary_;
     std::vector<Index> indexes_;
     std::vector<Held> held_;
-    std::unordered_map<std::string, RowId> idByKey_;
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+    };
+    std::unordered_map<std::string, RowId, KeyHash, std::equal_to<>> idByKey_;
     std::size_t live_ = 0;
     std::vector<paradox::FilePatch> dropped_;  // the files of indexes dropped since the last commit
     bool indexesChanged_ = false;
     paradox::DiskReadGuard guard_;
     bool dirty_ = false;
     bool broken_ = false;
+    std::uint64_t stamp_ = 0;
 };
 
 } // namespace bde

@@ -183,6 +183,7 @@ void BlockChain::erase(std::size_t position)
         const int number = directory_[at.index].number;
         const DataBlockHeader links = parseDataBlockHeader(bytes->data(), storage_.header(), number, what_);
         unlink(links.next, links.prev);
+        lastBlock_.reset();  // the block served again must be the one in the storage
         storage_.freeBlock(number);
         directory_.erase(directory_.begin() + static_cast<std::ptrdiff_t>(at.index));
         directoryChanged();
@@ -232,6 +233,9 @@ BlockChain::Located BlockChain::locate(std::size_t position) const
 
 std::shared_ptr<const std::string> BlockChain::load(std::size_t index)
 {
+    // A walk reads the records of one block after the other: the block just read and checked serves again.
+    if (lastBlock_ && index == lastIndex_)
+        return lastBlock_;
     const Entry& e = directory_[index];
     auto bytes = storage_.block(e.number);
     if (static_cast<int>(bytes->size()) != blockSize_)
@@ -243,6 +247,8 @@ std::shared_ptr<const std::string> BlockChain::load(std::size_t index)
              " records where the index of its blocks counts " + std::to_string(e.count));
     if (std::memcmp(bytes->data() + kBlockHeaderSize, e.firstKey.data(), e.firstKey.size()) != 0)
         fail("block " + std::to_string(e.number) + " does not begin with the key the index of its blocks holds for it");
+    lastIndex_ = index;
+    lastBlock_ = bytes;
     return bytes;
 }
 
@@ -256,6 +262,7 @@ void BlockChain::store(std::size_t index, std::string block)
 {
     Entry& e = directory_[index];
     e.firstKey.assign(block, kBlockHeaderSize, keyBytes_);
+    lastBlock_.reset();  // the block served again must be the one in the storage
     storage_.writeBlock(e.number, std::move(block));
 }
 
@@ -269,6 +276,7 @@ void BlockChain::addBlock(std::size_t index, int after, int number, std::string_
         next = relink(after, number, kKeep).next;
     else
         h.firstBlock = number;
+    lastBlock_.reset();  // the block served again must be the one in the storage
     storage_.writeBlock(number, makeBlock(next, after, records));
     if (next != 0)
         relink(next, kKeep, number);
@@ -305,6 +313,7 @@ DataBlockHeader BlockChain::relink(int number, int next, int prev)
         putLe16(block.data(), static_cast<std::uint16_t>(next));
     if (prev != kKeep)
         putLe16(block.data() + 2, static_cast<std::uint16_t>(prev));
+    lastBlock_.reset();  // the block served again must be the one in the storage
     storage_.writeBlock(number, std::move(block));
     return was;
 }

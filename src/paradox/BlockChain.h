@@ -101,6 +101,8 @@ private:
     int perBlock_;
     std::vector<Entry> directory_;
     PrefixCounts counts_;
+    std::size_t lastIndex_ = 0;                     // the block load() read last, until a change
+    std::shared_ptr<const std::string> lastBlock_;
 };
 
 } // namespace paradox

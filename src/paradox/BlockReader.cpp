@@ -23,18 +23,30 @@ BlockReader::BlockReader(const std::filesystem::path& file, const Header& header
 std::string BlockReader::load(int number)
 {
     const auto held = guard_ ? guard_() : nullptr;
-    std::string bytes(static_cast<std::size_t>(header_.blockSize), '\0');
+    // The blocks after it come along in the same read and wait in the cache: a walk reads the file front to
+    // back, and one read of many blocks costs about what one read of one block costs.
+    const std::size_t blockSize = static_cast<std::size_t>(header_.blockSize);
+    const int run = std::max(1, std::min(kReadAheadBytes / header_.blockSize, blocksInFile_ - number + 1));
+    std::string bytes(blockSize * static_cast<std::size_t>(run), '\0');
     const std::uint64_t at = header_.headerSize + static_cast<std::uint64_t>(number - 1) * header_.blockSize;
     const std::size_t got = file_.readAt(at, bytes.size(), bytes.data());
-    if (got < static_cast<std::size_t>(kBlockHeaderSize))
+    for (int i = 1; i < run && (static_cast<std::size_t>(i) + 1) * blockSize <= got; ++i) {
+        std::string next = bytes.substr(static_cast<std::size_t>(i) * blockSize, blockSize);
+        if (header_.encryptionKey != 0)
+            decryptBlock(next.data(), next.size(), header_.encryptionKey, number + i);
+        cache_.put(key_, static_cast<std::uint32_t>(number + i), std::move(next));
+    }
+    bytes.resize(blockSize);
+    const std::size_t first = std::min(got, blockSize);
+    if (first < static_cast<std::size_t>(kBlockHeaderSize))
         throw FormatError(path_.string() + ": block " + std::to_string(number) + " is cut off");
-    std::memset(bytes.data() + got, 0, bytes.size() - got);
+    std::memset(bytes.data() + first, 0, bytes.size() - first);
     if (header_.encryptionKey != 0)
         decryptBlock(bytes.data(), bytes.size(), header_.encryptionKey, number);
     // Checked here, while the length read is known: a block that claims records past the file's end.
     const int addDataSize = static_cast<std::int16_t>(le16(bytes.data() + 4));
-    if (got < bytes.size() && addDataSize >= 0 &&
-        static_cast<std::size_t>(kBlockHeaderSize) + addDataSize + header_.recordSize > got)
+    if (first < bytes.size() && addDataSize >= 0 &&
+        static_cast<std::size_t>(kBlockHeaderSize) + addDataSize + header_.recordSize > first)
         throw FormatError(path_.string() + ": block " + std::to_string(number) + " is cut off by the end of the file");
     return bytes;
 }

@@ -21,6 +21,8 @@ namespace paradox {
 
 class BlockReader {
 public:
+    static constexpr int kReadAheadBytes = 64 * 1024;  // read at once from a block not yet cached
+
     struct Block {
         int number = 0;                            // 1-based
         int next = 0, prev = 0;                    // 0: none

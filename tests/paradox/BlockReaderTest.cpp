@@ -60,10 +60,14 @@ TEST(BlockReader, GivesTheRecordsOfEachBlockOnDemandPlainOrProtectedAndReadsEach
         EXPECT_EQ(cache.misses(), 0u);  // opening reads no block
         const std::vector<std::string> expected = walkedRecords(db);
         EXPECT_EQ(chainThrough(reader), expected) << key;
-        EXPECT_EQ(cache.misses(), static_cast<std::uint64_t>(h.fileBlocks));
+        // A block not cached brings the blocks after it along in the same read.
+        const std::uint64_t reads = cache.misses();
+        EXPECT_GE(reads, 1u);
+        EXPECT_LT(reads, static_cast<std::uint64_t>(h.fileBlocks));
+        const std::uint64_t hitsBefore = cache.hits();
         EXPECT_EQ(chainThrough(reader), expected) << key;
-        EXPECT_EQ(cache.misses(), static_cast<std::uint64_t>(h.fileBlocks));
-        EXPECT_EQ(cache.hits(), static_cast<std::uint64_t>(h.fileBlocks));
+        EXPECT_EQ(cache.misses(), reads);  // nothing read twice
+        EXPECT_EQ(cache.hits() - hitsBefore, static_cast<std::uint64_t>(h.fileBlocks));
 
         // A cache of two blocks reads the table all the same and never holds more.
         BlockCache small(2 * static_cast<std::size_t>(h.blockSize));

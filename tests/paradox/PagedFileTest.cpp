@@ -232,6 +232,7 @@ TEST(PagedFile, BadBlockNumbersSizesAndFreeListsAreRefused)
     // A file cut short inside the part of a block the header claims.
     const std::size_t lastBlockAt = u16(bytes, 2) + static_cast<std::size_t>(blocks - 1) * bytes[5] * 1024;
     writeBytes(db, bytes.substr(0, lastBlockAt + 10));
+    BlockCache::process().forget(db.string());  // as every fresh reading of a table does: its file changed
     PagedFile cut(db);
     EXPECT_THROW(cut.block(blocks), FormatError);
     writeBytes(db, bytes.substr(0, 0x40));
