@@ -139,7 +139,11 @@ void BlockTable::readIndexes(const std::vector<fs::path>& family)
 
 void BlockTable::openChains()
 {
-    chain_ = std::make_unique<paradox::BlockChain>(*db_, dbFile_.string(), keyBytes_, level1Of(pxFile_, pxHeader_));
+    // Built when first used: a table opened for its definition reads no index.
+    chain_.reset([this] {
+        const auto held = guard_ ? guard_() : nullptr;
+        return std::make_unique<paradox::BlockChain>(*db_, dbFile_.string(), keyBytes_, level1Of(pxFile_, pxHeader_));
+    });
     for (auto& index : indexes_) {
         index.order.reset();
         index.chain.reset();

@@ -29,6 +29,7 @@
 #include "paradox/TableImage.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,27 @@ namespace bde {
 
 // Whether the .db file says it is keyed (and so is read by blocks); false for anything it cannot tell.
 bool isKeyedOnDisk(const std::filesystem::path& dbFile);
+
+// A block chain made when it is first used.
+class LazyChain {
+public:
+    void reset(std::function<std::unique_ptr<paradox::BlockChain>()> make)
+    {
+        make_ = std::move(make);
+        chain_.reset();
+    }
+    paradox::BlockChain* operator->() const { return &get(); }
+    paradox::BlockChain& get() const
+    {
+        if (!chain_)
+            chain_ = make_();
+        return *chain_;
+    }
+
+private:
+    std::function<std::unique_ptr<paradox::BlockChain>()> make_;
+    mutable std::unique_ptr<paradox::BlockChain> chain_;
+};
 
 class BlockTable {
 public:
@@ -156,7 +178,7 @@ private:
     int keyBytes_ = 0;
     paradox::Header pxHeader_;
     std::unique_ptr<paradox::PagedFile> db_;
-    std::unique_ptr<paradox::BlockChain> chain_;
+    LazyChain chain_;
     std::unique_ptr<paradox::BlobSpace> blobs_;
     std::unique_ptr<PrimaryBlockOrder> primary_;
     std::vector<Index> indexes_;

@@ -23,10 +23,13 @@ BlockReader::BlockReader(const std::filesystem::path& file, const Header& header
 std::string BlockReader::load(int number)
 {
     const auto held = guard_ ? guard_() : nullptr;
-    // The blocks after it come along in the same read and wait in the cache: a walk reads the file front to
-    // back, and one read of many blocks costs about what one read of one block costs.
+    // When the reads go front to back (a walk), the blocks after this one come along in the same read and
+    // wait in the cache: one read of many blocks costs about what one read of one block costs. Reads here and
+    // there (look-ups) read their block alone, so that they fill the cache with nothing they do not use.
     const std::size_t blockSize = static_cast<std::size_t>(header_.blockSize);
-    const int run = std::max(1, std::min(kReadAheadBytes / header_.blockSize, blocksInFile_ - number + 1));
+    const bool walking = number == nextInWalk_;
+    const int run = walking ? std::max(1, std::min(kReadAheadBytes / header_.blockSize, blocksInFile_ - number + 1)) : 1;
+    nextInWalk_ = number + run;
     std::string bytes(blockSize * static_cast<std::size_t>(run), '\0');
     const std::uint64_t at = header_.headerSize + static_cast<std::uint64_t>(number - 1) * header_.blockSize;
     const std::size_t got = file_.readAt(at, bytes.size(), bytes.data());

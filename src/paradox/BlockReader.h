@@ -50,6 +50,7 @@ private:
     InputFile file_;
     int blocksInFile_ = 0;
     DiskReadGuard guard_;
+    int nextInWalk_ = 1;  // the block after the last read: reading it next is walking the file
 };
 
 } // namespace paradox
