@@ -111,11 +111,13 @@ const QString& transferFile(int contacts)
     return zip;
 }
 
-// A fresh copy of the office of `contacts` contacts (a fifth as many older change rows of its own).
-QString freshOffice(int contacts)
+// A fresh copy of the office of `contacts` contacts with `ownChanges` older change rows of its own (by
+// default a fifth as many as contacts).
+QString freshOffice(int contacts, int ownChanges = -1)
 {
     transferFile(contacts);  // made first: making it points the alias at the field set
-    const QString dir = workingCopy(cachedSet(false, contacts, contacts / 5), QStringLiteral("scale-office"));
+    const QString dir = workingCopy(cachedSet(false, contacts, ownChanges < 0 ? contacts / 5 : ownChanges),
+                                    QStringLiteral("scale-office"));
     shared::CurrentWho = QString("DEM");
     return dir;
 }
@@ -137,7 +139,10 @@ private:
     std::size_t peak_ = 0;
 };
 
-void BM_MergeScale(benchmark::State& state)
+// The merge copies the office's own change rows of the last year into rollup.db and builds the "pyluneno"
+// index over the eight keyless tables: work that grows with those tables whatever the engine. With
+// `ownChanges` the office keeps that many change rows at every size, so that what grows is the office alone.
+void mergeScale(benchmark::State& state, int ownChanges)
 {
     const int contacts = static_cast<int>(state.range(0));
     platform::ScriptedUi ui;  // no window may open in a benchmark
@@ -145,7 +150,7 @@ void BM_MergeScale(benchmark::State& state)
     PeakMeter meter;
     for (auto _ : state) {
         state.PauseTiming();
-        const QString office = freshOffice(contacts);
+        const QString office = freshOffice(contacts, ownChanges);
         pylune::MergeView view;  // shows nothing
         pylune::MergeWork work(view);
         work.WizardDataDir = office;
@@ -165,7 +170,17 @@ void BM_MergeScale(benchmark::State& state)
     }
     meter.report(state);
 }
+void BM_MergeScale(benchmark::State& state)
+{
+    mergeScale(state, -1);
+}
 BENCHMARK(BM_MergeScale)->Arg(5000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void BM_MergeScaleOwnChanges1000(benchmark::State& state)
+{
+    mergeScale(state, 1000);
+}
+BENCHMARK(BM_MergeScaleOwnChanges1000)->Arg(5000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 void BM_LoadScale(benchmark::State& state)
 {

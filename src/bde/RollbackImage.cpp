@@ -59,7 +59,16 @@ private:
 
 std::string RollbackImage::bytes() const
 {
-    std::string out(kMagic);
+    // Sized first: the journal of a large commit is built without growing its buffer again and again.
+    std::size_t size = kMagic.size() + 1 + 4 + kTrailerSize;
+    for (const auto& f : files) {
+        size += 4 + f.file.string().size() + 1 + 8 + 4;
+        for (const auto& range : f.oldBytes)
+            size += 16 + range.bytes.size();
+    }
+    std::string out;
+    out.reserve(size);
+    out += kMagic;
     putUnsigned(out, synced ? 1 : 0, 1);
     putUnsigned(out, files.size(), 4);
     for (const auto& f : files) {

@@ -109,13 +109,20 @@ std::vector<FilePatch> PagedFile::patches() const
     FilePatch patch;
     patch.file = path_;
     patch.writes.push_back({0, std::move(headerBytes)});
+    // Neighbouring blocks go out as one write (and are journaled as one range): a commit that changed a
+    // run of blocks costs one call, not one per block.
+    int runEnd = 0;
     for (const auto& [number, plain] : changed_) {
         std::string bytes = *plain;
         if (header_.encryptionKey != 0)
             encryptBlock(bytes.data(), bytes.size(), header_.encryptionKey, number);
-        patch.writes.push_back(
-            {static_cast<std::uint64_t>(header_.headerSize) + static_cast<std::uint64_t>(number - 1) * header_.blockSize,
-             std::move(bytes)});
+        if (number == runEnd && patch.writes.size() > 1)
+            patch.writes.back().bytes += bytes;
+        else
+            patch.writes.push_back({static_cast<std::uint64_t>(header_.headerSize) +
+                                        static_cast<std::uint64_t>(number - 1) * header_.blockSize,
+                                    std::move(bytes)});
+        runEnd = number + 1;
     }
     patch.newSize = static_cast<std::uint64_t>(header_.headerSize) +
                     static_cast<std::uint64_t>(header_.fileBlocks) * header_.blockSize;
