@@ -40,7 +40,10 @@ BlockChain::BlockChain(BlockStorage& storage, std::string what, int keyBytes)
             fail("block " + std::to_string(number) + " says it follows block " + std::to_string(b.prev) +
                  " but follows block " + std::to_string(previous));
         if (b.count > 0)
-            directory_.push_back({number, b.count, bytes->substr(kBlockHeaderSize, keyBytes_)});
+        {
+            directory_.push_back({number, b.count});
+            keys_.append(bytes->data() + kBlockHeaderSize, static_cast<std::size_t>(keyBytes_));
+        }
         previous = number;
         number = b.next;
     }
@@ -56,6 +59,7 @@ BlockChain::BlockChain(BlockStorage& storage, std::string what, int keyBytes, st
     requireKeyFits();
     std::vector<bool> seen(kMaxBlocks + 1, false);
     directory_.reserve(level1.size());
+    keys_.reserve(level1.size() * static_cast<std::size_t>(keyBytes_));
     for (auto& entry : level1) {
         if (entry.child < 1 || entry.child > kMaxBlocks || seen[entry.child])
             fail("the index names block " + std::to_string(entry.child) + (entry.child >= 1 && entry.child <= kMaxBlocks
@@ -68,7 +72,8 @@ BlockChain::BlockChain(BlockStorage& storage, std::string what, int keyBytes, st
         if (static_cast<int>(entry.key.size()) != keyBytes_)
             fail("the index holds keys of " + std::to_string(entry.key.size()) + " bytes where the table's take " +
                  std::to_string(keyBytes_));
-        directory_.push_back({entry.child, entry.count, std::move(entry.key)});
+        directory_.push_back({entry.child, entry.count});
+        keys_ += entry.key;
     }
     if (directory_.empty() && storage_.header().numRecords != 0)
         fail("the index lists no block but the header counts " + std::to_string(storage_.header().numRecords) +
@@ -110,11 +115,17 @@ std::size_t BlockChain::boundary(const Probe& probe, bool after)
     };
     // The blocks whose first record comes before the boundary lead the directory; the boundary lies in the
     // last of them or at the start of the next, which is the same position.
-    const auto past = std::partition_point(directory_.begin(), directory_.end(),
-                                           [&](const Entry& e) { return before(e.firstKey.data()); });
-    if (past == directory_.begin())
+    std::size_t past = 0;
+    for (std::size_t hiBlock = directory_.size(); past < hiBlock;) {
+        const std::size_t mid = past + (hiBlock - past) / 2;
+        if (before(firstKey(mid)))
+            past = mid + 1;
+        else
+            hiBlock = mid;
+    }
+    if (past == 0)
         return 0;
-    const auto index = static_cast<std::size_t>(past - directory_.begin()) - 1;
+    const std::size_t index = past - 1;
     const auto bytes = load(index);
     const char* records = bytes->data() + kBlockHeaderSize;
     int lo = 1, hi = directory_[index].count;  // the first record is before the boundary already
@@ -186,6 +197,7 @@ void BlockChain::erase(std::size_t position)
         lastBlock_.reset();  // the block served again must be the one in the storage
         storage_.freeBlock(number);
         directory_.erase(directory_.begin() + static_cast<std::ptrdiff_t>(at.index));
+        keys_.erase(at.index * static_cast<std::size_t>(keyBytes_), static_cast<std::size_t>(keyBytes_));
         directoryChanged();
     } else {
         std::string block = *bytes;
@@ -217,8 +229,9 @@ std::vector<TreeEntry> BlockChain::level1Entries() const
 {
     std::vector<TreeEntry> entries;
     entries.reserve(directory_.size());
-    for (const Entry& e : directory_)
-        entries.push_back({e.firstKey, e.number, e.count});
+    for (std::size_t i = 0; i < directory_.size(); ++i)
+        entries.push_back({std::string(firstKey(i), static_cast<std::size_t>(keyBytes_)), directory_[i].number,
+                           directory_[i].count});
     return entries;
 }
 
@@ -245,7 +258,7 @@ std::shared_ptr<const std::string> BlockChain::load(std::size_t index)
     if (b.count != e.count)
         fail("block " + std::to_string(e.number) + " holds " + std::to_string(b.count) +
              " records where the index of its blocks counts " + std::to_string(e.count));
-    if (std::memcmp(bytes->data() + kBlockHeaderSize, e.firstKey.data(), e.firstKey.size()) != 0)
+    if (std::memcmp(bytes->data() + kBlockHeaderSize, firstKey(index), static_cast<std::size_t>(keyBytes_)) != 0)
         fail("block " + std::to_string(e.number) + " does not begin with the key the index of its blocks holds for it");
     lastIndex_ = index;
     lastBlock_ = bytes;
@@ -261,7 +274,8 @@ void BlockChain::setCount(std::size_t index, int count)
 void BlockChain::store(std::size_t index, std::string block)
 {
     Entry& e = directory_[index];
-    e.firstKey.assign(block, kBlockHeaderSize, keyBytes_);
+    keys_.replace(index * static_cast<std::size_t>(keyBytes_), static_cast<std::size_t>(keyBytes_), block.data() + kBlockHeaderSize,
+                  static_cast<std::size_t>(keyBytes_));
     lastBlock_.reset();  // the block served again must be the one in the storage
     storage_.writeBlock(e.number, std::move(block));
 }
@@ -283,8 +297,8 @@ void BlockChain::addBlock(std::size_t index, int after, int number, std::string_
     else
         h.lastBlock = number;
     const int count = static_cast<int>(records.size()) / recordSize_;
-    directory_.insert(directory_.begin() + static_cast<std::ptrdiff_t>(index),
-                      {number, count, std::string(records.substr(0, keyBytes_))});
+    directory_.insert(directory_.begin() + static_cast<std::ptrdiff_t>(index), {number, count});
+    keys_.insert(index * static_cast<std::size_t>(keyBytes_), records.data(), static_cast<std::size_t>(keyBytes_));
     // An appending table opens a block at the end again and again: that costs O(log blocks), not a rebuild.
     if (index + 1 == directory_.size() && counts_.size() + 1 == directory_.size())
         counts_.push(count);

@@ -73,7 +73,6 @@ private:
     struct Entry {
         int number = 0;
         int count = 0;
-        std::string firstKey;
     };
     struct Located {
         std::size_t index;  // into the directory
@@ -99,7 +98,11 @@ private:
     int recordSize_;
     int blockSize_;
     int perBlock_;
+    // The first key of the block at `index` of the directory.
+    const char* firstKey(std::size_t index) const { return keys_.data() + index * static_cast<std::size_t>(keyBytes_); }
+
     std::vector<Entry> directory_;
+    std::string keys_;  // the directory's first keys, keyBytes each, side by side (a block costs 8 bytes and its key)
     PrefixCounts counts_;
     std::size_t lastIndex_ = 0;                     // the block load() read last, until a change
     std::shared_ptr<const std::string> lastBlock_;
