@@ -25,7 +25,7 @@ using DiskReadGuard = std::function<std::shared_ptr<void>()>;
 
 class BlockCache {
 public:
-    static constexpr std::size_t kDefaultCapacity = std::size_t{64} << 20;
+    static constexpr std::size_t kDefaultCapacity = std::size_t{16} << 20;
 
     explicit BlockCache(std::size_t capacityBytes = kDefaultCapacity) : capacity_(capacityBytes) {}
     BlockCache(const BlockCache&) = delete;
