@@ -139,10 +139,12 @@ void BlockTable::readIndexes(const std::vector<fs::path>& family)
 
 void BlockTable::openChains()
 {
-    chain_ = std::make_unique<paradox::BlockChain>(*db_, dbFile_.string(), keyBytes_, level1Of(pxFile_, pxHeader_));
+    pxTree_ = std::make_unique<paradox::TreeImage>(pxFile_, pxHeader_);
+    chain_ = std::make_unique<paradox::BlockChain>(*db_, dbFile_.string(), keyBytes_, pxTree_->level1());
     for (auto& index : indexes_) {
         index.order.reset();
         index.chain.reset();
+        index.tree.reset();
         index.file.reset();
         index.changed = false;
     }
@@ -172,8 +174,15 @@ void BlockTable::openIndex(Index& index)
     index.file = std::make_unique<paradox::PagedFile>(data);
     index.file->setDiskReadGuard(guard_);
     index.treeHeader = readHeaderOf(tree);
+    std::vector<paradox::TreeEntry> level1;
+    if (index.isNew) {
+        level1 = level1Of(tree, index.treeHeader);
+    } else {
+        index.tree = std::make_unique<paradox::TreeImage>(tree, index.treeHeader);
+        level1 = index.tree->level1();
+    }
     index.chain = std::make_unique<paradox::BlockChain>(*index.file, data.string(), index.layout->keyBytes(),
-                                                        level1Of(tree, index.treeHeader));
+                                                        std::move(level1));
     if (index.chain->size() != chain_->size())
         throw paradox::FormatError(index.dataPath.string() + ": the index holds " + std::to_string(index.chain->size()) +
                                    " entries for " + std::to_string(chain_->size()) + " rows: it is out of date");
@@ -546,11 +555,9 @@ std::vector<paradox::FilePatch> BlockTable::patches()
     db_->header().autoIncrement = schema_.autoIncrement;
     for (auto& p : db_->patches())
         out.push_back(std::move(p));
-    const std::vector<paradox::FieldDef> key(schema_.fields.begin(), schema_.fields.begin() + schema_.keyFieldCount);
-    out.push_back(wholeFile(pxFile_, paradox::treeFileBytes(paradox::FileType::PrimaryIndex, key, chain_->level1Entries(),
-                                                            schema_.version, pxHeader_.blockSize, pxHeader_.sortOrderCode,
-                                                            pxHeader_.tableName,
-                                                            schema_.plainPrimaryIndex ? 0 : schema_.encryptionKey)));
+    pxTree_->update(chain_->level1Entries());
+    for (auto& p : pxTree_->patches())
+        out.push_back(std::move(p));
     if (blobs_)
         for (auto& p : blobs_->patches())
             out.push_back(std::move(p));
@@ -569,6 +576,12 @@ std::vector<paradox::FilePatch> BlockTable::patches()
             for (auto& p : index.file->patches())
                 out.push_back(std::move(p));
         }
+        if (index.tree) {
+            index.tree->update(index.chain->level1Entries());
+            for (auto& p : index.tree->patches())
+                out.push_back(std::move(p));
+            continue;
+        }
         const auto& fields = index.layout->fields();
         const std::vector<paradox::FieldDef> treeFields(fields.begin(), fields.end() - 1);
         out.push_back(wholeFile(index.treePath,
@@ -576,7 +589,7 @@ std::vector<paradox::FilePatch> BlockTable::patches()
                                                        schema_.version, index.treeHeader.blockSize,
                                                        index.treeHeader.sortOrderCode, index.treeHeader.tableName,
                                                        index.def.plainTree ? 0 : schema_.encryptionKey)));
-        out.back().create = index.isNew;
+        out.back().create = true;
     }
     return out;
 }
@@ -584,6 +597,7 @@ std::vector<paradox::FilePatch> BlockTable::patches()
 bool BlockTable::committed()
 {
     db_->committed();
+    pxTree_->committed();
     if (blobs_)
         blobs_->committed();
     pxHeader_ = readHeaderOf(pxFile_);
@@ -602,6 +616,8 @@ bool BlockTable::committed()
         if (!index.file)
             continue;
         index.file->committed();
+        if (index.tree)
+            index.tree->committed();
         index.changed = false;
         index.treeHeader = readHeaderOf(index.treePath);
     }

@@ -7,8 +7,9 @@
 // first bytes and its length.
 //
 // A change goes at once into the blocks of the data file, the blob file and every secondary index file,
-// held in memory (PagedFile, BlobSpace) until patches() describes the commit: the changed blocks, the
-// primary index and the index trees written anew from the chains' directories. The caller makes the
+// held in memory (PagedFile, BlobSpace) until patches() describes the commit: the changed blocks, and
+// the changed blocks of the primary index and of the index trees, brought in step with the chains'
+// directories in place (TreeImage). The caller makes the
 // patches durable (BlockJournal.h) and then calls committed(), or drops every change with discard(),
 // which also ends every RowId handed out.
 //
@@ -27,6 +28,7 @@
 #include "paradox/RecordCodec.h"
 #include "paradox/SecondaryIndex.h"
 #include "paradox/TableImage.h"
+#include "paradox/TreeImage.h"
 
 #include <filesystem>
 #include <memory>
@@ -104,6 +106,7 @@ private:
         paradox::Header treeHeader;
         std::unique_ptr<paradox::IndexEntryLayout> layout;
         std::unique_ptr<paradox::PagedFile> file;
+        std::unique_ptr<paradox::TreeImage> tree;           // not for a new index: its tree is made whole
         std::unique_ptr<paradox::BlockChain> chain;
         std::unique_ptr<IndexBlockOrder> order;
         bool changed = false;
@@ -141,6 +144,7 @@ private:
     int keyBytes_ = 0;
     paradox::Header pxHeader_;
     std::unique_ptr<paradox::PagedFile> db_;
+    std::unique_ptr<paradox::TreeImage> pxTree_;
     std::unique_ptr<paradox::BlockChain> chain_;
     std::unique_ptr<paradox::BlobSpace> blobs_;
     std::unique_ptr<PrimaryBlockOrder> primary_;
