@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -63,6 +64,37 @@ void expectSameEntries(const std::vector<TreeEntry>& got, const std::vector<Tree
         EXPECT_EQ(got[i].count, want[i].count) << i;
         EXPECT_EQ(got[i].key, want[i].key) << i;
     }
+}
+
+// Every entry above level 1 holds its child block's first key and the sum of its child's counts (as far
+// as a short holds it).
+void expectUpperEntriesSumTheirChildren(const std::string& file)
+{
+    const int recordSize = u16(file, 0), headerSize = u16(file, 2), blockSize = file[5] * 1024;
+    const int keyBytes = recordSize - 6;
+    struct Summary {
+        std::string firstKey;
+        long long count = 0;
+    };
+    std::function<Summary(int, int)> visit = [&](int number, int level) {
+        const std::size_t at = headerSize + static_cast<std::size_t>(number - 1) * blockSize;
+        const int entries = static_cast<std::int16_t>(u16(file, at + 4)) / recordSize + 1;
+        Summary sum;
+        for (int i = 0; i < entries; ++i) {
+            const std::string entry = file.substr(at + 6 + static_cast<std::size_t>(i) * recordSize, recordSize);
+            const int count = indexShort(entry, keyBytes + 2);
+            if (level > 1) {
+                const Summary child = visit(indexShort(entry, keyBytes), level - 1);
+                EXPECT_EQ(count, std::min<long long>(child.count, 32767)) << "block " << number << " entry " << i;
+                EXPECT_EQ(entry.substr(0, keyBytes), child.firstKey) << "block " << number << " entry " << i;
+            }
+            if (i == 0)
+                sum.firstKey = entry.substr(0, keyBytes);
+            sum.count += count;
+        }
+        return sum;
+    };
+    visit(u16(file, 0x1E), file[0x20]);
 }
 
 // A tree file of `blocks` data blocks numbered 1.., `count` records each, over a key of kKey bytes.
@@ -156,6 +188,7 @@ TEST(TreeImage, RandomChangesOfTheDataChainKeepTheTreeInStepThroughEveryLevelDow
                 EXPECT_EQ(h.rootBlock, 0);
             } else {
                 expectEveryTreeBlockOnTheChain(pxBytes, "the tree");
+                expectUpperEntriesSumTheirChildren(pxBytes);
             }
             {
                 InputFile file(px);
