@@ -39,6 +39,8 @@ TreeImage::TreeImage(std::filesystem::path file, const Header& header) : path_(s
     if (keyBytes_ <= 0)
         fail("index records of " + std::to_string(header.recordSize) + " bytes hold no key");
     perBlock_ = recordsPerBlock(header.blockSize, header.recordSize);
+    if (perBlock_ < 2)  // a block of one entry gives a level above it no fewer blocks
+        fail("index records of " + std::to_string(header.recordSize) + " bytes leave room for fewer than two in a block");
     InputFile in(path_);
     headerBytes_ = readHeaderBytes(in, path_.string());
     headerBytes_.resize(static_cast<std::size_t>(header.headerSize), '\0');
@@ -155,7 +157,12 @@ std::vector<std::vector<int>> TreeImage::blocksByLevel() const
 
 void TreeImage::rebuild(const std::vector<TreeEntry>& level1)
 {
-    const TreeFile tree = buildIndexTree(level1, keyBytes_, header_.blockSize);
+    TreeFile tree;
+    try {
+        tree = buildIndexTree(level1, keyBytes_, header_.blockSize);
+    } catch (const std::invalid_argument& e) {  // more blocks than the file can number
+        throw std::length_error(path_.string() + ": " + e.what());
+    }
     nodes_.assign(static_cast<std::size_t>(tree.fileBlocks) + 1, Node{});
     dirty_.clear();
     for (int b = 1; b <= tree.fileBlocks; ++b) {
