@@ -228,6 +228,15 @@ void TreeImage::update(const std::vector<TreeEntry>& newLevel1)
                 }
                 want = entriesOver(now);
             }
+            // A root left with one child gives way to it, and the new root leads the chain.
+            while (header_.levels > 1 && nodes_[static_cast<std::size_t>(header_.rootBlock)].entries.size() == 1) {
+                const int child = nodes_[static_cast<std::size_t>(header_.rootBlock)].entries.front().child;
+                release(header_.rootBlock);
+                header_.rootBlock = child;
+                --header_.levels;
+                unlink(child);
+                linkAfter(0, child);
+            }
             std::uint32_t entries = 0;
             for (const Node& node : nodes_)
                 if (node.kind == Node::Kind::Tree)
@@ -288,7 +297,10 @@ std::vector<int> TreeImage::updateLevel(int level, const std::vector<int>& old, 
     // Each wanted entry's block: an entry kept stays in its block, a new one goes after the entry before
     // it. Old entries passed over (gone, or whose block number came back elsewhere) leave their blocks.
     std::unordered_map<int, std::size_t> oldAt;
+    std::unordered_map<int, std::size_t> sizeBefore;
     std::vector<int> oldBlock;
+    for (int b : old)
+        sizeBefore[b] = nodes_[static_cast<std::size_t>(b)].entries.size();
     for (int b : old)
         for (const TreeEntry& e : nodes_[static_cast<std::size_t>(b)].entries) {
             oldAt.emplace(e.child, oldBlock.size());
@@ -345,10 +357,32 @@ std::vector<int> TreeImage::updateLevel(int level, const std::vector<int>& old, 
         }
         from = to;
     }
+    // A block that lost entries and is left less than half full joins its neighbour before it when both
+    // fit one block, so that a shrinking tree does not keep its height over a few entries.
+    std::vector<int> joined;
+    for (int b : now) {
+        if (!joined.empty()) {
+            Node& left = nodes_[static_cast<std::size_t>(joined.back())];
+            Node& node = nodes_[static_cast<std::size_t>(b)];
+            const auto lost = [&](int number) {
+                const auto it = sizeBefore.find(number);
+                return it != sizeBefore.end() && nodes_[static_cast<std::size_t>(number)].entries.size() < it->second;
+            };
+            const std::size_t together = left.entries.size() + node.entries.size();
+            const bool underfull = 2 * std::min(left.entries.size(), node.entries.size()) < static_cast<std::size_t>(perBlock_);
+            if ((lost(b) || lost(joined.back())) && underfull && together <= static_cast<std::size_t>(perBlock_)) {
+                left.entries.insert(left.entries.end(), node.entries.begin(), node.entries.end());
+                touch(joined.back());
+                release(b);
+                continue;
+            }
+        }
+        joined.push_back(b);
+    }
     for (int b : old)
         if (!kept.count(b))
             release(b);
-    return now;
+    return joined;
 }
 
 int TreeImage::allocate(int level)

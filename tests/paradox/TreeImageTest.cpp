@@ -1,6 +1,7 @@
 // A tree file changed in place: random runs of data-block changes against the chain they come from, with
 // three entries a tree block so that splits and frees reach every level, and what a small change writes.
 #include "MemoryBlockStorage.h"
+#include "PxlibProgram.h"
 #include "TestTables.h"
 #include "TempDir.h"
 
@@ -130,7 +131,7 @@ TEST(TreeImage, RandomChangesOfTheDataChainKeepTheTreeInStepThroughEveryLevelDow
     const auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
     // Grow past four levels, give everything up, grow again.
     const int targets[] = {420, 0, 120};
-    int maxLevels = 0, blocksFreed = 0, round = 0;
+    int maxLevels = 0, blocksFreed = 0, round = 0, pxlibRuns = 0;
     bool wasEmpty = false;
     for (const int target : targets) {
         while (static_cast<int>(model.size()) != target) {
@@ -200,6 +201,20 @@ TEST(TreeImage, RandomChangesOfTheDataChainKeepTheTreeInStepThroughEveryLevelDow
                                                    [](const char*) {});
                 EXPECT_NO_THROW(checkIndexTree(file, h, blocks, px.string()));
             }
+            // pxlib takes the chain's first block for the root of a tree of two levels and passes over
+            // the blocks given up.
+            if (h.levels == 2 && h.freeBlocks > 0 && pxlibRuns < 2 && havePxlib()) {
+                ++pxlibRuns;
+                std::string expected;
+                for (int number : model) {
+                    char line[40];
+                    std::snprintf(line, sizeof line, "key %06d|%d\n", number, number);
+                    expected += line;
+                }
+                const std::string quotedDb = "'" + db.string() + "'", quotedPx = "'" + px.string() + "'";
+                EXPECT_EQ(runPxlib("read " + quotedDb), expected);
+                EXPECT_EQ(runPxlib("read " + quotedDb + " " + quotedPx), expected);
+            }
             // Opened again, the file is what the image held.
             const TreeImage reopened(px, h);
             expectSameEntries(reopened.level1(), level1);
@@ -211,6 +226,7 @@ TEST(TreeImage, RandomChangesOfTheDataChainKeepTheTreeInStepThroughEveryLevelDow
     EXPECT_GE(maxLevels, 4);
     EXPECT_GT(blocksFreed, 0);
     EXPECT_TRUE(wasEmpty);
+    EXPECT_TRUE(pxlibRuns > 0 || !havePxlib());
 }
 
 TEST(TreeImage, OneChangedCountWritesOneBlockALevelAndTheHeaderPlainOrProtected)
