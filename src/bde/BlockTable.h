@@ -8,10 +8,10 @@
 //
 // A change goes at once into the blocks of the data file, the blob file and every secondary index file,
 // held in memory (PagedFile, BlobSpace) until patches() describes the commit: the changed blocks, and
-// the changed blocks of the primary index and of the index trees, brought in step with the chains'
-// directories in place (TreeImage). The caller makes the
-// patches durable (BlockJournal.h) and then calls committed(), or drops every change with discard(),
-// which also ends every RowId handed out.
+// those of the primary index and of the index trees, brought in step with the chains' directories in
+// place (TreeImage; a new index's tree is written whole). The caller makes the patches durable
+// (BlockJournal.h) and then calls committed(), or drops every change with discard(), which also ends
+// every RowId handed out.
 //
 // The records of a secondary index name their row by its primary key and hint at the data block the row
 // lived in when the entry was made; a split that moves rows leaves older hints as they were.

@@ -357,8 +357,8 @@ std::vector<int> TreeImage::updateLevel(int level, const std::vector<int>& old, 
         }
         from = to;
     }
-    // A block that lost entries and is left less than half full joins its neighbour before it when both
-    // fit one block, so that a shrinking tree does not keep its height over a few entries.
+    // Two neighbours that fit one block become one when either lost entries and one is less than half
+    // full, so that a shrinking tree does not keep its height over a few entries.
     std::vector<int> joined;
     for (int b : now) {
         if (!joined.empty()) {

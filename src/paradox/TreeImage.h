@@ -8,8 +8,8 @@
 // into the leaf of the entry before it (the first leaf when none is); an entry gone leaves its leaf. A
 // leaf that overflows splits into blocks linked after it (the tree's last block of a level keeps itself
 // full and opens new ones, as a file that grows at its end wants); a block that empties leaves the chain
-// and goes onto the free list; one that lost entries and is left less than half full joins the block
-// before it when both fit one. The same is then done one level up with the blocks of this level as the
+// and goes onto the free list; two neighbours that fit one block become one when either lost entries
+// and one is less than half full. The same is then done one level up with the blocks of this level as the
 // entries, up to the root; a root that splits gets a new root above it, linked at the head of the chain
 // so that a reader that takes the chain's first block for the root still finds it. A root left with one
 // child gives way to it (the child then leads the chain); an empty tree is laid out as treeFileBytes
