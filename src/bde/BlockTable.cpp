@@ -139,14 +139,17 @@ void BlockTable::readIndexes(const std::vector<fs::path>& family)
 
 void BlockTable::openChains()
 {
-    // Built when first used: a table opened for its definition reads no index.
+    // Built when first used, with the tree it comes from: a table opened for its definition reads no index.
+    pxTree_.reset();
     chain_.reset([this] {
         const auto held = guard_ ? guard_() : nullptr;
-        return std::make_unique<paradox::BlockChain>(*db_, dbFile_.string(), keyBytes_, level1Of(pxFile_, pxHeader_));
+        pxTree_ = std::make_unique<paradox::TreeImage>(pxFile_, pxHeader_);
+        return std::make_unique<paradox::BlockChain>(*db_, dbFile_.string(), keyBytes_, pxTree_->level1());
     });
     for (auto& index : indexes_) {
         index.order.reset();
         index.chain.reset();
+        index.tree.reset();
         index.file.reset();
         index.changed = false;
     }
@@ -176,8 +179,15 @@ void BlockTable::openIndex(Index& index)
     index.file = std::make_unique<paradox::PagedFile>(data);
     index.file->setDiskReadGuard(guard_);
     index.treeHeader = readHeaderOf(tree);
+    std::vector<paradox::TreeEntry> level1;
+    if (index.isNew) {
+        level1 = level1Of(tree, index.treeHeader);
+    } else {
+        index.tree = std::make_unique<paradox::TreeImage>(tree, index.treeHeader);
+        level1 = index.tree->level1();
+    }
     index.chain = std::make_unique<paradox::BlockChain>(*index.file, data.string(), index.layout->keyBytes(),
-                                                        level1Of(tree, index.treeHeader));
+                                                        std::move(level1));
     if (index.chain->size() != chain_->size())
         throw paradox::FormatError(index.dataPath.string() + ": the index holds " + std::to_string(index.chain->size()) +
                                    " entries for " + std::to_string(chain_->size()) + " rows: it is out of date");
@@ -571,11 +581,10 @@ std::vector<paradox::FilePatch> BlockTable::patches()
     db_->header().autoIncrement = schema_.autoIncrement;
     for (auto& p : db_->patches())
         out.push_back(std::move(p));
-    const std::vector<paradox::FieldDef> key(schema_.fields.begin(), schema_.fields.begin() + schema_.keyFieldCount);
-    out.push_back(wholeFile(pxFile_, paradox::treeFileBytes(paradox::FileType::PrimaryIndex, key, chain_->level1Entries(),
-                                                            schema_.version, pxHeader_.blockSize, pxHeader_.sortOrderCode,
-                                                            pxHeader_.tableName,
-                                                            schema_.plainPrimaryIndex ? 0 : schema_.encryptionKey)));
+    const std::vector<paradox::TreeEntry> level1 = chain_->level1Entries();  // reads the tree when not yet read
+    pxTree_->update(level1);
+    for (auto& p : pxTree_->patches())
+        out.push_back(std::move(p));
     if (blobs_)
         for (auto& p : blobs_->patches())
             out.push_back(std::move(p));
@@ -594,6 +603,12 @@ std::vector<paradox::FilePatch> BlockTable::patches()
             for (auto& p : index.file->patches())
                 out.push_back(std::move(p));
         }
+        if (index.tree) {
+            index.tree->update(index.chain->level1Entries());
+            for (auto& p : index.tree->patches())
+                out.push_back(std::move(p));
+            continue;
+        }
         const auto& fields = index.layout->fields();
         const std::vector<paradox::FieldDef> treeFields(fields.begin(), fields.end() - 1);
         out.push_back(wholeFile(index.treePath,
@@ -601,7 +616,7 @@ std::vector<paradox::FilePatch> BlockTable::patches()
                                                        schema_.version, index.treeHeader.blockSize,
                                                        index.treeHeader.sortOrderCode, index.treeHeader.tableName,
                                                        index.def.plainTree ? 0 : schema_.encryptionKey)));
-        out.back().create = index.isNew;
+        out.back().create = true;
     }
     return out;
 }
@@ -609,6 +624,8 @@ std::vector<paradox::FilePatch> BlockTable::patches()
 bool BlockTable::committed()
 {
     db_->committed();
+    if (pxTree_)
+        pxTree_->committed();
     if (blobs_)
         blobs_->committed();
     pxHeader_ = readHeaderOf(pxFile_);
@@ -627,6 +644,8 @@ bool BlockTable::committed()
         if (!index.file)
             continue;
         index.file->committed();
+        if (index.tree)
+            index.tree->committed();
         index.changed = false;
         index.treeHeader = readHeaderOf(index.treePath);
     }

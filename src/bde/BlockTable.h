@@ -7,10 +7,11 @@
 // first bytes and its length.
 //
 // A change goes at once into the blocks of the data file, the blob file and every secondary index file,
-// held in memory (PagedFile, BlobSpace) until patches() describes the commit: the changed blocks, the
-// primary index and the index trees written anew from the chains' directories. The caller makes the
-// patches durable (BlockJournal.h) and then calls committed(), or drops every change with discard(),
-// which also ends every RowId handed out.
+// held in memory (PagedFile, BlobSpace) until patches() describes the commit: the changed blocks, and
+// those of the primary index and of the index trees, brought in step with the chains' directories in
+// place (TreeImage; a new index's tree is written whole). The caller makes the patches durable
+// (BlockJournal.h) and then calls committed(), or drops every change with discard(), which also ends
+// every RowId handed out.
 //
 // The records of a secondary index name their row by its primary key and hint at the data block the row
 // lived in when the entry was made; a split that moves rows leaves older hints as they were.
@@ -27,6 +28,7 @@
 #include "paradox/RecordCodec.h"
 #include "paradox/SecondaryIndex.h"
 #include "paradox/TableImage.h"
+#include "paradox/TreeImage.h"
 
 #include <filesystem>
 #include <functional>
@@ -129,6 +131,7 @@ private:
         paradox::Header treeHeader;
         std::unique_ptr<paradox::IndexEntryLayout> layout;
         std::unique_ptr<paradox::PagedFile> file;
+        std::unique_ptr<paradox::TreeImage> tree;           // not for a new index: its tree is made whole
         std::unique_ptr<paradox::BlockChain> chain;
         std::unique_ptr<IndexBlockOrder> order;
         bool changed = false;
@@ -178,6 +181,7 @@ private:
     int keyBytes_ = 0;
     paradox::Header pxHeader_;
     std::unique_ptr<paradox::PagedFile> db_;
+    std::unique_ptr<paradox::TreeImage> pxTree_;  // read with the chain
     LazyChain chain_;
     std::unique_ptr<paradox::BlobSpace> blobs_;
     std::unique_ptr<PrimaryBlockOrder> primary_;

@@ -431,6 +431,13 @@ void patchHeaderChain(std::string& bytes, const Header& h)
     putLe16(p + kLastBlock, h.lastBlock);
 }
 
+void patchHeaderTree(std::string& bytes, const Header& h)
+{
+    char* p = bytes.data();
+    putLe16(p + kRootBlock, h.rootBlock);
+    p[kLevels] = static_cast<char>(h.levels);
+}
+
 void setHeaderKey(std::string& bytes, std::uint32_t key)
 {
     char* p = bytes.data();

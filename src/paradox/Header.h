@@ -86,6 +86,8 @@ std::string readHeaderBytes(InputFile& file, const std::string& what);
 // Rewrites the record count and the chain's ends of an existing data header from `h`: a chain changed
 // block by block no longer starts at block 1 nor ends at the file's last block, as patchHeaderCounts has it.
 void patchHeaderChain(std::string& bytes, const Header& h);
+// Rewrites the root block and the number of levels of an existing tree file's header.
+void patchHeaderTree(std::string& bytes, const Header& h);
 // Writes the key into the field where the file's kind and version keep it (0: not protected).
 void setHeaderKey(std::string& bytes, std::uint32_t key);
 

@@ -31,6 +31,26 @@ int getUnsignedShort(const char* p)
 
 } // namespace
 
+std::string treeEntryBytes(const TreeEntry& entry, int keyBytes)
+{
+    std::string record(static_cast<std::size_t>(keyBytes + kEntryTail), '\0');
+    std::memcpy(record.data(), entry.key.data(), std::min<std::size_t>(entry.key.size(), keyBytes));
+    putUnsignedShort(record.data() + keyBytes, entry.child);
+    putUnsignedShort(record.data() + keyBytes + 2, clampedTreeCount(entry.count));
+    putUnsignedShort(record.data() + keyBytes + 4, 0);
+    return record;
+}
+
+TreeEntry treeEntryAt(const char* bytes, int keyBytes)
+{
+    return {std::string(bytes, keyBytes), getUnsignedShort(bytes + keyBytes), getUnsignedShort(bytes + keyBytes + 2)};
+}
+
+int clampedTreeCount(long long sum)
+{
+    return static_cast<int>(std::min<long long>(sum, 32767));
+}
+
 TreeFile buildIndexTree(const std::vector<TreeEntry>& level1, int keyBytes, int blockSize)
 {
     TreeFile tree;
@@ -70,19 +90,16 @@ TreeFile buildIndexTree(const std::vector<TreeEntry>& level1, int keyBytes, int 
         throw std::invalid_argument("the index needs more blocks than an index file can hold");
     tree.rootBlock = 1;
 
-    std::string record(entrySize, '\0');
     for (std::size_t l = levels.size(); l-- > 0;) {
         const auto& level = levels[l];
         tree.entries += static_cast<std::uint32_t>(level.size());
         std::vector<std::string> records;
         records.reserve(level.size());
         for (std::size_t i = 0; i < level.size(); ++i) {
-            const int child = l == 0 ? level[i].child : firstNumber[l - 1] + static_cast<int>(i);
-            std::memcpy(record.data(), level[i].key.data(), keyBytes);
-            putUnsignedShort(record.data() + keyBytes, child);
-            putUnsignedShort(record.data() + keyBytes + 2, std::min(level[i].count, 32767));
-            putUnsignedShort(record.data() + keyBytes + 4, 0);
-            records.push_back(record);
+            TreeEntry e = level[i];
+            if (l > 0)
+                e.child = firstNumber[l - 1] + static_cast<int>(i);
+            records.push_back(treeEntryBytes(e, keyBytes));
         }
         tree.blocks += packDataBlocks(static_cast<int>(records.size()), entrySize, blockSize,
                                       [&](int i) { return records[i].data(); });
@@ -180,11 +197,11 @@ std::vector<TreeEntry> readLevel1Entries(InputFile& file, const Header& header, 
         const std::string block = blockBytes.substr(0, kBlockHeaderSize + count * header.recordSize);
         for (int i = 0; i < count; ++i) {
             const char* entry = block.data() + kBlockHeaderSize + i * header.recordSize;
-            const int child = getUnsignedShort(entry + keyBytes);
+            TreeEntry e = treeEntryAt(entry, keyBytes);
             if (level > 1)
-                visit(child, level - 1);
+                visit(e.child, level - 1);
             else
-                entries.push_back({std::string(entry, keyBytes), child, getUnsignedShort(entry + keyBytes + 2)});
+                entries.push_back(std::move(e));
         }
     };
     visit(header.rootBlock, header.levels);

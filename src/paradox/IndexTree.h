@@ -29,6 +29,13 @@ struct TreeFile {
     std::uint32_t entries = 0;
 };
 
+// One entry as a tree block keeps it (keyBytes of key, then child, count and 0 as shorts), and back; a
+// count above what a short holds is kept as 32767.
+std::string treeEntryBytes(const TreeEntry& entry, int keyBytes);
+TreeEntry treeEntryAt(const char* bytes, int keyBytes);
+// The count an upper entry keeps for its child block: the sum of the child's entries' counts, clamped.
+int clampedTreeCount(long long sum);
+
 // Builds the tree over the given level-1 entries (one per data block, in key order).
 TreeFile buildIndexTree(const std::vector<TreeEntry>& level1, int keyBytes, int blockSize);
 

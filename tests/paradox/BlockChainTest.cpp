@@ -10,6 +10,7 @@
 #include "paradox/FileIo.h"
 #include "paradox/IndexTree.h"
 #include "paradox/TableImage.h"
+#include "paradox/TreeImage.h"
 
 #include <gtest/gtest.h>
 
@@ -294,6 +295,8 @@ TEST(BlockChain, ATableChangedThroughItsPrimaryIndexReadsBackHereAndInPxlibWithO
             model[2 * i] = 6 * i;
 
         const std::vector<TreeEntry> level1 = treeEntriesOf(px);
+        const std::string pxBefore = readBytes(px);
+        TreeImage kept(px, parseHeader(pxBefore, px.string()));
         MemoryBlockStorage storage(readBytes(db), db.string());
         BlockChain chain(storage, db.string(), kNameKey, level1);
         {
@@ -344,29 +347,46 @@ TEST(BlockChain, ATableChangedThroughItsPrimaryIndexReadsBackHereAndInPxlibWithO
             }
         }
 
-        // Saved: the data file's blocks and header, and the tree written again over the chain's blocks.
+        // Saved: the data file's blocks and header, and the tree either written again over the chain's
+        // blocks or kept in place, only its changed blocks written.
         writeBytes(db, storage.fileBytes());
-        const Header old = parseHeader(readBytes(px), px.string());
-        writeBytes(px, treeFileBytes(FileType::PrimaryIndex, {s.fields[0]}, chain.level1Entries(), old.version,
-                                     old.blockSize, old.sortOrderCode, old.tableName));
-        ASSERT_EQ(readBytes(px)[0x20], c.levels);
         ASSERT_NE(parseHeader(readBytes(db), db.string()).firstBlock, 1);
+        const Header old = parseHeader(pxBefore, px.string());
+        std::string inPlace = pxBefore;
+        kept.update(chain.level1Entries());
+        for (const FilePatch& patch : kept.patches()) {
+            inPlace.resize(static_cast<std::size_t>(patch.newSize), '\0');
+            for (const FileWrite& w : patch.writes)
+                inPlace.replace(static_cast<std::size_t>(w.offset), w.bytes.size(), w.bytes);
+        }
+        const struct {
+            const char* how;
+            std::string bytes;
+        } trees[] = {{"written whole", treeFileBytes(FileType::PrimaryIndex, {s.fields[0]}, chain.level1Entries(),
+                                                     old.version, old.blockSize, old.sortOrderCode, old.tableName)},
+                     {"kept in place", inPlace}};
+        for (const auto& tree : trees) {
+            SCOPED_TRACE(tree.how);
+            writeBytes(px, tree.bytes);
+            ASSERT_EQ(tree.bytes[0x20], c.levels);
+            expectEveryTreeBlockOnTheChain(tree.bytes, tree.how);
 
-        std::string expected;
-        for (const auto& [number, id] : model)
-            expected += nameOf(number) + "|" + std::to_string(id) + "\n";
-        // Our reader checks the tree against the chain and the records' key order on the way.
-        const TableImage table = readTable(db);
-        std::string got;
-        for (const Row& row : table.rows)
-            got += getField(s, row, 0).asText() + "|" + std::to_string(getField(s, row, 1).asInteger()) + "\n";
-        EXPECT_EQ(got, expected);
-        if (!havePxlib())
-            continue;
-        EXPECT_EQ(runPxlib("read " + quoted(db)), expected);
-        // pxlib finds records through an index of two levels at most.
-        if (c.levels <= 2) {
-            EXPECT_EQ(runPxlib("read " + quoted(db) + " " + quoted(px)), expected);
+            std::string expected;
+            for (const auto& [number, id] : model)
+                expected += nameOf(number) + "|" + std::to_string(id) + "\n";
+            // Our reader checks the tree against the chain and the records' key order on the way.
+            const TableImage table = readTable(db);
+            std::string got;
+            for (const Row& row : table.rows)
+                got += getField(s, row, 0).asText() + "|" + std::to_string(getField(s, row, 1).asInteger()) + "\n";
+            EXPECT_EQ(got, expected);
+            if (!havePxlib())
+                continue;
+            EXPECT_EQ(runPxlib("read " + quoted(db)), expected);
+            // pxlib finds records through an index of two levels at most.
+            if (c.levels <= 2) {
+                EXPECT_EQ(runPxlib("read " + quoted(db) + " " + quoted(px)), expected);
+            }
         }
     }
 }

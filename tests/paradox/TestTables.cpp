@@ -223,9 +223,20 @@ void expectEveryTreeBlockOnTheChain(const std::string& file, const std::string& 
         EXPECT_TRUE(onChain.insert(block.number).second) << "block " << block.number << " twice on the chain";
         entries += static_cast<std::uint32_t>(block.records.size());
     }
+    // Blocks given up wait on the free list (from 0x4D through their `next`), marked empty, off the chain.
+    const int recordSize = u16(file, 0), headerSize = u16(file, 2), blockSize = file[5] * 1024;
+    std::set<int> freed;
+    for (int b = u16(file, 0x4D); b != 0 && b <= fileBlocks && freed.insert(b).second;) {
+        const std::size_t at = headerSize + static_cast<std::size_t>(b - 1) * blockSize;
+        EXPECT_EQ(static_cast<std::int16_t>(u16(file, at + 4)), -recordSize) << "free block " << b << " holds entries";
+        b = u16(file, at);
+    }
+    if (!freed.empty())  // a file written whole leaves the count of blocks in use at 0
+        EXPECT_EQ(fileBlocks - u16(file, 0x0A), static_cast<int>(freed.size())) << "blocks in use";
     std::set<int> all;
     for (int b = 1; b <= fileBlocks; ++b)
-        all.insert(b);
+        if (!freed.count(b))
+            all.insert(b);
     EXPECT_EQ(onChain, all);
     EXPECT_EQ(u16(file, 0x10), chain.back().number);  // the last block
     EXPECT_TRUE(onChain.count(u16(file, 0x1E))) << "the root is off the chain";

@@ -47,7 +47,8 @@ int indexShort(const std::string& entry, std::size_t at);
 // The level-1 entries of a tree file, found by walking down from its root.
 std::vector<std::string> treeLeaves(const std::string& file);
 // Checks that a tree file keeps every one of its blocks, the root included, on its one chain and counts
-// every entry of the chain in its header, as the engine lays an index out.
+// every entry of the chain in its header, as the engine lays an index out; blocks given up are on the
+// header's free list instead.
 void expectEveryTreeBlockOnTheChain(const std::string& file, const std::string& what);
 
 } // namespace paradox::test

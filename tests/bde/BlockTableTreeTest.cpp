@@ -1,0 +1,137 @@
+// A keyed table's commit writes the blocks of its tree files (.px, .Ynn/.YGn) that the change touched, not
+// the trees whole, and the family it leaves reads back whole and in step.
+#include "TempDir.h"
+#include "TestTables.h"
+
+#include "bde/BlockTable.h"
+
+#include "paradox/TableImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <map>
+
+namespace fs = std::filesystem;
+using namespace paradox;
+
+namespace {
+
+// Key A100 and Name A100 in blocks of 1 KiB, with an index on Name: four records a data block and nine
+// entries a tree block, so that 600 rows give trees of three levels.
+TableSchema wideSchema()
+{
+    TableSchema s;
+    s.fields = {{"Key", FieldType::Alpha, 100}, {"Name", FieldType::Alpha, 100}};
+    s.keyFieldCount = 1;
+    s.blockSize = 1024;
+    s.indexes.push_back({"Name", {1}, false, false, false});
+    return s;
+}
+
+Row wideRow(const TableSchema& s, int key, const std::string& name)
+{
+    Row r = emptyRow(s);
+    char text[16];
+    std::snprintf(text, sizeof text, "key %06d", key);
+    setField(s, r, 0, Value::text(text));
+    setField(s, r, 1, Value::text(name));
+    return r;
+}
+
+// Writes the patches straight into the files (the journal's part is tested on its own).
+void apply(const std::vector<FilePatch>& patches)
+{
+    for (const FilePatch& p : patches) {
+        std::string bytes = paradox::test::readBytes(p.file);
+        bytes.resize(static_cast<std::size_t>(p.newSize), '\0');
+        for (const FileWrite& w : p.writes)
+            bytes.replace(static_cast<std::size_t>(w.offset), w.bytes.size(), w.bytes);
+        paradox::test::writeBytes(p.file, bytes);
+    }
+}
+
+// The patches of the primary index and of the secondary index's tree.
+std::map<std::string, const FilePatch*> treePatches(const std::vector<FilePatch>& patches)
+{
+    std::map<std::string, const FilePatch*> out;
+    for (const FilePatch& p : patches) {
+        std::string e = p.file.extension().string();
+        for (char& c : e)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (e == ".px" || e.rfind(".y", 0) == 0)
+            out[e == ".px" ? "primary" : "secondary"] = &p;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(BlockTableTrees, ACommitWritesTheTreeBlocksItsChangeTouchedAndTheTablesReadBackInStep)
+{
+    TempDir dir;
+    const TableSchema s = wideSchema();
+    TableImage image;
+    image.schema = s;
+    for (int i = 0; i < 600; ++i)
+        image.rows.push_back(wideRow(s, 2 * i, "name " + std::to_string(i % 97)));
+    const fs::path db = dir / "wide.db";
+    writeTable(image, db);
+    const std::string pxBefore = paradox::test::readBytes(dir / "wide.px");
+    ASSERT_EQ(pxBefore[0x20], 3);
+
+    bde::BlockTable table(db, {});
+    ASSERT_EQ(table.liveCount(), 600u);
+    // The first row goes into a full data block: it splits, and so does every full tree block above it
+    // (the header, at each level a block, its new sibling and the chain's next block's back link). The
+    // second goes into the half-full block the split left: only the counts up the tree change.
+    const bde::RowId first = table.insert(wideRow(s, 1, "name x"));
+    for (const int most : {3, 1}) {
+        if (most == 1)
+            table.insert(wideRow(s, 3, "name y"));
+        const std::vector<FilePatch> patches = table.patches();
+        const auto trees = treePatches(patches);
+        ASSERT_EQ(trees.size(), 2u) << "the trees change with the data blocks' counts";
+        for (const auto& [which, patch] : trees) {
+            SCOPED_TRACE(which);
+            const std::string before = paradox::test::readBytes(patch->file);
+            const Header h = parseHeader(before, patch->file.string());
+            std::size_t written = 0;
+            for (const FileWrite& w : patch->writes)
+                written += w.bytes.size();
+            EXPECT_LE(patch->writes.size(), static_cast<std::size_t>(most * h.levels) + 1);
+            EXPECT_LE(written, static_cast<std::size_t>(h.headerSize + most * h.levels * h.blockSize));
+        }
+        apply(patches);
+        table.committed();
+    }
+
+    // Rows that split blocks, and the rows of the round before gone, emptying blocks: committed each round.
+    std::vector<bde::RowId> previous;
+    for (int round = 0; round < 6; ++round) {
+        std::vector<bde::RowId> added;
+        for (int i = 0; i < 40; ++i)
+            added.push_back(table.insert(wideRow(s, 2000 + 2 * (round * 40 + i), "later " + std::to_string(i))));
+        for (bde::RowId id : previous)
+            table.remove(id);
+        previous = added;
+        apply(table.patches());
+        table.committed();
+    }
+    table.remove(first);
+    apply(table.patches());
+    table.committed();
+
+    const TableImage read = readTable(db);  // checks the trees against the data files on the way
+    EXPECT_EQ(read.rows.size(), 641u);
+    for (const char* tree : {"wide.px", "wide.y02"})
+        paradox::test::expectEveryTreeBlockOnTheChain(paradox::test::readBytes(dir / tree), tree);
+    bde::BlockTable again(db, {});
+    EXPECT_EQ(again.liveCount(), 641u);
+    for (int index : {-1, 0}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(again.order(index).size(), 641u);
+    }
+    EXPECT_TRUE(again.patches().empty());
+}

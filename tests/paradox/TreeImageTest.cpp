@@ -1,0 +1,303 @@
+// A tree file changed in place: random runs of data-block changes against the chain they come from, with
+// three entries a tree block so that splits and frees reach every level, and what a small change writes.
+#include "MemoryBlockStorage.h"
+#include "PxlibProgram.h"
+#include "TestTables.h"
+#include "TempDir.h"
+
+#include "paradox/BlockChain.h"
+#include "paradox/Encryption.h"
+#include "paradox/FileIo.h"
+#include "paradox/IndexTree.h"
+#include "paradox/TableImage.h"
+#include "paradox/TreeImage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <set>
+
+using namespace paradox;
+using namespace paradox::test;
+
+namespace {
+
+// Key A250 and Id I in blocks of 1 KiB: four records a data block, three entries a tree block.
+constexpr int kKey = 250;
+
+TableSchema wideKeySchema()
+{
+    TableSchema s;
+    s.fields = {{"Key", FieldType::Alpha, kKey}, {"Id", FieldType::Long, 0}};
+    s.keyFieldCount = 1;
+    s.blockSize = 1024;
+    return s;
+}
+
+std::string record(const TableSchema& s, int number)
+{
+    Row r = emptyRow(s);
+    char text[16];
+    std::snprintf(text, sizeof text, "key %06d", number);
+    setField(s, r, 0, Value::text(text));
+    setField(s, r, 1, Value::integer(number));
+    return r.record;
+}
+
+void applyPatches(std::string& bytes, const std::vector<FilePatch>& patches)
+{
+    for (const FilePatch& p : patches) {
+        bytes.resize(static_cast<std::size_t>(p.newSize), '\0');
+        for (const FileWrite& w : p.writes)
+            bytes.replace(static_cast<std::size_t>(w.offset), w.bytes.size(), w.bytes);
+    }
+}
+
+void expectSameEntries(const std::vector<TreeEntry>& got, const std::vector<TreeEntry>& want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i].child, want[i].child) << i;
+        EXPECT_EQ(got[i].count, want[i].count) << i;
+        EXPECT_EQ(got[i].key, want[i].key) << i;
+    }
+}
+
+// Every entry above level 1 holds its child block's first key and the sum of its child's counts (as far
+// as a short holds it).
+void expectUpperEntriesSumTheirChildren(const std::string& file)
+{
+    const int recordSize = u16(file, 0), headerSize = u16(file, 2), blockSize = file[5] * 1024;
+    const int keyBytes = recordSize - 6;
+    struct Summary {
+        std::string firstKey;
+        long long count = 0;
+    };
+    std::function<Summary(int, int)> visit = [&](int number, int level) {
+        const std::size_t at = headerSize + static_cast<std::size_t>(number - 1) * blockSize;
+        const int entries = static_cast<std::int16_t>(u16(file, at + 4)) / recordSize + 1;
+        Summary sum;
+        for (int i = 0; i < entries; ++i) {
+            const std::string entry = file.substr(at + 6 + static_cast<std::size_t>(i) * recordSize, recordSize);
+            const int count = indexShort(entry, keyBytes + 2);
+            if (level > 1) {
+                const Summary child = visit(indexShort(entry, keyBytes), level - 1);
+                EXPECT_EQ(count, std::min<long long>(child.count, 32767)) << "block " << number << " entry " << i;
+                EXPECT_EQ(entry.substr(0, keyBytes), child.firstKey) << "block " << number << " entry " << i;
+            }
+            if (i == 0)
+                sum.firstKey = entry.substr(0, keyBytes);
+            sum.count += count;
+        }
+        return sum;
+    };
+    visit(u16(file, 0x1E), file[0x20]);
+}
+
+// A tree file of `blocks` data blocks numbered 1.., `count` records each, over a key of kKey bytes.
+std::string treeOver(int blocks, int count, std::uint32_t key = 0)
+{
+    std::vector<TreeEntry> level1;
+    for (int b = 1; b <= blocks; ++b)
+        level1.push_back({std::string(kKey, static_cast<char>('A' + b % 26)), b, count});
+    return treeFileBytes(FileType::PrimaryIndex, {wideKeySchema().fields[0]}, level1, 0x0C, 1024, 0, "t.db", key);
+}
+
+} // namespace
+
+TEST(TreeImage, RandomChangesOfTheDataChainKeepTheTreeInStepThroughEveryLevelDownToEmptyAndBack)
+{
+    TempDir dir;
+    const TableSchema s = wideKeySchema();
+    const auto db = dir / "t.db", px = dir / "t.px";
+    TableImage image;
+    image.schema = s;
+    std::set<int> model;
+    for (int i = 0; i < 30; ++i) {
+        model.insert(i * 7);
+        image.rows.push_back(Row{record(s, i * 7), {}});
+    }
+    writeTable(image, db);
+    MemoryBlockStorage storage(readBytes(db), db.string());
+    std::string pxBytes = readBytes(px);
+    TreeImage tree(px, parseHeader(pxBytes, px.string()));
+    BlockChain chain(storage, db.string(), kKey, tree.level1());
+
+    std::mt19937 random(4711);
+    const auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    // Grow past four levels, give everything up, grow again.
+    const int targets[] = {420, 0, 120};
+    int maxLevels = 0, blocksFreed = 0, round = 0, pxlibRuns = 0;
+    bool wasEmpty = false;
+    for (const int target : targets) {
+        while (static_cast<int>(model.size()) != target) {
+            SCOPED_TRACE("round " + std::to_string(++round) + ", " + std::to_string(model.size()) + " records");
+            for (int step = 1 + below(12); step > 0 && static_cast<int>(model.size()) != target; --step) {
+                const bool grow = static_cast<int>(model.size()) < target ? below(5) != 0 : below(5) == 0;
+                if (grow || model.empty()) {
+                    int number = 0;
+                    do
+                        number = below(100000);
+                    while (model.count(number));
+                    const std::string r = record(s, number);
+                    const std::size_t at = chain.lowerBound(
+                        [&](const char* rec) { return std::memcmp(rec, r.data(), kKey); });
+                    ASSERT_EQ(at, static_cast<std::size_t>(std::distance(model.begin(), model.lower_bound(number))));
+                    chain.insertAt(at, r);
+                    model.insert(number);
+                } else {
+                    const int at = below(static_cast<int>(model.size()));
+                    chain.erase(static_cast<std::size_t>(at));
+                    model.erase(std::next(model.begin(), at));
+                }
+            }
+            const std::vector<TreeEntry> level1 = chain.level1Entries();
+            tree.update(level1);
+            const std::vector<FilePatch> patches = tree.patches();
+            if (round % 5 == 0) {
+                // Dropped and done again, the commit is the same.
+                tree.discard();
+                EXPECT_TRUE(tree.patches().empty());
+                tree.update(level1);
+                const std::vector<FilePatch> again = tree.patches();
+                ASSERT_EQ(again.size(), patches.size());
+                for (std::size_t p = 0; p < patches.size(); ++p) {
+                    ASSERT_EQ(again[p].writes.size(), patches[p].writes.size());
+                    for (std::size_t w = 0; w < patches[p].writes.size(); ++w) {
+                        EXPECT_EQ(again[p].writes[w].offset, patches[p].writes[w].offset);
+                        EXPECT_TRUE(again[p].writes[w].bytes == patches[p].writes[w].bytes);
+                    }
+                }
+            }
+            applyPatches(pxBytes, patches);
+            writeBytes(px, pxBytes);
+            tree.committed();
+            EXPECT_TRUE(tree.patches().empty());
+
+            const Header h = parseHeader(pxBytes, px.string());
+            ASSERT_EQ(h.levels, tree.levels());
+            maxLevels = std::max(maxLevels, h.levels);
+            blocksFreed = std::max(blocksFreed, h.freeBlocks);
+            if (level1.empty()) {
+                wasEmpty = true;
+                EXPECT_EQ(pxBytes.size(), static_cast<std::size_t>(h.headerSize));
+                EXPECT_EQ(h.numRecords, 0u);
+                EXPECT_EQ(h.rootBlock, 0);
+            } else {
+                expectEveryTreeBlockOnTheChain(pxBytes, "the tree");
+                expectUpperEntriesSumTheirChildren(pxBytes);
+            }
+            {
+                InputFile file(px);
+                expectSameEntries(readLevel1Entries(file, h, px.string()), level1);
+                const std::string data = storage.fileBytes();
+                writeBytes(db, data);
+                InputFile dataFile(db);
+                const auto blocks = walkDataBlocks(dataFile, parseHeader(data, db.string()), kKey, db.string(),
+                                                   [](const char*) {});
+                EXPECT_NO_THROW(checkIndexTree(file, h, blocks, px.string()));
+            }
+            // pxlib takes the chain's first block for the root of a tree of two levels and passes over
+            // the blocks given up.
+            if (h.levels == 2 && h.freeBlocks > 0 && pxlibRuns < 2 && havePxlib()) {
+                ++pxlibRuns;
+                std::string expected;
+                for (int number : model) {
+                    char line[40];
+                    std::snprintf(line, sizeof line, "key %06d|%d\n", number, number);
+                    expected += line;
+                }
+                const std::string quotedDb = "'" + db.string() + "'", quotedPx = "'" + px.string() + "'";
+                EXPECT_EQ(runPxlib("read " + quotedDb), expected);
+                EXPECT_EQ(runPxlib("read " + quotedDb + " " + quotedPx), expected);
+            }
+            // Opened again, the file is what the image held.
+            const TreeImage reopened(px, h);
+            expectSameEntries(reopened.level1(), level1);
+            EXPECT_TRUE(reopened.patches().empty());
+            if (HasFatalFailure())
+                return;
+        }
+    }
+    EXPECT_GE(maxLevels, 4);
+    EXPECT_GT(blocksFreed, 0);
+    EXPECT_TRUE(wasEmpty);
+    EXPECT_TRUE(pxlibRuns > 0 || !havePxlib());
+}
+
+TEST(TreeImage, OneChangedCountWritesOneBlockALevelAndTheHeaderPlainOrProtected)
+{
+    const struct {
+        int blocks;
+        int levels;
+        std::uint32_t key;
+    } cases[] = {{3, 1, 0}, {8, 2, 0}, {20, 3, 0}, {200, 5, 0}, {20, 3, passwordChecksum("secret")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.blocks) + " data blocks, key " + std::to_string(c.key));
+        TempDir dir;
+        const auto px = dir / "t.px";
+        std::string bytes = treeOver(c.blocks, 4, c.key);
+        writeBytes(px, bytes);
+        TreeImage tree(px, parseHeader(bytes, px.string()));
+        ASSERT_EQ(tree.levels(), c.levels);
+        EXPECT_TRUE(tree.patches().empty());
+        tree.update(tree.level1());
+        EXPECT_TRUE(tree.patches().empty());
+
+        for (int changed : {1, c.blocks / 2 + 1, c.blocks}) {
+            std::vector<TreeEntry> level1 = tree.level1();
+            level1[static_cast<std::size_t>(changed - 1)].count = 1;
+            tree.update(level1);
+            const auto patches = tree.patches();
+            ASSERT_EQ(patches.size(), 1u);
+            EXPECT_EQ(patches[0].writes.size(), static_cast<std::size_t>(c.levels) + 1);
+            EXPECT_EQ(patches[0].writes[0].offset, 0u);
+            EXPECT_EQ(patches[0].newSize, bytes.size());
+            applyPatches(bytes, patches);
+            writeBytes(px, bytes);
+            tree.committed();
+            InputFile file(px);
+            expectSameEntries(readLevel1Entries(file, parseHeader(bytes, px.string()), px.string()), level1);
+        }
+    }
+}
+
+TEST(TreeImage, ATreeThatCannotBeFollowedOrABadChangeIsRefused)
+{
+    TempDir dir;
+    const auto px = dir / "t.px";
+    const std::string good = treeOver(8, 4);
+    const Header h = parseHeader(good, "t.px");
+    {
+        std::string bytes = good;  // the root's first entry points at itself
+        const std::size_t entry = static_cast<std::size_t>(h.headerSize + (h.rootBlock - 1) * h.blockSize + 6 + kKey);
+        bytes[entry] = static_cast<char>(0x80);
+        bytes[entry + 1] = static_cast<char>(h.rootBlock);
+        writeBytes(px, bytes);
+        try {
+            TreeImage tree(px, h);
+            FAIL() << "a tree block reached twice was taken";
+        } catch (const FormatError& e) {
+            EXPECT_NE(std::string(e.what()).find(px.string()), std::string::npos) << e.what();
+        }
+    }
+    {
+        std::string bytes = good;  // a free list that leads into the tree
+        bytes[0x4D] = 1;
+        writeBytes(px, bytes);
+        EXPECT_THROW(TreeImage(px, parseHeader(bytes, "t.px")), FormatError);
+    }
+    writeBytes(px, good);
+    TreeImage tree(px, h);
+    std::vector<TreeEntry> twice = tree.level1();
+    twice.push_back(twice.front());
+    EXPECT_THROW(tree.update(twice), std::invalid_argument);
+    std::vector<TreeEntry> shortKey = tree.level1();
+    shortKey[0].key.resize(3);
+    EXPECT_THROW(tree.update(shortKey), std::invalid_argument);
+    EXPECT_TRUE(tree.patches().empty());
+}
