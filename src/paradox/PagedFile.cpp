@@ -7,6 +7,7 @@
 #include "TableImage.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace paradox {
@@ -111,18 +112,23 @@ std::vector<FilePatch> PagedFile::patches() const
     patch.writes.push_back({0, std::move(headerBytes)});
     // Neighbouring blocks go out as one write (and are journaled as one range): a commit that changed a
     // run of blocks costs one call, not one per block.
-    int runEnd = 0;
-    for (const auto& [number, plain] : changed_) {
-        std::string bytes = *plain;
-        if (header_.encryptionKey != 0)
-            encryptBlock(bytes.data(), bytes.size(), header_.encryptionKey, number);
-        if (number == runEnd && patch.writes.size() > 1)
-            patch.writes.back().bytes += bytes;
-        else
-            patch.writes.push_back({static_cast<std::uint64_t>(header_.headerSize) +
-                                        static_cast<std::uint64_t>(number - 1) * header_.blockSize,
-                                    std::move(bytes)});
-        runEnd = number + 1;
+    const std::size_t blockSize = static_cast<std::size_t>(header_.blockSize);
+    for (auto it = changed_.begin(); it != changed_.end();) {
+        auto end = std::next(it);
+        while (end != changed_.end() && end->first == std::prev(end)->first + 1)
+            ++end;
+        std::string& run = patch.writes
+                               .emplace_back(FileWrite{static_cast<std::uint64_t>(header_.headerSize) +
+                                                           static_cast<std::uint64_t>(it->first - 1) * blockSize,
+                                                       {}})
+                               .bytes;
+        run.reserve(static_cast<std::size_t>(std::distance(it, end)) * blockSize);  // one copy of the run, no more
+        for (; it != end; ++it) {
+            const std::size_t at = run.size();
+            run += *it->second;
+            if (header_.encryptionKey != 0)
+                encryptBlock(run.data() + at, blockSize, header_.encryptionKey, it->first);
+        }
     }
     patch.newSize = static_cast<std::uint64_t>(header_.headerSize) +
                     static_cast<std::uint64_t>(header_.fileBlocks) * header_.blockSize;
