@@ -30,6 +30,7 @@
 #include "paradox/TableImage.h"
 #include "paradox/TreeImage.h"
 
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -186,7 +187,7 @@ private:
     std::unique_ptr<paradox::BlobSpace> blobs_;
     std::unique_ptr<PrimaryBlockOrder> primary_;
     std::vector<Index> indexes_;
-    std::vector<Held> held_;
+    std::deque<Held> held_;  // a deque: a row handed out stays where it is while later rows join
     struct KeyHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }

@@ -88,8 +88,13 @@ void PagedFile::freeBlock(int number)
         throw std::logic_error(path_.string() + ": block " + std::to_string(number) + " is freed twice");
     // Zeroed, so that no record of it lingers in the file; empty, so that no reader counts any.
     std::string bytes(static_cast<std::size_t>(header_.blockSize), '\0');
-    putLe16(bytes.data(), static_cast<std::uint16_t>(header_.firstFreeBlock));
     putLe16(bytes.data() + 4, static_cast<std::uint16_t>(-header_.recordSize));
+    if (number == 1) {
+        // The format never has block 1 on the free list: it stays an empty block that no chain names.
+        changed_[number] = std::make_shared<const std::string>(std::move(bytes));
+        return;
+    }
+    putLe16(bytes.data(), static_cast<std::uint16_t>(header_.firstFreeBlock));
     changed_[number] = std::make_shared<const std::string>(std::move(bytes));
     header_.firstFreeBlock = number;
     ++header_.freeBlocks;

@@ -266,3 +266,22 @@ TEST(PagedFile, PxlibReadsATableChangedBlockByBlockWithAFreeBlockInIt)
     ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), static_cast<long>(model.size())) << expected;
     EXPECT_EQ(runPxlib("read '" + (dir / "paged.db").string() + "'"), expected);
 }
+
+// Block 1 is never on the free list, as the format has it: freed, it is an empty block no chain names, and
+// a new block is never block 1.
+TEST(PagedFile, BlockOneIsNeverFree)
+{
+    TempDir dir;
+    const fs::path db = dir / "merge.db";
+    writeTable(unkeyedChangeRows(0, 40), db);
+    PagedFile f(db);
+    const int blocks = f.header().fileBlocks;
+    ASSERT_GT(blocks, 2);
+    f.freeBlock(1);
+    EXPECT_EQ(f.header().firstFreeBlock, 0);
+    EXPECT_LT(static_cast<std::int16_t>(encoding::le16(f.block(1)->data() + 4)), 0) << "marked empty";
+    f.freeBlock(2);
+    EXPECT_EQ(f.header().firstFreeBlock, 2);
+    EXPECT_EQ(f.allocateBlock(), 2);
+    EXPECT_EQ(f.allocateBlock(), blocks + 1);
+}
