@@ -216,14 +216,49 @@ RowOrder& BlockTable::order(int index)
 
 // ---- rows ------------------------------------------------------------------------------------------
 
+const paradox::Row& BlockTable::row(RowId id) const
+{
+    Held& held = held_[id];
+    if (!held.resident) {
+        std::string probe(static_cast<std::size_t>(schema_.recordSize()), '\0');
+        probe.replace(0, held.key.size(), held.key);
+        const std::size_t p = chain_->lowerBound(
+            [&](const char* record) { return codec_->compareRecords(record, probe.data(), primary_->key().fields, false); });
+        const auto record = chain_->record(p);  // a live row is in the data file, where its key says
+        held.row = rowFromDisk(record.data);
+        held.resident = true;
+        madeResident(id);
+    }
+    return held.row;
+}
+
+void BlockTable::madeResident(RowId id) const
+{
+    resident_.push_back(id);
+    residentBytes_ += held_[id].row.record.size();
+    while (residentBytes_ > kResidentBytes && resident_.size() > kResidentRowsAtLeast) {
+        Held& old = held_[resident_.front()];
+        resident_.pop_front();
+        if (!old.resident)
+            continue;
+        residentBytes_ -= std::min(residentBytes_, old.row.record.size());
+        if (!old.live)
+            continue;  // a deleted row keeps its values: nothing could read them again
+        old.key.assign(old.row.record, 0, static_cast<std::size_t>(keyBytes_));
+        old.row = paradox::Row{};
+        old.resident = false;
+    }
+}
+
 RowId BlockTable::idForRecord(const char* record)
 {
     const std::string_view key(record, static_cast<std::size_t>(keyBytes_));
     if (const auto it = idByKey_.find(key); it != idByKey_.end())
         return it->second;
     const auto id = static_cast<RowId>(held_.size());
-    held_.push_back({rowFromDisk(record), true});
+    held_.push_back({rowFromDisk(record), true, true, {}});
     idByKey_.emplace(std::string(key), id);
+    madeResident(id);
     return id;
 }
 
@@ -243,7 +278,7 @@ RowId BlockTable::idForKey(const char* key)
     return idForRecord(record.data);
 }
 
-paradox::Row BlockTable::rowFromDisk(const char* record)
+paradox::Row BlockTable::rowFromDisk(const char* record) const
 {
     paradox::Row row;
     row.record.assign(record, static_cast<std::size_t>(schema_.recordSize()));
@@ -389,7 +424,8 @@ RowId BlockTable::insert(paradox::Row row)
     chain_->insertAt(primaryPosition(row), disk);
     const auto id = static_cast<RowId>(held_.size());
     idByKey_[keyOf(row)] = id;
-    held_.push_back({std::move(row), true});
+    held_.push_back({std::move(row), true, true, {}});
+    madeResident(id);
     for (auto& index : indexes_)
         index.order->insert(id);
     change.done();
@@ -403,6 +439,7 @@ void BlockTable::update(RowId id, paradox::Row row)
     openAllIndexes();
     checkKeys(row, id);
     Changing change(*this);
+    this->row(id);  // its values, read again if they were let go
     paradox::Row& old = held_[id].row;
     const std::size_t at = primaryPosition(old);
     const std::string oldDisk(chain_->record(at).data, static_cast<std::size_t>(schema_.recordSize()));
@@ -435,7 +472,7 @@ void BlockTable::remove(RowId id)
         throw EngineError("The record was deleted by another user of table " + inQuotes(name()));
     openAllIndexes();
     Changing change(*this);
-    const paradox::Row& row = held_[id].row;
+    const paradox::Row& row = this->row(id);
     const std::size_t at = primaryPosition(row);
     freeBlobs(chain_->record(at).data, nullptr, nullptr);
     chain_->erase(at);
@@ -661,6 +698,8 @@ void BlockTable::discard()
         blobs_->discard();
     schema_.autoIncrement = db_->header().autoIncrement;
     held_.clear();
+    resident_.clear();
+    residentBytes_ = 0;
     idByKey_.clear();
     for (const auto& index : indexes_)
         if (index.isNew)

@@ -83,7 +83,9 @@ public:
     const paradox::TableSchema& schema() const { return schema_; }
     const paradox::RecordCodec& codec() const { return *codec_; }
 
-    const paradox::Row& row(RowId id) const { return held_[id].row; }
+    // The row's values. A row not used for a while may have been let go to bound memory; it is read again from
+    // its block (by its key) when asked for. A reference stays good until a later call reads other rows.
+    const paradox::Row& row(RowId id) const;
     bool isLive(RowId id) const { return id < held_.size() && held_[id].live; }
     std::size_t liveCount() const;
     std::size_t rowsHeld() const { return held_.size(); }
@@ -125,7 +127,14 @@ private:
     struct Held {
         paradox::Row row;
         bool live = true;
+        bool resident = true;  // false: let go; `key` finds its record again
+        std::string key;
     };
+    // Rows decoded beyond this many bytes of records are let go, the least recently decoded first (never the
+    // rows of the last few hundred decodings, nor deleted rows, whose values cursors still need).
+    static constexpr std::size_t kResidentBytes = std::size_t{4} << 20;
+    static constexpr std::size_t kResidentRowsAtLeast = 512;
+    void madeResident(RowId id) const;
     struct Index {
         paradox::IndexDef def;
         std::filesystem::path dataPath, treePath;
@@ -150,7 +159,7 @@ private:
     // The row whose primary key is the first keyBytes() bytes of `key`; its record must exist.
     RowId idForKey(const char* key);
     std::string keyOf(const paradox::Row& row) const { return row.record.substr(0, static_cast<std::size_t>(keyBytes_)); }
-    paradox::Row rowFromDisk(const char* record);
+    paradox::Row rowFromDisk(const char* record) const;
     // The record as the data file keeps it: blob values that changed from `old` (or all, without it) get
     // new space, unchanged ones keep their place, and the space of changed old values is freed.
     std::string diskRecord(const paradox::Row& row, const char* oldDisk, const paradox::Row* old);
@@ -187,7 +196,9 @@ private:
     std::unique_ptr<paradox::BlobSpace> blobs_;
     std::unique_ptr<PrimaryBlockOrder> primary_;
     std::vector<Index> indexes_;
-    std::deque<Held> held_;  // a deque: a row handed out stays where it is while later rows join
+    mutable std::deque<Held> held_;  // a deque: a row handed out stays where it is while later rows join
+    mutable std::deque<RowId> resident_;  // in the order they were decoded
+    mutable std::size_t residentBytes_ = 0;
     struct KeyHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }

@@ -1,0 +1,61 @@
+#include "BdeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using bde::Table;
+
+namespace {
+
+QString toOf(int i)
+{
+    return QString("row %1 ").arg(i).leftJustified(200, 'x');
+}
+
+} // namespace
+
+// A walk over more rows than the engine keeps decoded lets the first ones go; a cursor standing on one of
+// them reads it, edits it and finds its place as if it had never been let go, and a record its memo
+// kept reads whole.
+TEST(ManyRows, RowsLetGoAreReadAgainByTheirKey)
+{
+    TempDir dir;
+    bdetest::createTable(dir, "merge.db", bdetest::changeRowSchema());
+    const int rows = 30000;  // about 10 MB of records: more than stays decoded
+    {
+        Table t(dir.folder(), "merge.db");
+        t.open();
+        for (int i = 0; i < rows; ++i)
+            bdetest::appendChangeRow(t, {QDate(2000, 1, 1).addDays(i / 100), QTime(0, 0).addSecs(i % 100), "OLD", "f",
+                                         toOf(i), "MAIN", i == 0 ? QString(3000, 'm') : QString()});
+        t.close();
+    }
+    Table first(dir.folder(), "merge.db");
+    first.open();
+    first.first();
+    ASSERT_EQ(first.field("To").asString(), toOf(0));
+
+    Table walker(dir.folder(), "merge.db");
+    walker.open();
+    int seen = 0;
+    for (walker.first(); !walker.eof(); walker.next(), ++seen)
+        ASSERT_EQ(walker.field("To").asString(), toOf(seen));
+    ASSERT_EQ(seen, rows);
+
+    // The first row was let go by now: it is read again, memo included, and changed in place.
+    EXPECT_EQ(first.field("To").asString(), toOf(0));
+    EXPECT_EQ(first.field("Memo").asString(), QString(3000, 'm'));
+    first.edit();
+    first.field("To").setString("changed");
+    first.post();
+    first.next();
+    EXPECT_EQ(first.field("To").asString(), toOf(1));
+    walker.first();
+    EXPECT_EQ(walker.field("To").asString(), "changed");
+    first.close();
+    walker.close();
+
+    const QStringList dumped = bdetest::dumpTable(dir, "merge.db");
+    ASSERT_EQ(dumped.size(), rows + 1);
+    EXPECT_TRUE(dumped.front().contains("|changed|"));
+    EXPECT_TRUE(dumped.at(rows - 1).contains(toOf(rows - 1)));
+}
