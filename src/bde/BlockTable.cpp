@@ -245,7 +245,8 @@ void BlockTable::madeResident(RowId id) const
         if (!old.live)
             continue;  // a deleted row keeps its values: nothing could read them again
         old.key.assign(old.row.record, 0, static_cast<std::size_t>(keyBytes_));
-        old.row = paradox::Row{};
+        paradox::Row gone;
+        std::swap(old.row, gone);  // its buffers go with `gone` (assigning an empty row would keep them)
         old.resident = false;
     }
 }
