@@ -1,16 +1,19 @@
 #pragma once
-// The one in-memory image of a table in this process, shared by every handle on it (see TableRegistry).
+// The one image of a table in this process, shared by every handle on it (see TableRegistry).
 //
-// Rows live in TableImage::rows as slots addressed by RowId; a deleted row's slot keeps its values (so a
-// cursor that stood on it can find its place again) and is never reused while the image lives. The
-// primary order (the key order of a keyed table, the stored order of an unkeyed one) is always kept;
-// a secondary index is built when first used and kept from then on. Every change of rows bumps
+// A keyed table is held by a BlockTable (BlockTable.h): its rows are read from their blocks when a cursor
+// reaches them and changed in those blocks; save() commits the changed blocks under a rollback journal
+// (BlockCommit.h). An unkeyed table is held whole: its rows live in TableImage::rows, its orders are kept
+// as RowIndex, and save() writes the whole family durably (FamilySwitch.h).
+//
+// Either way rows are named by RowId; a deleted row keeps its values (so a cursor that stood on it can find
+// its place again) and its id is never reused while the image lives. Every change of rows bumps
 // changeCount(), a change of indexes bumps schemaVersion(), and a reload or emptying, which ends all row
 // ids, bumps generation(); cursors compare these to know when to find their place again.
 //
-// Changes stay in memory (dirty()) until save(), which writes the whole family durably (FamilySwitch.h)
-// unless the files were changed by another process since they were read (ExternalChange): their
-// fingerprint or the table's change counter (TableLock.h) differs from what this image last saw.
+// Changes stay in memory (dirty()) until save(), which is refused (ExternalChange) when another process
+// committed the table since this image read it: the files' fingerprint or the table's change counter
+// (TableLock.h) differs from what this image last saw.
 //
 // Used from one thread.
 
