@@ -124,6 +124,8 @@ private:
     friend class PrimaryBlockOrder;
     friend class IndexBlockOrder;
 
+    static std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
+
     struct Held {
         paradox::Row row;
         bool live = true;

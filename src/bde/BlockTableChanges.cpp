@@ -1,0 +1,222 @@
+// The changes of a block-level table: each row inserted, updated or removed goes into the blocks of the
+// data file, the .mb and every secondary index at once; indexes added and dropped wait for the commit.
+#include "BlockTable.h"
+
+#include "Errors.h"
+
+#include "paradox/SecondaryIndex.h"
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+
+namespace bde {
+
+// ---- changes ---------------------------------------------------------------------------------------
+
+void BlockTable::checkKeys(const paradox::Row& row, std::optional<RowId> self)
+{
+    if (primary_->holdsOther(row, self))
+        throw KeyViolation("Key violation in table " + inQuotes(name()) + ": a record with this key exists already");
+    for (std::size_t i = 0; i < indexes_.size(); ++i)
+        if (indexes_[i].def.unique && order(static_cast<int>(i)).holdsOther(row, self))
+            throw KeyViolation("Key violation in table " + inQuotes(name()) + ": the unique index " +
+                               inQuotes(indexes_[i].def.name) + " holds this value already");
+}
+
+BlockTable::Changing::~Changing()
+{
+    // A change that raised half way left the files' blocks out of step with each other.
+    if (!done_)
+        table_.broken_ = true;
+}
+
+void BlockTable::Changing::done()
+{
+    done_ = true;
+    table_.changed();
+}
+
+void BlockTable::changed()
+{
+    ++stamp_;
+    dirty_ = true;
+    for (auto& index : indexes_)
+        index.changed = true;
+}
+
+RowId BlockTable::insert(paradox::Row row)
+{
+    openAllIndexes();
+    const std::uint32_t counterBefore = schema_.autoIncrement;
+    for (std::size_t f = 0; f < schema_.fields.size(); ++f) {
+        if (schema_.fields[f].type != paradox::FieldType::AutoInc)
+            continue;
+        const paradox::Value v = codec_->get(row, static_cast<int>(f));
+        if (v.isNull())
+            codec_->set(row, static_cast<int>(f), paradox::Value::integer(++schema_.autoIncrement));
+        else if (v.asInteger() > static_cast<std::int64_t>(schema_.autoIncrement))
+            schema_.autoIncrement = static_cast<std::uint32_t>(v.asInteger());
+    }
+    try {
+        checkKeys(row, std::nullopt);
+    } catch (const KeyViolation&) {
+        schema_.autoIncrement = counterBefore;
+        throw;
+    }
+    Changing change(*this);
+    const std::string disk = diskRecord(row, nullptr, nullptr);
+    chain_->insertAt(primaryPosition(row), disk);
+    const auto id = static_cast<RowId>(held_.size());
+    idByKey_[keyOf(row)] = id;
+    held_.push_back({std::move(row), true, true, {}});
+    madeResident(id);
+    for (auto& index : indexes_)
+        index.order->insert(id);
+    change.done();
+    return id;
+}
+
+void BlockTable::update(RowId id, paradox::Row row)
+{
+    if (!isLive(id))
+        throw EngineError("The record was deleted by another user of table " + inQuotes(name()));
+    openAllIndexes();
+    checkKeys(row, id);
+    Changing change(*this);
+    this->row(id);  // its values, read again if they were let go
+    paradox::Row& old = held_[id].row;
+    const std::size_t at = primaryPosition(old);
+    const std::string oldDisk(chain_->record(at).data, static_cast<std::size_t>(schema_.recordSize()));
+    // Only the indexes whose fields changed move the row's entry: out while the row holds the old values.
+    std::vector<IndexBlockOrder*> moving;
+    for (auto& index : indexes_)
+        if (!index.order->samePlace(old, row))
+            moving.push_back(index.order.get());
+    for (IndexBlockOrder* o : moving)
+        o->erase(id);
+    const std::string disk = diskRecord(row, oldDisk.data(), &old);
+    freeBlobs(oldDisk.data(), &old, &row);
+    if (primary_->samePlace(old, row)) {
+        chain_->overwrite(at, disk);
+    } else {
+        chain_->erase(at);
+        chain_->insertAt(primaryPosition(row), disk);
+        idByKey_.erase(keyOf(old));
+        idByKey_[keyOf(row)] = id;
+    }
+    old = std::move(row);
+    for (IndexBlockOrder* o : moving)
+        o->insert(id);
+    change.done();
+}
+
+void BlockTable::remove(RowId id)
+{
+    if (!isLive(id))
+        throw EngineError("The record was deleted by another user of table " + inQuotes(name()));
+    openAllIndexes();
+    Changing change(*this);
+    const paradox::Row& row = this->row(id);
+    const std::size_t at = primaryPosition(row);
+    freeBlobs(chain_->record(at).data, nullptr, nullptr);
+    chain_->erase(at);
+    for (auto& index : indexes_)
+        index.order->erase(id);
+    idByKey_.erase(keyOf(row));
+    held_[id].live = false;  // its values stay, so that a cursor that stood on it finds its place
+    change.done();
+}
+
+void BlockTable::clear()
+{
+    openAllIndexes();
+    Changing change(*this);
+    for (std::size_t n = chain_->size(); n-- > 0;) {
+        freeBlobs(chain_->record(n).data, nullptr, nullptr);
+        chain_->erase(n);
+    }
+    for (auto& index : indexes_)
+        for (std::size_t n = index.chain->size(); n-- > 0;)
+            index.chain->erase(n);
+    for (auto& held : held_)
+        held.live = false;
+    idByKey_.clear();
+    change.done();
+}
+
+void BlockTable::addIndex(const paradox::IndexDef& index, const fs::path& workFolder)
+{
+    // The entries come from every row's record; blob values play no part in them.
+    std::vector<paradox::Row> rows(chain_->size());
+    for (std::size_t p = 0; p < rows.size(); ++p)
+        rows[p].record.assign(chain_->record(p).data, static_cast<std::size_t>(schema_.recordSize()));
+    if (index.unique) {
+        const paradox::IndexEntryLayout layout(schema_, index);
+        std::vector<std::string> entries;
+        entries.reserve(rows.size());
+        for (const auto& row : rows)
+            entries.push_back(layout.entryFor(row.record.data(), 0));
+        const int n = layout.indexFieldCount();
+        std::sort(entries.begin(), entries.end(),
+                  [&](const std::string& a, const std::string& b) { return layout.compare(a.data(), b.data(), n, true) < 0; });
+        for (std::size_t i = 1; i < entries.size(); ++i)
+            if (layout.compare(entries[i - 1].data(), entries[i].data(), n, false) == 0)
+                throw KeyViolation("Key violation in table " + inQuotes(name()) + ": the unique index " +
+                                   inQuotes(index.name) + " would hold a value twice");
+    }
+    // Its files are made in the work folder and join the family at the commit; until then the index is
+    // kept up to date there like any other.
+    std::vector<fs::path> taken = paradox::familyFiles(dbFile_);
+    for (const auto& other : indexes_)
+        if (other.isNew)
+            taken.insert(taken.end(), {other.dataPath, other.treePath});
+    const paradox::IndexFileNames names = paradox::freeIndexFiles(schema_, index, taken);
+    Index added;
+    added.def = index;
+    added.isNew = true;
+    added.changed = true;
+    added.dataPath = familyMember(names.dataExtension);
+    added.treePath = familyMember(names.treeExtension);
+    added.workData = workFolder / ("new-" + name() + "." + names.dataExtension);
+    added.workTree = workFolder / ("new-" + name() + "." + names.treeExtension);
+    std::vector<const paradox::Row*> stored;
+    stored.reserve(rows.size());
+    for (const auto& row : rows)
+        stored.push_back(&row);
+    paradox::TableSchema with = schema_;
+    with.indexes.push_back(index);
+    paradox::writeSecondaryIndex(with, db_->header(), stored,
+                                 paradox::recordsPerBlock(schema_.blockSize, schema_.recordSize()), index, names,
+                                 added.workData, added.workTree);
+    rows.clear();
+    openIndex(added);
+    schema_.indexes.push_back(index);
+    indexes_.push_back(std::move(added));
+    indexesChanged_ = true;
+    dirty_ = true;
+}
+
+void BlockTable::dropIndex(const std::string& indexName)
+{
+    const auto at = schema_.indexPosition(indexName);
+    if (!at)
+        throw EngineError("Table " + inQuotes(name()) + " has no index named " + inQuotes(indexName));
+    Index& index = indexes_[static_cast<std::size_t>(*at)];
+    if (index.isNew) {
+        removeWorkFiles(index);
+    } else {
+        for (const fs::path& file : {index.dataPath, index.treePath}) {
+            paradox::FilePatch patch;
+            patch.file = file;
+            patch.remove = true;
+            dropped_.push_back(std::move(patch));
+        }
+    }
+    indexes_.erase(indexes_.begin() + *at);
+    schema_.indexes.erase(schema_.indexes.begin() + *at);
+    indexesChanged_ = true;
+    dirty_ = true;
+}
+
+} // namespace bde

@@ -1,0 +1,167 @@
+// The rows of a block-level table: decoded from their records when a cursor reaches them, let go when
+// memory runs over, and turned back into records (blob values given their place in the .mb) for a change.
+#include "BlockTable.h"
+
+#include "paradox/BlobPointer.h"
+#include "paradox/BlobSpace.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace bde {
+
+// ---- rows ------------------------------------------------------------------------------------------
+
+const paradox::Row& BlockTable::row(RowId id) const
+{
+    Held& held = held_[id];
+    if (!held.resident) {
+        std::string probe(static_cast<std::size_t>(schema_.recordSize()), '\0');
+        probe.replace(0, held.key.size(), held.key);
+        const std::size_t p = chain_->lowerBound(
+            [&](const char* record) { return codec_->compareRecords(record, probe.data(), primary_->key().fields, false); });
+        const auto record = chain_->record(p);  // a live row is in the data file, where its key says
+        held.row = rowFromDisk(record.data);
+        held.resident = true;
+        madeResident(id);
+    }
+    return held.row;
+}
+
+void BlockTable::madeResident(RowId id) const
+{
+    resident_.push_back(id);
+    residentBytes_ += held_[id].row.record.size();
+    while (residentBytes_ > kResidentBytes && resident_.size() > kResidentRowsAtLeast) {
+        Held& old = held_[resident_.front()];
+        resident_.pop_front();
+        if (!old.resident)
+            continue;
+        residentBytes_ -= std::min(residentBytes_, old.row.record.size());
+        if (!old.live)
+            continue;  // a deleted row keeps its values: nothing could read them again
+        old.key.assign(old.row.record, 0, static_cast<std::size_t>(keyBytes_));
+        paradox::Row gone;
+        std::swap(old.row, gone);  // its buffers go with `gone` (assigning an empty row would keep them)
+        old.resident = false;
+    }
+}
+
+RowId BlockTable::idForRecord(const char* record)
+{
+    const std::string_view key(record, static_cast<std::size_t>(keyBytes_));
+    if (const auto it = idByKey_.find(key); it != idByKey_.end())
+        return it->second;
+    const auto id = static_cast<RowId>(held_.size());
+    held_.push_back({rowFromDisk(record), true, true, {}});
+    idByKey_.emplace(std::string(key), id);
+    madeResident(id);
+    return id;
+}
+
+RowId BlockTable::idForKey(const char* key)
+{
+    if (const auto it = idByKey_.find(std::string_view(key, static_cast<std::size_t>(keyBytes_))); it != idByKey_.end())
+        return it->second;
+    std::string probe(static_cast<std::size_t>(schema_.recordSize()), '\0');
+    std::memcpy(probe.data(), key, static_cast<std::size_t>(keyBytes_));
+    const std::size_t p = chain_->lowerBound(
+        [&](const char* record) { return codec_->compareRecords(record, probe.data(), primary_->key().fields, false); });
+    if (p >= chain_->size())
+        throw paradox::FormatError(dbFile_.string() + ": an index names a row that the table does not hold");
+    const auto record = chain_->record(p);
+    if (std::memcmp(record.data, key, static_cast<std::size_t>(keyBytes_)) != 0)
+        throw paradox::FormatError(dbFile_.string() + ": an index names a row that the table does not hold");
+    return idForRecord(record.data);
+}
+
+paradox::Row BlockTable::rowFromDisk(const char* record) const
+{
+    paradox::Row row;
+    row.record.assign(record, static_cast<std::size_t>(schema_.recordSize()));
+    if (!blobs_)
+        return row;
+    row.blobs.resize(static_cast<std::size_t>(schema_.blobFieldCount()));
+    for (std::size_t f = 0; f < schema_.fields.size(); ++f) {
+        const int slot = codec_->blobSlot(static_cast<int>(f));
+        if (slot < 0)
+            continue;
+        const int leader = schema_.fields[f].size;
+        char* p = row.record.data() + codec_->offset(static_cast<int>(f));
+        const paradox::BlobPointer stored = paradox::BlobPointer::read(p + leader);
+        std::string& value = row.blobs[static_cast<std::size_t>(slot)];
+        if (stored.length != 0 && stored.inLeader()) {
+            if (stored.length > static_cast<std::uint32_t>(leader))
+                throw paradox::FormatError(dbFile_.string() + ": a memo of " + std::to_string(stored.length) +
+                                           " bytes has no place in the memo file");
+            value.assign(p, stored.length);
+        } else if (stored.length != 0) {
+            value = blobs_->read(stored.place, stored.length);
+        }
+        // In memory a blob field holds the value's first bytes and its length, as the codec leaves them.
+        std::memset(p, 0, static_cast<std::size_t>(leader));
+        std::memcpy(p, value.data(), std::min<std::size_t>(value.size(), static_cast<std::size_t>(leader)));
+        paradox::BlobPointer{0, stored.length, 0}.write(p + leader);
+    }
+    return row;
+}
+
+std::string BlockTable::diskRecord(const paradox::Row& row, const char* oldDisk, const paradox::Row* old)
+{
+    std::string disk = row.record;
+    if (!blobs_)
+        return disk;
+    for (std::size_t f = 0; f < schema_.fields.size(); ++f) {
+        const int slot = codec_->blobSlot(static_cast<int>(f));
+        if (slot < 0)
+            continue;
+        const int leader = schema_.fields[f].size;
+        const std::size_t pointerAt = static_cast<std::size_t>(codec_->offset(static_cast<int>(f)) + leader);
+        static const std::string none;
+        const auto valueOf = [&](const paradox::Row& r) -> const std::string& {
+            return static_cast<std::size_t>(slot) < r.blobs.size() ? r.blobs[static_cast<std::size_t>(slot)] : none;
+        };
+        const std::string& value = valueOf(row);
+        if (old && oldDisk && valueOf(*old) == value) {
+            std::memcpy(disk.data() + pointerAt, oldDisk + pointerAt, paradox::BlobPointer::kSize);
+            continue;
+        }
+        const bool inLeader = value.size() <= static_cast<std::size_t>(leader);
+        const paradox::BlobPointer pointer = inLeader ? paradox::BlobPointer{0, static_cast<std::uint32_t>(value.size()), 0}
+                                                      : blobs_->add(value);
+        pointer.write(disk.data() + pointerAt);
+    }
+    return disk;
+}
+
+void BlockTable::freeBlobs(const char* disk, const paradox::Row* keep, const paradox::Row* now)
+{
+    if (!blobs_)
+        return;
+    for (std::size_t f = 0; f < schema_.fields.size(); ++f) {
+        const int slot = codec_->blobSlot(static_cast<int>(f));
+        if (slot < 0)
+            continue;
+        if (keep && now && keep->blobs.size() > static_cast<std::size_t>(slot) &&
+            now->blobs.size() > static_cast<std::size_t>(slot) &&
+            keep->blobs[static_cast<std::size_t>(slot)] == now->blobs[static_cast<std::size_t>(slot)])
+            continue;  // the value stays where it is
+        const int leader = schema_.fields[f].size;
+        const paradox::BlobPointer stored =
+            paradox::BlobPointer::read(disk + codec_->offset(static_cast<int>(f)) + leader);
+        if (stored.length != 0 && !stored.inLeader())
+            blobs_->free(stored.place, stored.length);
+    }
+}
+
+std::size_t BlockTable::primaryPosition(const paradox::Row& row)
+{
+    return primary_->lowerBound(row, schema_.keyFieldCount);
+}
+
+int BlockTable::dataBlockOf(std::size_t position)
+{
+    return position < chain_->size() ? chain_->blockNumberAt(position) : 0;
+}
+
+} // namespace bde
