@@ -144,15 +144,18 @@ void Transaction::commitByBlocks(const std::vector<SharedTable*>& tables)
             throw SaveError(std::string("Could not commit the transaction over ") + std::to_string(tables.size()) +
                             " tables" + which + ": " + e.what());
         }
-        for (SharedTable* t : tables)
-            if (t->byBlocks())
-                t->afterBlockCommit();
-            else
-                t->afterCommit();
-        end();
+        finishCommitted(tables);
         throw SaveError(std::string("The transaction over ") + std::to_string(tables.size()) +
                         " tables was committed, but the disk did not confirm it: " + e.what());
     }
+    const std::string counterFailure = finishCommitted(tables);
+    if (!counterFailure.empty())
+        throw SaveError(counterFailure);
+}
+
+std::string Transaction::finishCommitted(const std::vector<SharedTable*>& tables)
+{
+    // Every table takes in its commit, even when one of them cannot tell the other processes.
     std::string counterFailure;
     for (SharedTable* t : tables) {
         try {
@@ -165,8 +168,7 @@ void Transaction::commitByBlocks(const std::vector<SharedTable*>& tables)
         }
     }
     end();
-    if (!counterFailure.empty())
-        throw SaveError(counterFailure);
+    return counterFailure;
 }
 
 void Transaction::rollback()

@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace bde {
@@ -50,6 +51,9 @@ public:
 private:
     void end();
     void commitByBlocks(const std::vector<SharedTable*>& tables);
+    // Ends a transaction whose commit went through; the message of a table that could not bump its change
+    // counter, or nothing.
+    std::string finishCommitted(const std::vector<SharedTable*>& tables);
 
     std::vector<TableLease> members_;
     bool active_ = true;
