@@ -4,6 +4,7 @@
 
 #include "Errors.h"
 
+#include "paradox/IndexEntry.h"
 #include "paradox/SecondaryIndex.h"
 
 #include <algorithm>
@@ -147,24 +148,27 @@ void BlockTable::clear()
 
 void BlockTable::addIndex(const paradox::IndexDef& index, const fs::path& workFolder)
 {
-    // The entries come from every row's record; blob values play no part in them.
-    std::vector<paradox::Row> rows(chain_->size());
-    for (std::size_t p = 0; p < rows.size(); ++p)
-        rows[p].record.assign(chain_->record(p).data, static_cast<std::size_t>(schema_.recordSize()));
-    if (index.unique) {
-        const paradox::IndexEntryLayout layout(schema_, index);
-        std::vector<std::string> entries;
-        entries.reserve(rows.size());
-        for (const auto& row : rows)
-            entries.push_back(layout.entryFor(row.record.data(), 0));
-        const int n = layout.indexFieldCount();
-        std::sort(entries.begin(), entries.end(),
-                  [&](const std::string& a, const std::string& b) { return layout.compare(a.data(), b.data(), n, true) < 0; });
+    // The entries straight from the records, each pointing at its row's block, sorted as the index orders them.
+    const paradox::IndexEntryLayout layout(schema_, index);
+    const int n = layout.indexFieldCount();
+    std::vector<std::string> entries;
+    entries.reserve(chain_->size());
+    for (std::size_t p = 0; p < chain_->size(); ++p)
+        entries.push_back(layout.entryFor(chain_->record(p).data, chain_->blockNumberAt(p)));
+    std::sort(entries.begin(), entries.end(),
+              [&](const std::string& a, const std::string& b) { return layout.compare(a.data(), b.data(), n, true) < 0; });
+    if (index.unique)
         for (std::size_t i = 1; i < entries.size(); ++i)
             if (layout.compare(entries[i - 1].data(), entries[i].data(), n, false) == 0)
                 throw KeyViolation("Key violation in table " + inQuotes(name()) + ": the unique index " +
                                    inQuotes(index.name) + " would hold a value twice");
-    }
+    std::string records;
+    records.reserve(entries.size() * static_cast<std::size_t>(layout.recordSize()));
+    for (const auto& e : entries)
+        records += e;
+    entries.clear();
+    entries.shrink_to_fit();
+
     // Its files are made in the work folder and join the family at the commit; until then the index is
     // kept up to date there like any other.
     std::vector<fs::path> taken = paradox::familyFiles(dbFile_);
@@ -180,16 +184,7 @@ void BlockTable::addIndex(const paradox::IndexDef& index, const fs::path& workFo
     added.treePath = familyMember(names.treeExtension);
     added.workData = workFolder / ("new-" + name() + "." + names.dataExtension);
     added.workTree = workFolder / ("new-" + name() + "." + names.treeExtension);
-    std::vector<const paradox::Row*> stored;
-    stored.reserve(rows.size());
-    for (const auto& row : rows)
-        stored.push_back(&row);
-    paradox::TableSchema with = schema_;
-    with.indexes.push_back(index);
-    paradox::writeSecondaryIndex(with, db_->header(), stored,
-                                 paradox::recordsPerBlock(schema_.blockSize, schema_.recordSize()), index, names,
-                                 added.workData, added.workTree);
-    rows.clear();
+    paradox::writeIndexFiles(schema_, db_->header(), index, names, records, added.workData, added.workTree);
     openIndex(added);
     schema_.indexes.push_back(index);
     indexes_.push_back(std::move(added));

@@ -140,16 +140,24 @@ std::vector<std::filesystem::path> writeSecondaryIndex(const TableSchema& schema
     }
 
     const IndexEntryLayout layout(schema, index);
+    std::string records;
+    records.reserve(static_cast<std::size_t>(stored.size()) * static_cast<std::size_t>(layout.recordSize()));
+    for (std::uint32_t i : order)
+        records += layout.entryFor(stored[i]->record.data(), static_cast<int>(i) / perBlock + 1);
+    return writeIndexFiles(schema, table, index, names, records, dataPath, treePath);
+}
+
+std::vector<std::filesystem::path> writeIndexFiles(const TableSchema& schema, const Header& table, const IndexDef& index,
+                                                   const IndexFileNames& names, const std::string& records,
+                                                   const std::filesystem::path& dataPath,
+                                                   const std::filesystem::path& treePath)
+{
+    const IndexEntryLayout layout(schema, index);
     const std::vector<FieldDef>& fields = layout.fields();
     const int recordSize = layout.recordSize();
     const int keyBytes = layout.keyBytes();
     const int blockSize = std::max(table.blockSize, chooseBlockSize(recordSize));
-
-    std::string records;
-    records.reserve(static_cast<std::size_t>(stored.size()) * recordSize);
-    for (std::uint32_t i : order)
-        records += layout.entryFor(stored[i]->record.data(), static_cast<int>(i) / perBlock + 1);
-    const int count = static_cast<int>(stored.size());
+    const int count = static_cast<int>(records.size() / static_cast<std::size_t>(recordSize));
     std::string blocks =
         packDataBlocks(count, recordSize, blockSize, [&](int i) { return records.data() + static_cast<std::size_t>(i) * recordSize; });
     const std::vector<TreeEntry> level1 = level1Entries(blocks, blockSize, recordSize, keyBytes);

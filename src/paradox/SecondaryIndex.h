@@ -36,6 +36,12 @@ std::vector<std::filesystem::path> writeSecondaryIndex(const TableSchema& schema
                                                        const std::filesystem::path& treePath,
                                                        const std::vector<std::uint32_t>& knownOrder = {});
 
+// The same from the index's entries (IndexEntry.h), already in its order, side by side in `records`.
+std::vector<std::filesystem::path> writeIndexFiles(const TableSchema& schema, const Header& table, const IndexDef& index,
+                                                   const IndexFileNames& names, const std::string& records,
+                                                   const std::filesystem::path& dataPath,
+                                                   const std::filesystem::path& treePath);
+
 // Reads the definitions of the index files found beside `dbFile` and checks each against the table
 // (field layout, one entry per row) and its tree file. `files` is the family's file list.
 std::vector<IndexDef> readSecondaryIndexes(const std::vector<std::filesystem::path>& files, const TableSchema& schema,
