@@ -141,7 +141,12 @@ std::size_t IndexBlockOrder::bound(const std::string& entry, int count, bool wit
 std::size_t IndexBlockOrder::insert(RowId id)
 {
     const paradox::Row& row = table_.row(id);
-    const std::string entry = layout_.entryFor(row.record.data(), table_.dataBlockOf(table_.primaryPosition(row)));
+    return insertEntry(id, table_.dataBlockOf(table_.primaryPosition(row)));
+}
+
+std::size_t IndexBlockOrder::insertEntry(RowId id, int block)
+{
+    const std::string entry = layout_.entryFor(table_.row(id).record.data(), block);
     const std::size_t at = bound(entry, layout_.indexFieldCount(), true, true);
     chain_.insertAt(at, entry);
     return at;

@@ -64,6 +64,8 @@ public:
     RowId at(std::size_t position) const override;
 
     std::size_t insert(RowId id) override;
+    // The same when the caller knows the data block the row is in.
+    std::size_t insertEntry(RowId id, int block);
     void insertAt(std::size_t position, RowId id) override;  // a sorted order: not for callers
     std::size_t erase(RowId id) override;
     std::optional<std::size_t> find(RowId id) const override;

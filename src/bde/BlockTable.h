@@ -169,6 +169,7 @@ private:
     std::size_t primaryPosition(const paradox::Row& row);
     int dataBlockOf(std::size_t position);
     void checkKeys(const paradox::Row& row, std::optional<RowId> self);
+    void checkUniqueIndexes(const paradox::Row& row, std::optional<RowId> self);
     // A change from its first write to the files' blocks to its end: one that raises on the way marks the
     // table broken, so that its half-made blocks are never committed (patches() raises until discard()).
     class Changing {

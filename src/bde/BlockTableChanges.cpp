@@ -19,6 +19,11 @@ void BlockTable::checkKeys(const paradox::Row& row, std::optional<RowId> self)
 {
     if (primary_->holdsOther(row, self))
         throw KeyViolation("Key violation in table " + inQuotes(name()) + ": a record with this key exists already");
+    checkUniqueIndexes(row, self);
+}
+
+void BlockTable::checkUniqueIndexes(const paradox::Row& row, std::optional<RowId> self)
+{
     for (std::size_t i = 0; i < indexes_.size(); ++i)
         if (indexes_[i].def.unique && order(static_cast<int>(i)).holdsOther(row, self))
             throw KeyViolation("Key violation in table " + inQuotes(name()) + ": the unique index " +
@@ -59,21 +64,26 @@ RowId BlockTable::insert(paradox::Row row)
         else if (v.asInteger() > static_cast<std::int64_t>(schema_.autoIncrement))
             schema_.autoIncrement = static_cast<std::uint32_t>(v.asInteger());
     }
+    // One look-up finds both whether the key is taken and where the row goes.
+    const std::size_t at = primaryPosition(row);
     try {
-        checkKeys(row, std::nullopt);
+        if (at < chain_->size() && primary_->matchesAt(at, row, schema_.keyFieldCount))
+            throw KeyViolation("Key violation in table " + inQuotes(name()) + ": a record with this key exists already");
+        checkUniqueIndexes(row, std::nullopt);
     } catch (const KeyViolation&) {
         schema_.autoIncrement = counterBefore;
         throw;
     }
     Changing change(*this);
     const std::string disk = diskRecord(row, nullptr, nullptr);
-    chain_->insertAt(primaryPosition(row), disk);
+    chain_->insertAt(at, disk);
+    const int block = chain_->blockNumberAt(at);
     const auto id = static_cast<RowId>(held_.size());
     idByKey_[keyOf(row)] = id;
     held_.push_back({std::move(row), true, true, {}});
     madeResident(id);
     for (auto& index : indexes_)
-        index.order->insert(id);
+        index.order->insertEntry(id, block);
     change.done();
     return id;
 }
@@ -107,8 +117,11 @@ void BlockTable::update(RowId id, paradox::Row row)
         idByKey_[keyOf(row)] = id;
     }
     old = std::move(row);
-    for (IndexBlockOrder* o : moving)
-        o->insert(id);
+    if (!moving.empty()) {
+        const int block = dataBlockOf(primaryPosition(old));
+        for (IndexBlockOrder* o : moving)
+            o->insertEntry(id, block);
+    }
     change.done();
 }
 
