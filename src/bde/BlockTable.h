@@ -19,6 +19,7 @@
 // Used from one thread.
 
 #include "BlockOrders.h"
+#include "KeyedIds.h"
 #include "RowOrder.h"
 
 #include "paradox/BlockChain.h"
@@ -202,11 +203,14 @@ private:
     mutable std::deque<Held> held_;  // a deque: a row handed out stays where it is while later rows join
     mutable std::deque<RowId> resident_;  // in the order they were decoded
     mutable std::size_t residentBytes_ = 0;
-    struct KeyHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
-    };
-    std::unordered_map<std::string, RowId, KeyHash, std::equal_to<>> idByKey_;
+    // The key of a row with an id: from its record, or the key kept when its values were let go.
+    std::string_view keyView(RowId id) const
+    {
+        const Held& held = held_[id];
+        return held.resident ? std::string_view(held.row.record.data(), static_cast<std::size_t>(keyBytes_))
+                             : std::string_view(held.key);
+    }
+    KeyedIds idByKey_{[this](RowId id) { return keyView(id); }};
     std::size_t live_ = 0;
     std::vector<paradox::FilePatch> dropped_;  // the files of indexes dropped since the last commit
     bool indexesChanged_ = false;

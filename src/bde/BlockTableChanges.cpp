@@ -79,8 +79,8 @@ RowId BlockTable::insert(paradox::Row row)
     chain_->insertAt(at, disk);
     const int block = chain_->blockNumberAt(at);
     const auto id = static_cast<RowId>(held_.size());
-    idByKey_[keyOf(row)] = id;
     held_.push_back({std::move(row), true, true, {}});
+    idByKey_.insert(keyView(id), id);
     madeResident(id);
     for (auto& index : indexes_)
         index.order->insertEntry(id, block);
@@ -110,13 +110,14 @@ void BlockTable::update(RowId id, paradox::Row row)
     freeBlobs(oldDisk.data(), &old, &row);
     if (primary_->samePlace(old, row)) {
         chain_->overwrite(at, disk);
+        old = std::move(row);
     } else {
         chain_->erase(at);
         chain_->insertAt(primaryPosition(row), disk);
-        idByKey_.erase(keyOf(old));
-        idByKey_[keyOf(row)] = id;
+        idByKey_.erase(keyView(id));  // while the row still holds its old key
+        old = std::move(row);
+        idByKey_.insert(keyView(id), id);
     }
-    old = std::move(row);
     if (!moving.empty()) {
         const int block = dataBlockOf(primaryPosition(old));
         for (IndexBlockOrder* o : moving)
@@ -137,7 +138,7 @@ void BlockTable::remove(RowId id)
     chain_->erase(at);
     for (auto& index : indexes_)
         index.order->erase(id);
-    idByKey_.erase(keyOf(row));
+    idByKey_.erase(keyView(id));
     held_[id].live = false;  // its values stay, so that a cursor that stood on it finds its place
     change.done();
 }

@@ -41,28 +41,28 @@ void BlockTable::madeResident(RowId id) const
         if (!old.live)
             continue;  // a deleted row keeps its values: nothing could read them again
         old.key.assign(old.row.record, 0, static_cast<std::size_t>(keyBytes_));
+        old.resident = false;  // from here its key is the one kept
         paradox::Row gone;
         std::swap(old.row, gone);  // its buffers go with `gone` (assigning an empty row would keep them)
-        old.resident = false;
     }
 }
 
 RowId BlockTable::idForRecord(const char* record)
 {
     const std::string_view key(record, static_cast<std::size_t>(keyBytes_));
-    if (const auto it = idByKey_.find(key); it != idByKey_.end())
-        return it->second;
+    if (const auto known = idByKey_.find(key))
+        return *known;
     const auto id = static_cast<RowId>(held_.size());
     held_.push_back({rowFromDisk(record), true, true, {}});
-    idByKey_.emplace(std::string(key), id);
+    idByKey_.insert(key, id);
     madeResident(id);
     return id;
 }
 
 RowId BlockTable::idForKey(const char* key)
 {
-    if (const auto it = idByKey_.find(std::string_view(key, static_cast<std::size_t>(keyBytes_))); it != idByKey_.end())
-        return it->second;
+    if (const auto known = idByKey_.find(std::string_view(key, static_cast<std::size_t>(keyBytes_))))
+        return *known;
     std::string probe(static_cast<std::size_t>(schema_.recordSize()), '\0');
     std::memcpy(probe.data(), key, static_cast<std::size_t>(keyBytes_));
     const std::size_t p = chain_->lowerBound(

@@ -1,0 +1,47 @@
+#pragma once
+// Row ids by their rows' primary keys, for a table read by blocks (BlockTable.h): one record, one id. An
+// open-addressing table of ids, at most half full, that keeps no key of its own: the key of an id is read
+// from the row the id names (`keyOf`), so that naming a row costs a few bytes, not a copy of its key and a
+// node of a hash map.
+//
+// Used from one thread.
+
+#include "RowOrder.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace bde {
+
+class KeyedIds {
+public:
+    // The key of a row that has an id here; it must stay the same while the id is here.
+    using KeyOf = std::function<std::string_view(RowId)>;
+
+    explicit KeyedIds(KeyOf keyOf) : keyOf_(std::move(keyOf)) {}
+
+    std::optional<RowId> find(std::string_view key) const;
+    // `key` must not have an id here yet.
+    void insert(std::string_view key, RowId id);
+    // Removes the id of `key`, when there is one.
+    void erase(std::string_view key);
+    void clear();
+    std::size_t size() const { return size_; }
+
+private:
+    static constexpr RowId kEmpty = 0xFFFFFFFFu;
+    static constexpr RowId kGone = 0xFFFFFFFEu;  // a removed id: probing goes on past it
+
+    std::size_t slotOf(std::string_view key) const;  // where `key` is, or slots_.size()
+    void grow();
+
+    KeyOf keyOf_;
+    std::vector<RowId> slots_;
+    std::size_t size_ = 0;
+    std::size_t gone_ = 0;
+};
+
+} // namespace bde

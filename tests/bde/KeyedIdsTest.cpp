@@ -1,0 +1,48 @@
+#include "bde/KeyedIds.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+
+using bde::KeyedIds;
+using bde::RowId;
+
+// Seeded inserts, removals and re-inserts of keys that often share their hash's low bits (many probes),
+// against a map: every key finds its id, a removed key finds none, and the table grows through it all.
+TEST(KeyedIds, FindsEveryIdByItsKeyThroughInsertsRemovalsAndGrowth)
+{
+    std::vector<std::string> keys;  // the key each id was given
+    KeyedIds ids([&](RowId id) { return std::string_view(keys[id]); });
+    std::map<std::string, RowId> model;
+    std::mt19937 random(17);
+    for (int step = 0; step < 20000; ++step) {
+        const std::string key = "K" + std::to_string(random() % 3000);
+        if (const auto it = model.find(key); it != model.end()) {
+            if (random() % 2) {
+                ids.erase(key);
+                model.erase(it);
+            }
+        } else {
+            const auto id = static_cast<RowId>(keys.size());
+            keys.push_back(key);
+            ids.insert(key, id);
+            model[key] = id;
+        }
+        ASSERT_EQ(ids.size(), model.size());
+        if (step % 997 == 0)
+            for (int k = 0; k < 3000; ++k) {
+                const std::string probe = "K" + std::to_string(k);
+                const auto found = ids.find(probe);
+                const auto expected = model.find(probe);
+                ASSERT_EQ(found.has_value(), expected != model.end()) << probe;
+                if (found)
+                    ASSERT_EQ(*found, expected->second) << probe;
+            }
+    }
+    ids.erase("absent");
+    ids.clear();
+    EXPECT_EQ(ids.size(), 0u);
+    EXPECT_FALSE(ids.find("K1").has_value());
+}
