@@ -3,9 +3,10 @@
 namespace bde {
 namespace {
 
-std::size_t hashOf(std::string_view key)
+std::uint32_t hashOf(std::string_view key)
 {
-    return std::hash<std::string_view>()(key);
+    const std::size_t h = std::hash<std::string_view>()(key);
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
 } // namespace
@@ -14,12 +15,14 @@ std::size_t KeyedIds::slotOf(std::string_view key) const
 {
     if (slots_.empty())
         return 0;
+    const std::uint32_t hash = hashOf(key);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hashOf(key) & mask;; at = (at + 1) & mask) {
-        const RowId id = slots_[at];
-        if (id == kEmpty)
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& slot = slots_[at];
+        if (slot.id == kEmpty)
             return slots_.size();
-        if (id != kGone && keyOf_(id) == key)
+        // The row's key is read only when the hashes agree.
+        if (slot.id != kGone && slot.hash == hash && keyOf_(slot.id) == key)
             return at;
     }
 }
@@ -29,20 +32,21 @@ std::optional<RowId> KeyedIds::find(std::string_view key) const
     const std::size_t at = slotOf(key);
     if (at >= slots_.size())
         return std::nullopt;
-    return slots_[at];
+    return slots_[at].id;
 }
 
 void KeyedIds::insert(std::string_view key, RowId id)
 {
     if ((size_ + gone_ + 1) * 2 > slots_.size())
         grow();
+    const std::uint32_t hash = hashOf(key);
     const std::size_t mask = slots_.size() - 1;
-    std::size_t at = hashOf(key) & mask;
-    while (slots_[at] != kEmpty && slots_[at] != kGone)
+    std::size_t at = hash & mask;
+    while (slots_[at].id != kEmpty && slots_[at].id != kGone)
         at = (at + 1) & mask;
-    if (slots_[at] == kGone)
+    if (slots_[at].id == kGone)
         --gone_;
-    slots_[at] = id;
+    slots_[at] = Slot{id, hash};
     ++size_;
 }
 
@@ -51,7 +55,7 @@ void KeyedIds::erase(std::string_view key)
     const std::size_t at = slotOf(key);
     if (at >= slots_.size())
         return;
-    slots_[at] = kGone;
+    slots_[at].id = kGone;
     --size_;
     ++gone_;
 }
@@ -65,22 +69,23 @@ void KeyedIds::clear()
 
 void KeyedIds::grow()
 {
-    // Twice the live ids at least, in a power of two; removed ids are left behind.
+    // Twice the live ids at least, in a power of two; removed ids are left behind. The hashes kept in the
+    // slots place the ids again without reading a key.
     std::size_t capacity = 16;
     while (capacity < (size_ + 1) * 4)
         capacity *= 2;
-    std::vector<RowId> old;
+    std::vector<Slot> old;
     old.swap(slots_);
-    slots_.assign(capacity, kEmpty);
+    slots_.assign(capacity, Slot{});
     gone_ = 0;
     const std::size_t mask = capacity - 1;
-    for (const RowId id : old) {
-        if (id == kEmpty || id == kGone)
+    for (const Slot& slot : old) {
+        if (slot.id == kEmpty || slot.id == kGone)
             continue;
-        std::size_t at = hashOf(keyOf_(id)) & mask;
-        while (slots_[at] != kEmpty)
+        std::size_t at = slot.hash & mask;
+        while (slots_[at].id != kEmpty)
             at = (at + 1) & mask;
-        slots_[at] = id;
+        slots_[at] = slot;
     }
 }
 

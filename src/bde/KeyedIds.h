@@ -35,11 +35,16 @@ private:
     static constexpr RowId kEmpty = 0xFFFFFFFFu;
     static constexpr RowId kGone = 0xFFFFFFFEu;  // a removed id: probing goes on past it
 
+    struct Slot {
+        RowId id = kEmpty;
+        std::uint32_t hash = 0;  // of the row's key
+    };
+
     std::size_t slotOf(std::string_view key) const;  // where `key` is, or slots_.size()
     void grow();
 
     KeyOf keyOf_;
-    std::vector<RowId> slots_;
+    std::vector<Slot> slots_;
     std::size_t size_ = 0;
     std::size_t gone_ = 0;
 };
