@@ -9,7 +9,6 @@
 #include "paradox/CodePage.h"
 #include "paradox/FileIo.h"
 #include "paradox/IndexTree.h"
-#include "paradox/NoCase.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,26 +19,10 @@ namespace fs = std::filesystem;
 namespace bde {
 namespace {
 
-std::string upperExtension(const fs::path& p)
-{
-    const std::string e = p.extension().string();
-    return e.empty() ? e : paradox::upperName(e.substr(1));
-}
-
-fs::path member(const std::vector<fs::path>& family, const std::string& extension)
-{
-    for (const auto& f : family)
-        if (upperExtension(f) == extension)
-            return f;
-    return {};
-}
-
 paradox::Header readHeaderOf(const fs::path& file)
 {
     paradox::InputFile in(file);
-    std::string bytes(std::min<std::uint64_t>(in.size(), 0xFFFF), '\0');
-    bytes.resize(in.readAt(0, bytes.size(), bytes.data()));
-    return paradox::parseHeader(bytes, file.string());
+    return paradox::parseHeader(paradox::readHeaderBytes(in, file.string()), file.string());
 }
 
 std::vector<paradox::TreeEntry> level1Of(const fs::path& treeFile, const paradox::Header& header)
@@ -93,13 +76,13 @@ BlockTable::BlockTable(fs::path dbFile, const std::vector<std::uint32_t>& keys) 
         keyBytes_ += schema_.fields[static_cast<std::size_t>(k)].storageSize();
 
     const std::vector<fs::path> family = paradox::familyFiles(dbFile_);
-    pxFile_ = member(family, "PX");
+    pxFile_ = paradox::familyMember(family, "PX");
     if (pxFile_.empty())
         throw paradox::FormatError(dbFile_.string() + ": the keyed table has no primary index (.px)");
     pxHeader_ = readHeaderOf(pxFile_);
     schema_.plainPrimaryIndex = pxHeader_.encryptionKey == 0;
     if (schema_.blobFieldCount() > 0) {
-        mbFile_ = member(family, "MB");
+        mbFile_ = paradox::familyMember(family, "MB");
         if (mbFile_.empty())
             throw paradox::FormatError(dbFile_.string() + ": the table has memo or blob fields but no .mb file");
         blobs_ = std::make_unique<paradox::BlobSpace>(mbFile_, schema_.encryptionKey);
@@ -217,18 +200,6 @@ void BlockTable::removeWorkFiles(const Index& index) noexcept
         if (ec)
             qWarning("Table engine: could not remove the work file %s: %s", file.string().c_str(), ec.message().c_str());
     }
-}
-
-fs::path BlockTable::familyMember(std::string extension) const
-{
-    // Family members follow the letter case of the .db's extension.
-    const std::string dbExt = dbFile_.extension().string();
-    const bool lower = std::any_of(dbExt.begin(), dbExt.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; });
-    for (auto& c : extension)
-        c = static_cast<char>(lower ? std::tolower(static_cast<unsigned char>(c)) : std::toupper(static_cast<unsigned char>(c)));
-    fs::path p = dbFile_;
-    p.replace_extension("." + extension);
-    return p;
 }
 
 // ---- commit ----------------------------------------------------------------------------------------

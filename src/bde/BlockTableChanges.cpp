@@ -194,8 +194,8 @@ void BlockTable::addIndex(const paradox::IndexDef& index, const fs::path& workFo
     added.def = index;
     added.isNew = true;
     added.changed = true;
-    added.dataPath = familyMember(names.dataExtension);
-    added.treePath = familyMember(names.treeExtension);
+    added.dataPath = paradox::siblingFile(dbFile_, names.dataExtension);
+    added.treePath = paradox::siblingFile(dbFile_, names.treeExtension);
     added.workData = workFolder / ("new-" + name() + "." + names.dataExtension);
     added.workTree = workFolder / ("new-" + name() + "." + names.treeExtension);
     paradox::writeIndexFiles(schema_, db_->header(), index, names, records, added.workData, added.workTree);

@@ -52,6 +52,11 @@ int compareRows(const TableSchema& schema, const Row& a, const Row& b, const std
 // The files of a table family that exist next to `dbFile` (matched without case): .db, .mb, .px, .Xnn,
 // .Ynn, .XGn, .YGn, .VAL ...
 std::vector<std::filesystem::path> familyFiles(const std::filesystem::path& dbFile);
+// The member of `files` with that extension (upper case, no dot), matched without case; empty when none is.
+std::filesystem::path familyMember(const std::vector<std::filesystem::path>& files, const std::string& extension);
+// Where the member with that extension goes beside `dbFile`: family members follow the letter case of the
+// .db's extension.
+std::filesystem::path siblingFile(const std::filesystem::path& dbFile, std::string extension);
 
 // Reads the family of `dbFile`: the data file, its blobs, and its secondary index files (so that the
 // indexes' definitions survive a close). The primary index is checked against the data. A protected table

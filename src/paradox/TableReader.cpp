@@ -41,15 +41,6 @@ bool isFamilyExtension(const std::string& ext)
            isIndexDataExtension(ext) || isIndexTreeExtension(ext);
 }
 
-// The family member with the given extension, matched without case; empty when there is none.
-std::filesystem::path member(const std::vector<std::filesystem::path>& files, const std::string& ext)
-{
-    for (const auto& f : files)
-        if (extensionOf(f) == ext)
-            return f;
-    return {};
-}
-
 TableSchema schemaFrom(const Header& h, const std::string& headerBytes)
 {
     TableSchema s;
@@ -85,6 +76,14 @@ bool checkPrimaryIndex(const std::filesystem::path& pxFile, const TableSchema& s
 
 } // namespace
 
+std::filesystem::path familyMember(const std::vector<std::filesystem::path>& files, const std::string& extension)
+{
+    for (const auto& f : files)
+        if (extensionOf(f) == extension)
+            return f;
+    return {};
+}
+
 std::vector<std::filesystem::path> familyFiles(const std::filesystem::path& dbFile)
 {
     std::vector<std::filesystem::path> files;
@@ -114,7 +113,7 @@ TableImage readTable(const std::filesystem::path& requested, const std::vector<s
     std::filesystem::path dbFile = requested;
     std::error_code ec;
     if (!std::filesystem::exists(requested, ec))
-        if (const auto found = member(family, "DB"); !found.empty())
+        if (const auto found = familyMember(family, "DB"); !found.empty())
             dbFile = found;
     const std::string what = dbFile.string();
     InputFile db(dbFile);
@@ -149,7 +148,7 @@ TableImage readTable(const std::filesystem::path& requested, const std::vector<s
     std::string mbBytes;
     std::filesystem::path mbFile;
     if (!blobFields.empty()) {
-        mbFile = member(family, "MB");
+        mbFile = familyMember(family, "MB");
         if (!mbFile.empty())
             mbBytes = InputFile(mbFile).readAll();
         if (s.encryptionKey != 0)
@@ -200,7 +199,7 @@ TableImage readTable(const std::filesystem::path& requested, const std::vector<s
 
     if (s.keyFieldCount > 0) {
         // The primary index only mirrors the data; a table copied without it is still whole.
-        if (const auto px = member(family, "PX"); !px.empty())
+        if (const auto px = familyMember(family, "PX"); !px.empty())
             image.schema.plainPrimaryIndex = checkPrimaryIndex(px, s, chain);
     }
     image.schema.indexes = readSecondaryIndexes(family, s, image.rows.size());

@@ -123,9 +123,10 @@ void placeBlobs(const TableSchema& s, const std::vector<const Row*>& rows, std::
     }
 }
 
-std::filesystem::path sibling(const std::filesystem::path& dbFile, std::string extension)
+} // namespace
+
+std::filesystem::path siblingFile(const std::filesystem::path& dbFile, std::string extension)
 {
-    // Family members follow the letter case of the .db's extension.
     const std::string dbExt = dbFile.extension().string();
     const bool lower = std::any_of(dbExt.begin(), dbExt.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); });
     for (auto& c : extension)
@@ -134,8 +135,6 @@ std::filesystem::path sibling(const std::filesystem::path& dbFile, std::string e
     p.replace_extension("." + extension);
     return p;
 }
-
-} // namespace
 
 std::vector<std::filesystem::path> writeTable(const TableImage& image, const std::filesystem::path& dbFile)
 {
@@ -188,7 +187,7 @@ std::vector<std::filesystem::path> writeTable(const TableImage& image, const std
     std::vector<std::filesystem::path> written;
     written.push_back(dbFile);
     if (s.blobFieldCount() > 0) {
-        const auto path = sibling(dbFile, "MB");
+        const auto path = siblingFile(dbFile, "MB");
         std::string bytes = mb.release();
         if (s.encryptionKey != 0)
             encryptBlobBytes(bytes, s.encryptionKey);
@@ -197,7 +196,7 @@ std::vector<std::filesystem::path> writeTable(const TableImage& image, const std
     }
     if (s.keyFieldCount > 0) {
         const std::vector<FieldDef> key(s.fields.begin(), s.fields.begin() + s.keyFieldCount);
-        const auto path = sibling(dbFile, "PX");
+        const auto path = siblingFile(dbFile, "PX");
         writeWholeFile(path, treeFileBytes(FileType::PrimaryIndex, key, level1,
                                            facts.version, s.blockSize, facts.sortOrderCode,
                                            fromUtf8(path.filename().string(), s.codepage),
@@ -212,8 +211,8 @@ std::vector<std::filesystem::path> writeTable(const TableImage& image, const std
     for (std::size_t i = 0; i < s.indexes.size(); ++i) {
         const bool known = rowsAsGiven && i < image.indexOrders.size();
         const auto files = writeSecondaryIndex(s, table, rows, perBlock, s.indexes[i], indexFiles[i],
-                                               sibling(dbFile, indexFiles[i].dataExtension),
-                                               sibling(dbFile, indexFiles[i].treeExtension),
+                                               siblingFile(dbFile, indexFiles[i].dataExtension),
+                                               siblingFile(dbFile, indexFiles[i].treeExtension),
                                                known ? image.indexOrders[i] : sortHere);
         written.insert(written.end(), files.begin(), files.end());
     }
