@@ -75,6 +75,16 @@ void removeNotes(const std::vector<fs::path>& members, bool sync)
             fileOps().syncFolder(engineFolder(m));
 }
 
+// Committed: a note left behind names a journal that is gone, which the next open takes as stale.
+void removeNotesAfterCommit(const std::vector<fs::path>& members, bool sync)
+{
+    try {
+        removeNotes(members, sync);
+    } catch (const std::exception& e) {
+        qWarning("Table engine: a transaction's notes stay until the tables' next open: %s", e.what());
+    }
+}
+
 std::string transactionId()
 {
     std::random_device random;
@@ -124,11 +134,7 @@ void commitBlocks(const std::vector<fs::path>& dbFiles, const std::vector<parado
         BlockJournal::commit(note.journal, patches, sync, &committed);
     } catch (const std::exception&) {
         if (committed) {
-            try {
-                removeNotes(members, sync);
-            } catch (const std::exception& e) {
-                qWarning("Table engine: a transaction's notes stay until the tables' next open: %s", e.what());
-            }
+            removeNotesAfterCommit(members, sync);
             throw;
         }
         try {
@@ -140,12 +146,7 @@ void commitBlocks(const std::vector<fs::path>& dbFiles, const std::vector<parado
         }
         throw;
     }
-    try {
-        removeNotes(members, sync);
-    } catch (const std::exception& e) {
-        // Committed: a note left behind names a journal that is gone, which the next open takes as stale.
-        qWarning("Table engine: a transaction's notes stay until the tables' next open: %s", e.what());
-    }
+    removeNotesAfterCommit(members, sync);
 }
 
 bool hasUnfinishedBlockCommit(const fs::path& dbFile)

@@ -161,6 +161,8 @@ private:
     RowId idForRecord(const char* record);
     // The row whose primary key is the first keyBytes() bytes of `key`; its record must exist.
     RowId idForKey(const char* key);
+    // Where the record of that primary key (keyBytes() bytes) is or would be in the data file.
+    std::size_t positionOfKey(const char* key) const;
     std::string keyOf(const paradox::Row& row) const { return row.record.substr(0, static_cast<std::size_t>(keyBytes_)); }
     paradox::Row rowFromDisk(const char* record) const;
     // The record as the data file keeps it: blob values that changed from `old` (or all, without it) get
@@ -185,7 +187,6 @@ private:
     };
     void changed();
     paradox::FilePatch wholeFile(const std::filesystem::path& path, std::string bytes) const;
-    std::filesystem::path familyMember(std::string extension) const;
     void removeWorkFiles(const Index& index) noexcept;
 
     std::filesystem::path dbFile_;

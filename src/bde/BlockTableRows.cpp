@@ -16,11 +16,7 @@ const paradox::Row& BlockTable::row(RowId id) const
 {
     Held& held = held_[id];
     if (!held.resident) {
-        std::string probe(static_cast<std::size_t>(schema_.recordSize()), '\0');
-        probe.replace(0, held.key.size(), held.key);
-        const std::size_t p = chain_->lowerBound(
-            [&](const char* record) { return codec_->compareRecords(record, probe.data(), primary_->key().fields, false); });
-        const auto record = chain_->record(p);  // a live row is in the data file, where its key says
+        const auto record = chain_->record(positionOfKey(held.key.data()));  // a live row is where its key says
         held.row = rowFromDisk(record.data);
         held.resident = true;
         madeResident(id);
@@ -59,14 +55,19 @@ RowId BlockTable::idForRecord(const char* record)
     return id;
 }
 
+std::size_t BlockTable::positionOfKey(const char* key) const
+{
+    std::string probe(static_cast<std::size_t>(schema_.recordSize()), '\0');
+    std::memcpy(probe.data(), key, static_cast<std::size_t>(keyBytes_));
+    return chain_->lowerBound(
+        [&](const char* record) { return codec_->compareRecords(record, probe.data(), primary_->key().fields, false); });
+}
+
 RowId BlockTable::idForKey(const char* key)
 {
     if (const auto known = idByKey_.find(std::string_view(key, static_cast<std::size_t>(keyBytes_))))
         return *known;
-    std::string probe(static_cast<std::size_t>(schema_.recordSize()), '\0');
-    std::memcpy(probe.data(), key, static_cast<std::size_t>(keyBytes_));
-    const std::size_t p = chain_->lowerBound(
-        [&](const char* record) { return codec_->compareRecords(record, probe.data(), primary_->key().fields, false); });
+    const std::size_t p = positionOfKey(key);
     if (p >= chain_->size())
         throw paradox::FormatError(dbFile_.string() + ": an index names a row that the table does not hold");
     const auto record = chain_->record(p);
