@@ -139,6 +139,8 @@ private:
     std::size_t nextVisible(std::size_t from) const;
     std::optional<std::size_t> prevVisible(std::size_t from) const;
     void standOn(std::size_t position);
+    void standAtEnd(std::optional<std::size_t> position, bool front);
+    void standAtFirst();
     void standAfterLoss(std::size_t position, bool pending);
     void placeOn(RowId id);
     void markSeen();

@@ -56,15 +56,7 @@ void Table::Impl::sync()
         range_.reset();
         recomputeBounds();
         markSeen();
-        const std::size_t p = nextVisible(lo_);
-        if (p < hi_) {
-            standOn(p);
-            bof_ = true;
-            eof_ = false;
-        } else {
-            row_.reset();
-            bof_ = eof_ = true;
-        }
+        standAtFirst();
         return;
     }
     if (seenChange_ != t.changeCount() || seenSchema_ != t.schemaVersion()) {
@@ -175,21 +167,32 @@ void Table::Impl::placeOn(RowId id)
     }
 }
 
+// Stands on `position` as the first (front) or last record of the view, or on nothing when there is none.
+void Table::Impl::standAtEnd(std::optional<std::size_t> position, bool front)
+{
+    if (position) {
+        standOn(*position);
+        bof_ = front;
+        eof_ = !front;
+    } else {
+        row_.reset();
+        bof_ = eof_ = true;
+    }
+}
+
+void Table::Impl::standAtFirst()
+{
+    const std::size_t p = nextVisible(lo_);
+    standAtEnd(p < hi_ ? std::optional<std::size_t>(p) : std::nullopt, true);
+}
+
 void Table::Impl::first()
 {
     requireActive("move to the first record");
     checkBrowseMode();
     sync();
     pendingStep_ = false;
-    const std::size_t p = nextVisible(lo_);
-    if (p < hi_) {
-        standOn(p);
-        bof_ = true;
-        eof_ = false;
-    } else {
-        row_.reset();
-        bof_ = eof_ = true;
-    }
+    standAtFirst();
 }
 
 void Table::Impl::last()
@@ -198,14 +201,7 @@ void Table::Impl::last()
     checkBrowseMode();
     sync();
     pendingStep_ = false;
-    if (const auto p = prevVisible(hi_ == 0 ? 0 : hi_ - 1)) {
-        standOn(*p);
-        bof_ = false;
-        eof_ = true;
-    } else {
-        row_.reset();
-        bof_ = eof_ = true;
-    }
+    standAtEnd(prevVisible(hi_ == 0 ? 0 : hi_ - 1), false);
 }
 
 void Table::Impl::next()
