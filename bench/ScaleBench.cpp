@@ -31,6 +31,8 @@
 #include <filesystem>
 #include <map>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -78,6 +80,9 @@ QString workingCopy(const QString& source, const QString& name)
     fs::remove_all(target);
     fs::copy(source.toStdString(), target, fs::copy_options::recursive);
     fs::remove(target / "made");
+    // On a desk computer the office's files have long been on the disk: the copy's pages are written out
+    // here, so that the first sync of the measured work does not pay for them.
+    ::sync();
     const QString dir = QString::fromStdString(target.string());
     dataset::writeDemoEnvironment(bench::programFolder(), dir);
     pylune::DataDir = dir;
