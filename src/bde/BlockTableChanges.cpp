@@ -165,23 +165,17 @@ void BlockTable::addIndex(const paradox::IndexDef& index, const fs::path& workFo
     // The entries straight from the records, each pointing at its row's block, sorted as the index orders them.
     const paradox::IndexEntryLayout layout(schema_, index);
     const int n = layout.indexFieldCount();
-    std::vector<std::string> entries;
-    entries.reserve(chain_->size());
+    const auto size = static_cast<std::size_t>(layout.recordSize());
+    std::string records;
+    records.reserve(chain_->size() * size);
     for (std::size_t p = 0; p < chain_->size(); ++p)
-        entries.push_back(layout.entryFor(chain_->record(p).data, chain_->blockNumberAt(p)));
-    std::sort(entries.begin(), entries.end(),
-              [&](const std::string& a, const std::string& b) { return layout.compare(a.data(), b.data(), n, true) < 0; });
+        records += layout.entryFor(chain_->record(p).data, chain_->blockNumberAt(p));
+    layout.sortEntries(records);
     if (index.unique)
-        for (std::size_t i = 1; i < entries.size(); ++i)
-            if (layout.compare(entries[i - 1].data(), entries[i].data(), n, false) == 0)
+        for (std::size_t at = size; at < records.size(); at += size)
+            if (layout.compare(records.data() + at - size, records.data() + at, n, false) == 0)
                 throw KeyViolation("Key violation in table " + inQuotes(name()) + ": the unique index " +
                                    inQuotes(index.name) + " would hold a value twice");
-    std::string records;
-    records.reserve(entries.size() * static_cast<std::size_t>(layout.recordSize()));
-    for (const auto& e : entries)
-        records += e;
-    entries.clear();
-    entries.shrink_to_fit();
 
     // Its files are made in the work folder and join the family at the commit; until then the index is
     // kept up to date there like any other.

@@ -1,7 +1,9 @@
 #include "IndexEntry.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <numeric>
 
 namespace paradox {
 namespace {
@@ -71,6 +73,35 @@ int IndexEntryLayout::compare(const char* a, const char* b, int count, bool with
     if (const int c = codec_.compareRecords(a, b, prefixes_[static_cast<std::size_t>(n)], caseInsensitive_))
         return descending_ ? -c : c;
     return withPrimaryKey ? codec_.compareRecords(a, b, keyFields_, false) : 0;
+}
+
+void IndexEntryLayout::sortEntries(std::string& records) const
+{
+    const auto size = static_cast<std::size_t>(recordSize_);
+    const std::size_t count = records.size() / size;
+    std::string keys;
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const char* entry = records.data() + i * size;
+        const std::size_t start = keys.size();
+        codec_.appendSortKey(keys, entry, prefixes_.back(), caseInsensitive_);
+        if (descending_)
+            for (std::size_t b = start; b < keys.size(); ++b)
+                keys[b] = static_cast<char>(~static_cast<unsigned char>(keys[b]));
+        codec_.appendSortKey(keys, entry, keyFields_, false);
+        width = keys.size() - start;
+    }
+    std::vector<std::uint32_t> order(count);
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const int c = std::memcmp(keys.data() + a * width, keys.data() + b * width, width);
+        return c != 0 ? c < 0 : a < b;
+    });
+    std::string sorted;
+    sorted.reserve(records.size());
+    for (std::uint32_t i : order)
+        sorted.append(records, i * size, size);
+    records.swap(sorted);
 }
 
 } // namespace paradox

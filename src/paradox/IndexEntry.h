@@ -36,6 +36,9 @@ public:
     // Orders two entries as the index does: the leading `count` indexed fields (folded when the index
     // ignores case, reversed when it descends), then, when `withPrimaryKey`, the primary key ascending.
     int compare(const char* a, const char* b, int count, bool withPrimaryKey) const;
+    // Puts entries (recordSize() bytes each, side by side) into the order compare(.., all fields, true)
+    // gives them, comparing each pair once as bytes (RecordCodec::appendSortKey).
+    void sortEntries(std::string& records) const;
 
 private:
     TableSchema entrySchema_;

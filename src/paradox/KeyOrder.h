@@ -1,7 +1,7 @@
 #pragma once
-// Sorting rows on some of their fields, as RecordCodec::compare orders them. The compared fields of every
-// row are first copied side by side, so that the sort reads one small block of memory instead of reaching
-// into a whole record (kilobytes, each in its own allocation) at every comparison.
+// Sorting rows on some of their fields, as RecordCodec::compare orders them. The sort keys of every row
+// (RecordCodec::appendSortKey) are first laid side by side, so that a comparison is one memcmp over one
+// small block of memory instead of a walk through two whole records (kilobytes, each in its own allocation).
 
 #include "TableImage.h"
 

@@ -42,8 +42,9 @@ std::vector<Row> rows(const TableSchema& schema)
 
 } // namespace
 
-// Entries ordered by the layout come in the order the whole-file writer sorts rows for the index, for
-// every kind of index; and an entry keeps the row's key and the block it was given.
+// Entries ordered by the layout, one pair at a time or all at once, come in the order the whole-file
+// writer sorts rows for the index, for every kind of index; and an entry keeps the row's key and the
+// block it was given.
 TEST(IndexEntry, EntriesOrderAsTheIndexSortsItsRows)
 {
     struct Case {
@@ -77,6 +78,14 @@ TEST(IndexEntry, EntriesOrderAsTheIndexSortsItsRows)
             return layout.compare(entries[a].data(), entries[b].data(), layout.indexFieldCount(), true) < 0;
         });
         EXPECT_EQ(byEntries, byRows);
+
+        std::string records, expected;
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            records += entries[i];
+            expected += entries[byRows[i]];
+        }
+        layout.sortEntries(records);
+        EXPECT_TRUE(records == expected) << "sorted side by side, entries come in the same order";
 
         const std::string& e = entries[17];
         EXPECT_EQ(layout.hintOf(e.data()), 18);
