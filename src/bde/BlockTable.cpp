@@ -192,6 +192,12 @@ RowOrder& BlockTable::order(int index)
     return *i.order;
 }
 
+void BlockTable::forgetCachedBlocks(const std::vector<fs::path>& files)
+{
+    for (const auto& file : files)
+        paradox::BlockCache::process().forget(file.string());
+}
+
 void BlockTable::removeWorkFiles(const Index& index) noexcept
 {
     for (const fs::path& file : {index.workData, index.workTree}) {
@@ -273,12 +279,17 @@ bool BlockTable::committed()
         blobs_->committed();
     pxHeader_ = readHeaderOf(pxFile_);
     dirty_ = false;
+    for (const auto& gone : dropped_)
+        forgetCachedBlocks({gone.file});
     dropped_.clear();
     if (indexesChanged_) {
         // Index files came or went: the definitions are read again from the family, the entries when used.
         for (const auto& index : indexes_)
-            if (index.isNew)
+            if (index.isNew) {
                 removeWorkFiles(index);
+                // Made whole, not through the cache: blocks cached under these names are an older file's.
+                forgetCachedBlocks({index.dataPath, index.workData});
+            }
         readIndexes(paradox::familyFiles(dbFile_));
         indexesChanged_ = false;
         return true;

@@ -188,6 +188,8 @@ private:
     void changed();
     paradox::FilePatch wholeFile(const std::filesystem::path& path, std::string bytes) const;
     void removeWorkFiles(const Index& index) noexcept;
+    // Blocks cached under these names belong to files that are gone or were made whole outside the cache.
+    static void forgetCachedBlocks(const std::vector<std::filesystem::path>& files);
 
     std::filesystem::path dbFile_;
     std::filesystem::path pxFile_, mbFile_;

@@ -361,6 +361,47 @@ TEST(Cursor, AKeylessKindGetsItsPylunenoIndexAndLosesItAgain)
     EXPECT_EQ(table.recordCount(), 3);
 }
 
+// The pyluneno index comes and goes while the table stays open elsewhere: made again, it takes its old
+// files' names, and what was read of the old files must not stand in for the new ones.
+TEST(Cursor, AnIndexMadeAgainUnderItsOldFileNamesIsReadFromItsNewFiles)
+{
+    TempDir dir;
+    bdetest::createTable(dir, "actions.db", bdetest::actionsSchema());
+    Table keeper(dir.folder(), "actions");
+    keeper.open();
+    for (int i = 0; i < 40; ++i) {
+        keeper.append();
+        keeper.field("recno").setString(QStringLiteral("C%1").arg(i, 2, 10, QChar('0')));
+        keeper.field("pyluneno").setString(QStringLiteral("K%1").arg(i, 2, 10, QChar('0')));
+        keeper.post();
+    }
+    const auto walk = [&] {
+        Table reader(dir.folder(), "actions");
+        reader.setIndexName("pyluneno");
+        reader.open();
+        QStringList order;
+        for (reader.first(); !reader.eof(); reader.next())
+            order << reader.field("recno").asString();
+        return order;
+    };
+    Table indexer(dir.folder(), "actions");
+    indexer.addIndex("pyluneno", "pyluneno", {.caseInsensitive = true});
+    const QStringList before = walk();
+    ASSERT_EQ(before.size(), 40);
+    EXPECT_EQ(before.front(), "C00");
+    indexer.deleteIndex("pyluneno");
+
+    for (keeper.first(); !keeper.eof(); keeper.next()) {  // the order turned round
+        keeper.edit();
+        keeper.field("pyluneno").setString("K" + QString::number(99 - keeper.field("recno").asString().mid(1).toInt()));
+        keeper.post();
+    }
+    indexer.addIndex("pyluneno", "pyluneno", {.caseInsensitive = true});
+    QStringList reversed = before;
+    std::reverse(reversed.begin(), reversed.end());
+    EXPECT_EQ(walk(), reversed);
+}
+
 TEST(Cursor, AnUnkeyedTableKeepsItsStoredOrderAndInsertGoesBeforeTheCurrentRecord)
 {
     TempDir dir;
