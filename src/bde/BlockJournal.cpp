@@ -2,6 +2,7 @@
 
 #include "FileOps.h"
 #include "RollbackImage.h"
+#include "TablePath.h"
 
 #include <algorithm>
 #include <set>
@@ -56,35 +57,59 @@ void checkPatches(const std::vector<paradox::FilePatch>& patches)
             fail("is given twice");
         if (p.remove && (p.create || !p.writes.empty()))
             fail("removes the file and writes it too");
+        if (!p.renamedFrom.empty() && (!p.create || p.remove || !p.writes.empty()))
+            fail("renames a file into its place and writes it too");
         for (const auto& w : p.writes)
             if (!p.remove && w.offset + w.bytes.size() > p.newSize)
                 fail("writes past its new size");
     }
 }
 
+fs::path namedFrom(const fs::path& file, const fs::path& journalFolder)
+{
+    fs::path relative = file.lexically_relative(journalFolder);
+    if (relative.empty())
+        throw std::invalid_argument("\"" + file.string() + "\" cannot be named from \"" + journalFolder.string() + "\"");
+    return relative;
+}
+
+// Where a removed file waits for the commit point: beside it, in its folder's engine folder (the same
+// file system, so that moving it there and back is a rename whatever its size).
+fs::path asideOf(const fs::path& file)
+{
+    return engineFolder(file) / (file.filename().string() + ".removed");
+}
+
 // What puts `file` back as it is now, once `patch` has been applied to it.
 RollbackImage::SavedFile saveOf(const paradox::FilePatch& patch, const fs::path& file, const fs::path& journalFolder)
 {
     RollbackImage::SavedFile saved;
-    saved.file = file.lexically_relative(journalFolder);
-    if (saved.file.empty())
-        throw std::invalid_argument("\"" + file.string() + "\" cannot be named from \"" + journalFolder.string() + "\"");
+    saved.file = namedFrom(file, journalFolder);
     saved.existed = isThere(file);
     saved.removed = patch.remove && saved.existed;
     if (!saved.existed && !patch.create && !patch.remove)
         throw std::runtime_error("\"" + file.string() + "\" is missing: its blocks cannot be written");
+    if (!patch.renamedFrom.empty()) {
+        const fs::path from = absoluteOf(patch.renamedFrom);
+        if (saved.existed)
+            throw std::runtime_error("\"" + file.string() + "\" is there already: \"" + from.string() +
+                                     "\" cannot take its place");
+        if (!isThere(from))
+            throw std::runtime_error("\"" + from.string() + "\" is missing: it cannot become \"" + file.string() + "\"");
+        saved.renamedFrom = namedFrom(from, journalFolder);
+    }
     if (!saved.existed)
         return saved;
     saved.oldSize = sizeOf(file);
+    if (patch.remove) {
+        saved.aside = namedFrom(asideOf(file), journalFolder);
+        return saved;
+    }
     const auto keep = [&](std::uint64_t from, std::uint64_t to) {
         to = std::min(to, saved.oldSize);
         if (from < to)
             saved.oldBytes.push_back({from, readExactly(file, from, to - from)});
     };
-    if (patch.remove) {
-        keep(0, saved.oldSize);
-        return saved;
-    }
     for (const auto& w : patch.writes)
         keep(w.offset, w.offset + w.bytes.size());
     keep(patch.newSize, saved.oldSize);  // what a shrink cuts off
@@ -118,20 +143,36 @@ void BlockJournal::commit(const fs::path& journal, const std::vector<paradox::Fi
         files.push_back(absoluteOf(patch.file));
         image.files.push_back(saveOf(patch, files.back(), journalFolder));
     }
+    // An aside left by a commit that crashed past its commit point is nobody's: were it still there, a
+    // rollback of this commit would take it for the file.
+    for (const auto& saved : image.files)
+        if (!saved.aside.empty())
+            ops.remove(journalFolder / saved.aside);
     ops.writeFile(journal, image.bytes());
     if (sync) {
         ops.syncFile(journal);
         ops.syncFolder(journalFolder);
     }
 
-    std::set<fs::path> changedFolders;  // whose entries a creation or removal changed
+    std::set<fs::path> changedFolders;  // whose entries a creation, rename or removal changed
     for (std::size_t i = 0; i < patches.size(); ++i) {
         const auto& patch = patches[i];
+        const auto& saved = image.files[i];
         if (patch.remove) {
-            if (image.files[i].removed) {
-                ops.remove(files[i]);
+            if (saved.removed) {
+                const fs::path aside = journalFolder / saved.aside;
+                ops.createFolder(aside.parent_path());
+                ops.rename(files[i], aside);
                 changedFolders.insert(files[i].parent_path());
+                changedFolders.insert(aside.parent_path());
             }
+            continue;
+        }
+        if (!saved.renamedFrom.empty()) {
+            const fs::path from = journalFolder / saved.renamedFrom;
+            ops.rename(from, files[i]);
+            changedFolders.insert(files[i].parent_path());
+            changedFolders.insert(from.parent_path());
             continue;
         }
         for (const auto& w : patch.writes)
@@ -152,6 +193,11 @@ void BlockJournal::commit(const fs::path& journal, const std::vector<paradox::Fi
         *committed = true;
     if (sync)
         ops.syncFolder(journalFolder);
+    // Past the commit point the removed files are not needed; one left by a crash here is replaced when
+    // its file is removed again.
+    for (const auto& saved : image.files)
+        if (!saved.aside.empty())
+            ops.remove(journalFolder / saved.aside);
 }
 
 bool BlockJournal::recover(const fs::path& journal)
@@ -171,8 +217,11 @@ bool BlockJournal::recover(const fs::path& journal)
     for (const auto& saved : image->files) {
         files.push_back((journalFolder / saved.file).lexically_normal());
         // The commit never takes such a file away: a missing one was moved or removed by someone else,
-        // and what the journal keeps of it would not make it whole again.
-        if (saved.existed && !saved.removed && !isThere(files.back()))
+        // and what the journal keeps of it would not make it whole again. A file moved aside is in one
+        // of its two places.
+        const bool gone = saved.aside.empty() ? saved.existed && !saved.removed && !isThere(files.back())
+                                              : !isThere(files.back()) && !isThere(journalFolder / saved.aside);
+        if (gone)
             throw std::runtime_error("the interrupted commit of \"" + journal.string() + "\" cannot be undone: \"" +
                                      files.back().string() + "\" is missing");
     }
@@ -181,9 +230,25 @@ bool BlockJournal::recover(const fs::path& journal)
     for (std::size_t i = 0; i < files.size(); ++i) {
         const auto& saved = image->files[i];
         folders.insert(files[i].parent_path());
+        if (!saved.renamedFrom.empty()) {
+            // Back where it came from, for the caller to commit again.
+            const fs::path from = (journalFolder / saved.renamedFrom).lexically_normal();
+            if (isThere(files[i])) {
+                ops.rename(files[i], from);
+                folders.insert(from.parent_path());
+            }
+            continue;
+        }
         if (!saved.existed) {
             ops.remove(files[i]);
             continue;
+        }
+        if (!saved.aside.empty()) {
+            const fs::path aside = (journalFolder / saved.aside).lexically_normal();
+            if (isThere(aside)) {
+                ops.rename(aside, files[i]);
+                folders.insert(aside.parent_path());
+            }
         }
         for (const auto& range : saved.oldBytes)
             ops.writeAt(files[i], range.offset, range.bytes);

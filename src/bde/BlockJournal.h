@@ -5,20 +5,23 @@
 //
 // commit's steps, every one through fileOps():
 //   1. read what each patch will overwrite: the old bytes under its writes (within the file's old size),
-//      the bytes a shrink cuts off, the whole of a file to remove, each file's old size and whether it
-//      existed;
+//      the bytes a shrink cuts off, each file's old size and whether it existed; a file to remove is not
+//      read but moved aside (a rename into its folder's engine folder), a file renamed into place needs
+//      nothing kept;
 //   2. write all that into the journal, ending in a trailer (the length and checksum of what precedes it)
 //      by which a journal cut short is known; sync it and its folder;
-//   3. write, resize, create and remove the files; sync each file, and each folder whose entries changed;
-//   4. remove the journal and sync its folder: this is the commit point.
+//   3. write, resize and create the files, move the removed ones aside and rename the new ones into
+//      place; sync each file, and each folder whose entries changed;
+//   4. remove the journal and sync its folder: this is the commit point; then the files moved aside go.
 // Without `sync` (scratch tables) the same steps run without the syncs. No patches, no journal: nothing
 // is done.
 //
 // recover: a whole journal means the commit may have written some of the files: every file is put back
-// (old bytes, old size, a removed file made again, a created one removed), synced, and the journal
-// removed, leaving the files as they were before the commit. A journal cut short means nothing was
-// written yet: it is removed. Recovery is safe to repeat when it is itself interrupted. The journal names
-// the files from its own folder, so a folder moved with its journal is still recovered.
+// (old bytes, old size, a removed file back from aside, a created one removed, one renamed in renamed
+// back), synced, and the journal removed, leaving the files as they were before the commit. A journal
+// cut short means nothing was written yet: it is removed. Recovery is safe to repeat when it is itself
+// interrupted. The journal names the files from its own folder, so a folder moved with its journal is
+// still recovered (with the engine folders beside its files).
 //
 // The caller holds every file's write lock from before commit until it returns, or until recover has run.
 

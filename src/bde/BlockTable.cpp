@@ -1,6 +1,7 @@
 #include "BlockTable.h"
 
 #include "Errors.h"
+#include "FileOps.h"
 
 #include <QtGlobal>
 
@@ -29,14 +30,6 @@ std::vector<paradox::TreeEntry> level1Of(const fs::path& treeFile, const paradox
 {
     paradox::InputFile in(treeFile);
     return paradox::readLevel1Entries(in, header, treeFile.string());
-}
-
-// Puts a patch's writes into the bytes of the file it patches.
-void applyPatch(std::string& bytes, const paradox::FilePatch& patch)
-{
-    bytes.resize(static_cast<std::size_t>(patch.newSize), '\0');
-    for (const auto& w : patch.writes)
-        bytes.replace(static_cast<std::size_t>(w.offset), w.bytes.size(), w.bytes);
 }
 
 } // namespace
@@ -241,12 +234,17 @@ std::vector<paradox::FilePatch> BlockTable::patches()
         if (!index.changed || !index.chain)
             continue;
         if (index.isNew) {
-            // The work file as the changes leave it, whole, as the new member of the family.
-            std::string bytes = paradox::InputFile(index.workData).readAll();
-            for (const auto& p : index.file->patches())
-                applyPatch(bytes, p);
-            paradox::FilePatch created = wholeFile(index.dataPath, std::move(bytes));
+            // The work file, brought up to date where it is (it is no table's yet), becomes the new member
+            // of the family by a rename: the commit neither copies nor journals it.
+            for (const auto& p : index.file->patches()) {
+                for (const auto& w : p.writes)
+                    fileOps().writeAt(index.workData, w.offset, w.bytes);
+                fileOps().resize(index.workData, p.newSize);
+            }
+            paradox::FilePatch created;
+            created.file = index.dataPath;
             created.create = true;
+            created.renamedFrom = index.workData;
             out.push_back(std::move(created));
         } else {
             for (auto& p : index.file->patches())

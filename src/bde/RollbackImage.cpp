@@ -2,13 +2,15 @@
 
 #include <stdexcept>
 
+namespace fs = std::filesystem;
+
 namespace bde {
 namespace {
 
 constexpr std::string_view kMagic = "PYLROLL1";
 constexpr std::string_view kEndMark = "ROLLEND1";
 constexpr std::size_t kTrailerSize = 8 + 8 + kEndMark.size();
-constexpr std::uint64_t kExisted = 1, kRemoved = 2;
+constexpr std::uint64_t kExisted = 1, kRemoved = 2, kAside = 4, kRenamedIn = 8;
 
 std::uint64_t fnv1a(std::string_view bytes)
 {
@@ -62,7 +64,7 @@ std::string RollbackImage::bytes() const
     // Sized first: the journal of a large commit is built without growing its buffer again and again.
     std::size_t size = kMagic.size() + 1 + 4 + kTrailerSize;
     for (const auto& f : files) {
-        size += 4 + f.file.string().size() + 1 + 8 + 4;
+        size += 4 + f.file.string().size() + 1 + 8 + 4 + 8 + f.aside.string().size() + f.renamedFrom.string().size();
         for (const auto& range : f.oldBytes)
             size += 16 + range.bytes.size();
     }
@@ -75,7 +77,9 @@ std::string RollbackImage::bytes() const
         const std::string path = f.file.string();
         putUnsigned(out, path.size(), 4);
         out += path;
-        putUnsigned(out, (f.existed ? kExisted : 0) | (f.removed ? kRemoved : 0), 1);
+        putUnsigned(out, (f.existed ? kExisted : 0) | (f.removed ? kRemoved : 0) | (f.aside.empty() ? 0 : kAside) |
+                             (f.renamedFrom.empty() ? 0 : kRenamedIn),
+                    1);
         putUnsigned(out, f.oldSize, 8);
         putUnsigned(out, f.oldBytes.size(), 4);
         for (const auto& range : f.oldBytes) {
@@ -83,6 +87,11 @@ std::string RollbackImage::bytes() const
             putUnsigned(out, range.bytes.size(), 8);
             out += range.bytes;
         }
+        for (const fs::path& other : {f.aside, f.renamedFrom})
+            if (!other.empty()) {
+                putUnsigned(out, other.string().size(), 4);
+                out += other.string();
+            }
     }
     const std::uint64_t length = out.size();
     const std::uint64_t checksum = fnv1a(out);
@@ -119,7 +128,15 @@ std::optional<RollbackImage> RollbackImage::parse(std::string_view bytes, const 
             range.bytes = std::string(in.take(in.number(8)));
             f.oldBytes.push_back(std::move(range));
         }
-        if (f.file.empty() || f.file.is_absolute() || flags > (kExisted | kRemoved))
+        if (flags & kAside)
+            f.aside = std::string(in.take(in.number(4)));
+        if (flags & kRenamedIn)
+            f.renamedFrom = std::string(in.take(in.number(4)));
+        // A file moved aside was removed, one renamed in did not exist; both paths are the journal's own.
+        const bool asideSane = !(flags & kAside) || (f.removed && !f.aside.empty() && !f.aside.is_absolute());
+        const bool renamedSane = !(flags & kRenamedIn) || (!f.existed && !f.renamedFrom.empty() && !f.renamedFrom.is_absolute());
+        if (f.file.empty() || f.file.is_absolute() || flags > (kExisted | kRemoved | kAside | kRenamedIn) || !asideSane ||
+            !renamedSane)
             throw std::runtime_error("the journal \"" + what + "\" is damaged: its entry of \"" + f.file.string() + "\" makes no sense");
         image.files.push_back(std::move(f));
     }

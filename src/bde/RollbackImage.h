@@ -4,8 +4,9 @@
 // checksum of it and an end mark, so that a journal cut short at any byte is told from a whole one.
 //
 // Layout, little-endian: "PYLROLL1", u8 synced, u32 files, then per file: u32 path length, the path,
-// u8 flags (1: existed, 2: removed), u64 old size, u32 ranges, per range u64 offset, u64 length and the
-// bytes; then the trailer: u64 length, u64 checksum, "ROLLEND1".
+// u8 flags (1: existed, 2: removed, 4: moved aside, 8: renamed in), u64 old size, u32 ranges, per range
+// u64 offset, u64 length and the bytes, then with flag 4 the aside path and with flag 8 the path it was
+// renamed from (each a u32 length and the path); then the trailer: u64 length, u64 checksum, "ROLLEND1".
 
 #include "paradox/BlockStorage.h"
 
@@ -23,9 +24,12 @@ struct RollbackImage {
         // Relative to the journal's folder, so that a folder moved with its journal is still put back.
         std::filesystem::path file;
         bool existed = false;                  // false: the commit creates it, so rolling back removes it
-        bool removed = false;                  // the commit removes it: oldBytes hold all of it
+        bool removed = false;                  // the commit removes it: oldBytes or `aside` hold all of it
         std::uint64_t oldSize = 0;
         std::vector<paradox::FileWrite> oldBytes;  // what the commit overwrites, cuts off or removes
+        // Relative to the journal's folder like `file`, empty when unused:
+        std::filesystem::path aside;           // a removed file is kept here (renamed) until the commit point
+        std::filesystem::path renamedFrom;     // a created file came from here, and goes back there
     };
     bool synced = true;  // the commit synced, so must its rollback
     std::vector<SavedFile> files;

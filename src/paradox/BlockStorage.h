@@ -44,12 +44,15 @@ struct FileWrite {
 
 // What a commit does to one file: the writes, in any order and not overlapping, then the file's new size
 // (a file may grow or shrink). `create`: the file does not exist yet; `remove`: it goes (no writes).
+// `renamedFrom`: the file is created whole by renaming that one (in the same file system) into its place,
+// with no writes; a rollback renames it back.
 struct FilePatch {
     std::filesystem::path file;
     std::vector<FileWrite> writes;
     std::uint64_t newSize = 0;
     bool create = false;
     bool remove = false;
+    std::filesystem::path renamedFrom;
 };
 
 } // namespace paradox

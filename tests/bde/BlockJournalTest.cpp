@@ -40,19 +40,28 @@ std::optional<std::string> contentOf(const fs::path& file)
     return out.str();
 }
 
-// Four files of tables in two folders, which one commit grows, shrinks, creates and removes.
-const char* const kFiles[] = {"one/grow.db", "one/shrink.db", "two/made.x02", "two/gone.y02"};
+// Files of tables in two folders, which one commit grows, shrinks, creates, removes and renames into place
+// (a work file made whole beforehand).
+const char* const kFiles[] = {"one/grow.db", "one/shrink.db", "two/made.x02", "two/gone.y02", "two/work.tmp", "two/moved.x03"};
 using Selves = std::map<std::string, std::optional<std::string>>;
+
+fs::path asideOfGone(const TempDir& dir)
+{
+    return dir / "two/.pylune/gone.y02.removed";
+}
 
 Selves makeOld(const TempDir& dir)
 {
     fs::create_directories(dir / "one");
-    fs::create_directories(dir / "two");
+    fs::create_directories(dir / "two/.pylune");
     writeFile(dir / "one/grow.db", pattern(3000, 1));
     writeFile(dir / "one/shrink.db", pattern(4000, 2));
     writeFile(dir / "two/gone.y02", pattern(2500, 3));
+    writeFile(dir / "two/work.tmp", pattern(1800, 9));
+    // Left by an earlier commit that crashed past its commit point: never to be taken for the file.
+    writeFile(asideOfGone(dir), pattern(700, 10));
     return {{"one/grow.db", pattern(3000, 1)}, {"one/shrink.db", pattern(4000, 2)}, {"two/made.x02", std::nullopt},
-            {"two/gone.y02", pattern(2500, 3)}};
+            {"two/gone.y02", pattern(2500, 3)},  {"two/work.tmp", pattern(1800, 9)},  {"two/moved.x03", std::nullopt}};
 }
 
 std::vector<FilePatch> patchesIn(const TempDir& dir)
@@ -61,7 +70,8 @@ std::vector<FilePatch> patchesIn(const TempDir& dir)
     FilePatch shrink{dir / "one/shrink.db", {{10, pattern(20, 7)}}, 1500};
     FilePatch made{dir / "two/made.x02", {{0, pattern(1000, 8)}}, 1200, true};
     FilePatch gone{dir / "two/gone.y02", {}, 0, false, true};
-    return {grow, shrink, made, gone};
+    FilePatch moved{dir / "two/moved.x03", {}, 0, true, false, dir / "two/work.tmp"};
+    return {grow, shrink, made, gone, moved};
 }
 
 // The new selves, worked out by hand from the patches.
@@ -69,6 +79,12 @@ Selves expectedNew(const TempDir& dir, Selves selves)
 {
     for (const auto& patch : patchesIn(dir)) {
         auto& self = selves[fs::relative(patch.file, dir.path()).string()];
+        if (!patch.renamedFrom.empty()) {
+            auto& from = selves[fs::relative(patch.renamedFrom, dir.path()).string()];
+            self = from;
+            from.reset();
+            continue;
+        }
         if (patch.remove) {
             self.reset();
             continue;
@@ -143,14 +159,20 @@ TEST(BlockJournal, ACrashAtAnyStepOfACommitOrOfItsRecoveryLeavesEveryFileOldOrEv
         return std::find(whole.log.begin(), whole.log.end(), entry) - whole.log.begin();
     };
     const auto firstWrite = std::find_if(whole.log.begin(), whole.log.end(), [](const std::string& e) {
-        return e.starts_with("writeAt") || e.starts_with("resize") || e == "remove gone.y02";
+        return e.starts_with("writeAt") || e.starts_with("resize") || e.starts_with("rename");
     }) - whole.log.begin();
     EXPECT_LT(at("syncFile commit.journal"), firstWrite);
     EXPECT_LT(at("syncFolder one"), firstWrite);
-    for (const char* file : {"grow.db", "shrink.db", "made.x02"})
+    EXPECT_LT(at("remove gone.y02.removed"), at("writeFile commit.journal")) << "the stale aside goes first";
+    for (const char* file : {"grow.db", "shrink.db", "made.x02", "moved.x03"})
         EXPECT_LT(at(std::string("syncFile ") + file), at("remove commit.journal")) << file;
     EXPECT_LT(at("syncFolder two"), at("remove commit.journal"));
-    EXPECT_EQ(whole.log.back(), "syncFolder one");
+    EXPECT_LT(at("syncFolder .pylune"), at("remove commit.journal"));
+    // The removed file is not read into the journal but moved aside, and goes once the commit is durable.
+    EXPECT_FALSE(logHas(whole, "readAt gone.y02"));
+    EXPECT_EQ(whole.log.back(), "remove gone.y02.removed");
+    EXPECT_EQ(whole.log[whole.log.size() - 2], "syncFolder one");
+    EXPECT_FALSE(fs::exists(asideOfGone(reference)));
 
     for (int crashAt = 0; crashAt < steps; ++crashAt) {
         // Each stop of the commit, then each stop of the recovery that follows, then a recovery that runs through.
@@ -231,7 +253,7 @@ TEST(BlockJournal, ScratchCommitsSkipEverySync)
     TempDir stopped;
     makeOld(stopped);
     FaultyFileOps stop;
-    stop.crashAt = ops.steps - 1;  // before the journal's removal
+    stop.crashAt = static_cast<int>(std::find(ops.log.begin(), ops.log.end(), "remove commit.journal") - ops.log.begin());
     ASSERT_FALSE(commitUnder(stop, stopped, false));
     FaultyFileOps recovery;
     ASSERT_TRUE(recoverUnder(recovery, stopped));
@@ -253,6 +275,9 @@ TEST(BlockJournal, RefusesBeforeTouchingAnything)
         {"one file twice", [](const TempDir&, auto& p) { p.push_back(p[0]); }, true},
         {"a write past the new size", [](const TempDir&, auto& p) { p[1].newSize = 20; }, true},
         {"a removal that writes", [](const TempDir&, auto& p) { p[3].writes.push_back({0, "x"}); }, true},
+        {"a rename into place that writes", [](const TempDir&, auto& p) { p[4].writes.push_back({0, "x"}); }, true},
+        {"a rename over a file that is there", [](const TempDir& dir, auto&) { writeFile(dir / "two/moved.x03", "x"); }, false},
+        {"a rename from a file that is missing", [](const TempDir& dir, auto&) { fs::remove(dir / "two/work.tmp"); }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

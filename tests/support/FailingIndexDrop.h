@@ -21,16 +21,16 @@ public:
         }
         return bde::PosixFileOps::writeTable(image, dbFile);
     }
-    // A table read by blocks drops an index by removing its files in the commit.
-    void remove(const std::filesystem::path& file) override
+    // A table read by blocks drops an index by moving its files aside in the commit.
+    void rename(const std::filesystem::path& from, const std::filesystem::path& to) override
     {
-        const std::string ext = file.extension().string();
+        const std::string ext = from.extension().string();
         const bool indexFile = ext.size() == 4 && (ext[1] == 'X' || ext[1] == 'x' || ext[1] == 'Y' || ext[1] == 'y');
-        if (indexFile && QString::fromStdString(file.stem().string() + ".db").compare(table_, Qt::CaseInsensitive) == 0) {
+        if (indexFile && QString::fromStdString(from.stem().string() + ".db").compare(table_, Qt::CaseInsensitive) == 0) {
             ++failures;
-            throw std::system_error(std::make_error_code(std::errc::no_space_on_device), file.string());
+            throw std::system_error(std::make_error_code(std::errc::no_space_on_device), from.string());
         }
-        bde::PosixFileOps::remove(file);
+        bde::PosixFileOps::rename(from, to);
     }
 
     int failures = 0;
