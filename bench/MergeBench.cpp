@@ -73,6 +73,9 @@ QString freshOffice()
     const fs::path target = (bench::benchFolder() + "/merge-office").toStdString();
     fs::remove_all(target);
     fs::copy(pristineOffice().toStdString(), target, fs::copy_options::recursive);
+    // On a desk computer the office's files have long been on the disk: the copy's pages are written out
+    // here, so that the merge's first syncs do not pay for them.
+    ::sync();
     const QString dir = QString::fromStdString(target.string());
     dataset::writeDemoEnvironment(bench::programFolder(), dir);
     pylune::DataDir = dir;

@@ -105,10 +105,11 @@ RollbackImage::SavedFile saveOf(const paradox::FilePatch& patch, const fs::path&
         saved.aside = namedFrom(asideOf(file), journalFolder);
         return saved;
     }
+    // Only the ranges: their bytes are read as the journal is written.
     const auto keep = [&](std::uint64_t from, std::uint64_t to) {
         to = std::min(to, saved.oldSize);
         if (from < to)
-            saved.oldBytes.push_back({from, readExactly(file, from, to - from)});
+            saved.oldBytes.push_back({from, to - from, {}});
     };
     for (const auto& w : patch.writes)
         keep(w.offset, w.offset + w.bytes.size());
@@ -148,7 +149,9 @@ void BlockJournal::commit(const fs::path& journal, const std::vector<paradox::Fi
     for (const auto& saved : image.files)
         if (!saved.aside.empty())
             ops.remove(journalFolder / saved.aside);
-    ops.writeFile(journal, image.bytes());
+    image.write(ops, journal, [&](std::size_t file, const RollbackImage::OldRange& range) {
+        return readExactly(files[file], range.offset, range.length);
+    });
     if (sync) {
         ops.syncFile(journal);
         ops.syncFolder(journalFolder);

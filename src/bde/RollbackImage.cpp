@@ -1,5 +1,7 @@
 #include "RollbackImage.h"
 
+#include "FileOps.h"
+
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -7,20 +9,68 @@ namespace fs = std::filesystem;
 namespace bde {
 namespace {
 
-constexpr std::string_view kMagic = "PYLROLL1";
+constexpr std::string_view kMagic = "PYLROLL2";
+constexpr std::string_view kFirstMagic = "PYLROLL1";  // byte-by-byte checksum
+constexpr std::size_t kPiece = 1 << 20;               // written to the journal at a time
 constexpr std::string_view kEndMark = "ROLLEND1";
 constexpr std::size_t kTrailerSize = 8 + 8 + kEndMark.size();
 constexpr std::uint64_t kExisted = 1, kRemoved = 2, kAside = 4, kRenamedIn = 8;
 
+constexpr std::uint64_t kFnvStart = 0xcbf29ce484222325ull, kFnvPrime = 0x100000001b3ull;
+
 std::uint64_t fnv1a(std::string_view bytes)
 {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
+    std::uint64_t hash = kFnvStart;
     for (const char c : bytes) {
         hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ull;
+        hash *= kFnvPrime;
     }
     return hash;
 }
+
+// FNV-1a over eight-byte little-endian words, fed in pieces of any length: a journal of a hundred
+// megabytes is checked in a fraction of the byte-by-byte time.
+class WordChecksum {
+public:
+    void add(std::string_view bytes)
+    {
+        std::size_t at = 0;
+        while (pendingSize_ > 0 && at < bytes.size()) {
+            pending_[pendingSize_++] = bytes[at++];
+            if (pendingSize_ == 8) {
+                mix(pending_);
+                pendingSize_ = 0;
+            }
+        }
+        for (; at + 8 <= bytes.size(); at += 8)
+            mix(bytes.data() + at);
+        while (at < bytes.size())
+            pending_[pendingSize_++] = bytes[at++];
+    }
+    std::uint64_t value() const
+    {
+        std::uint64_t hash = hash_;
+        for (std::size_t i = 0; i < pendingSize_; ++i) {
+            hash ^= static_cast<unsigned char>(pending_[i]);
+            hash *= kFnvPrime;
+        }
+        return hash;
+    }
+
+private:
+    void mix(const char* word)
+    {
+        std::uint64_t w = 0;
+        for (int i = 7; i >= 0; --i)
+            w = (w << 8) | static_cast<unsigned char>(word[i]);
+        hash_ ^= w;
+        hash_ *= kFnvPrime;
+    }
+
+    std::uint64_t hash_ = kFnvStart;
+    char pending_[8] = {};
+    std::size_t pendingSize_ = 0;
+};
 
 void putUnsigned(std::string& out, std::uint64_t value, int bytes)
 {
@@ -59,46 +109,63 @@ private:
 
 } // namespace
 
-std::string RollbackImage::bytes() const
+void RollbackImage::write(FileOps& ops, const fs::path& journal, const OldBytes& readOld) const
 {
-    // Sized first: the journal of a large commit is built without growing its buffer again and again.
-    std::size_t size = kMagic.size() + 1 + 4 + kTrailerSize;
-    for (const auto& f : files) {
-        size += 4 + f.file.string().size() + 1 + 8 + 4 + 8 + f.aside.string().size() + f.renamedFrom.string().size();
-        for (const auto& range : f.oldBytes)
-            size += 16 + range.bytes.size();
-    }
-    std::string out;
-    out.reserve(size);
-    out += kMagic;
-    putUnsigned(out, synced ? 1 : 0, 1);
-    putUnsigned(out, files.size(), 4);
-    for (const auto& f : files) {
+    std::string piece;
+    std::uint64_t written = 0;
+    WordChecksum checksum;
+    const auto send = [&] {
+        if (written == 0)
+            ops.writeFile(journal, piece);
+        else
+            ops.writeAt(journal, written, piece);
+        written += piece.size();
+        piece.clear();
+    };
+    const auto body = [&](std::string_view bytes) {
+        checksum.add(bytes);
+        piece += bytes;
+        if (piece.size() >= kPiece)
+            send();
+    };
+    const auto number = [&](std::uint64_t value, int bytes) {
+        std::string out;
+        putUnsigned(out, value, bytes);
+        body(out);
+    };
+
+    body(kMagic);
+    number(synced ? 1 : 0, 1);
+    number(files.size(), 4);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const SavedFile& f = files[i];
         const std::string path = f.file.string();
-        putUnsigned(out, path.size(), 4);
-        out += path;
-        putUnsigned(out, (f.existed ? kExisted : 0) | (f.removed ? kRemoved : 0) | (f.aside.empty() ? 0 : kAside) |
-                             (f.renamedFrom.empty() ? 0 : kRenamedIn),
-                    1);
-        putUnsigned(out, f.oldSize, 8);
-        putUnsigned(out, f.oldBytes.size(), 4);
+        number(path.size(), 4);
+        body(path);
+        number((f.existed ? kExisted : 0) | (f.removed ? kRemoved : 0) | (f.aside.empty() ? 0 : kAside) |
+                   (f.renamedFrom.empty() ? 0 : kRenamedIn),
+               1);
+        number(f.oldSize, 8);
+        number(f.oldBytes.size(), 4);
         for (const auto& range : f.oldBytes) {
-            putUnsigned(out, range.offset, 8);
-            putUnsigned(out, range.bytes.size(), 8);
-            out += range.bytes;
+            const std::string bytes = readOld(i, range);
+            if (bytes.size() != range.length)
+                throw std::logic_error("an old range of \"" + path + "\" came back with another length");
+            number(range.offset, 8);
+            number(range.length, 8);
+            body(bytes);
         }
         for (const fs::path& other : {f.aside, f.renamedFrom})
             if (!other.empty()) {
-                putUnsigned(out, other.string().size(), 4);
-                out += other.string();
+                number(other.string().size(), 4);
+                body(other.string());
             }
     }
-    const std::uint64_t length = out.size();
-    const std::uint64_t checksum = fnv1a(out);
-    putUnsigned(out, length, 8);
-    putUnsigned(out, checksum, 8);
-    out += kEndMark;
-    return out;
+    const std::uint64_t length = written + piece.size();
+    putUnsigned(piece, length, 8);
+    putUnsigned(piece, checksum.value(), 8);
+    piece += kEndMark;
+    send();
 }
 
 std::optional<RollbackImage> RollbackImage::parse(std::string_view bytes, const std::string& what)
@@ -107,11 +174,22 @@ std::optional<RollbackImage> RollbackImage::parse(std::string_view bytes, const 
         return std::nullopt;
     const std::size_t trailer = bytes.size() - kTrailerSize;
     const std::string_view body = bytes.substr(0, trailer);
-    if (getUnsigned(bytes, trailer, 8) != body.size() || getUnsigned(bytes, trailer + 8, 8) != fnv1a(body))
+    if (getUnsigned(bytes, trailer, 8) != body.size())
+        return std::nullopt;
+    const bool first = body.starts_with(kFirstMagic);
+    std::uint64_t sum = 0;
+    if (first) {
+        sum = fnv1a(body);
+    } else {
+        WordChecksum words;
+        words.add(body);
+        sum = words.value();
+    }
+    if (getUnsigned(bytes, trailer + 8, 8) != sum)
         return std::nullopt;
 
     Reader in(body, what);
-    if (in.take(kMagic.size()) != kMagic)
+    if (const std::string_view magic = in.take(kMagic.size()); magic != kMagic && magic != kFirstMagic)
         throw std::runtime_error("the journal \"" + what + "\" is of an unknown kind");
     RollbackImage image;
     image.synced = in.number(1) != 0;
@@ -123,9 +201,10 @@ std::optional<RollbackImage> RollbackImage::parse(std::string_view bytes, const 
         f.removed = flags & kRemoved;
         f.oldSize = in.number(8);
         for (std::uint64_t ranges = in.number(4); ranges > 0; --ranges) {
-            paradox::FileWrite range;
+            OldRange range;
             range.offset = in.number(8);
-            range.bytes = std::string(in.take(in.number(8)));
+            range.length = in.number(8);
+            range.bytes = std::string(in.take(range.length));
             f.oldBytes.push_back(std::move(range));
         }
         if (flags & kAside)

@@ -55,12 +55,12 @@ Selves makeOld(const TempDir& dir)
     fs::create_directories(dir / "one");
     fs::create_directories(dir / "two/.pylune");
     writeFile(dir / "one/grow.db", pattern(3000, 1));
-    writeFile(dir / "one/shrink.db", pattern(4000, 2));
+    writeFile(dir / "one/shrink.db", pattern(1'100'000, 2));  // what it cuts off takes the journal several pieces
     writeFile(dir / "two/gone.y02", pattern(2500, 3));
     writeFile(dir / "two/work.tmp", pattern(1800, 9));
     // Left by an earlier commit that crashed past its commit point: never to be taken for the file.
     writeFile(asideOfGone(dir), pattern(700, 10));
-    return {{"one/grow.db", pattern(3000, 1)}, {"one/shrink.db", pattern(4000, 2)}, {"two/made.x02", std::nullopt},
+    return {{"one/grow.db", pattern(3000, 1)}, {"one/shrink.db", pattern(1'100'000, 2)}, {"two/made.x02", std::nullopt},
             {"two/gone.y02", pattern(2500, 3)},  {"two/work.tmp", pattern(1800, 9)},  {"two/moved.x03", std::nullopt}};
 }
 
@@ -159,11 +159,12 @@ TEST(BlockJournal, ACrashAtAnyStepOfACommitOrOfItsRecoveryLeavesEveryFileOldOrEv
         return std::find(whole.log.begin(), whole.log.end(), entry) - whole.log.begin();
     };
     const auto firstWrite = std::find_if(whole.log.begin(), whole.log.end(), [](const std::string& e) {
-        return e.starts_with("writeAt") || e.starts_with("resize") || e.starts_with("rename");
+        return (e.starts_with("writeAt") && e != "writeAt commit.journal") || e.starts_with("resize") || e.starts_with("rename");
     }) - whole.log.begin();
     EXPECT_LT(at("syncFile commit.journal"), firstWrite);
     EXPECT_LT(at("syncFolder one"), firstWrite);
     EXPECT_LT(at("remove gone.y02.removed"), at("writeFile commit.journal")) << "the stale aside goes first";
+    EXPECT_LT(at("writeAt commit.journal"), at("syncFile commit.journal")) << "a journal of several pieces";
     for (const char* file : {"grow.db", "shrink.db", "made.x02", "moved.x03"})
         EXPECT_LT(at(std::string("syncFile ") + file), at("remove commit.journal")) << file;
     EXPECT_LT(at("syncFolder two"), at("remove commit.journal"));
@@ -208,8 +209,9 @@ TEST(BlockJournal, AJournalCutShortIsDroppedAndTheFilesStayOld)
     // Stopped at its first write to a table: the journal is whole and synced, no table is touched yet.
     FaultyFileOps probe;
     ASSERT_TRUE(commitUnder(probe, dir));
-    const auto firstWrite = std::find_if(probe.log.begin(), probe.log.end(),
-                                         [](const std::string& e) { return e.starts_with("writeAt"); });
+    const auto firstWrite = std::find_if(probe.log.begin(), probe.log.end(), [](const std::string& e) {
+        return e.starts_with("writeAt") && e != "writeAt commit.journal";
+    });
     ASSERT_NE(firstWrite, probe.log.end());
 
     TempDir stopped;
@@ -322,7 +324,7 @@ TEST(BlockJournal, RecoveryFollowsFoldersMovedWithTheJournalAndRefusesWhenAKeptF
     const fs::path journal = dir / "moved/one/commit.journal";
 
     // A file the commit keeps, gone: the rollback would not make it whole, so nothing is touched.
-    ASSERT_EQ(contentOf(dir / "moved/one/shrink.db")->size(), 4000u) << "the stop comes before the shrink";
+    ASSERT_EQ(contentOf(dir / "moved/one/shrink.db")->size(), 1'100'000u) << "the stop comes before the shrink";
     fs::rename(dir / "moved/one/shrink.db", dir / "shrink.db");
     const std::string grow = *contentOf(dir / "moved/one/grow.db");
     EXPECT_THROW(bde::BlockJournal::recover(journal), std::runtime_error);
@@ -337,4 +339,44 @@ TEST(BlockJournal, RecoveryFollowsFoldersMovedWithTheJournalAndRefusesWhenAKeptF
     EXPECT_EQ(moved, old);
     EXPECT_FALSE(fs::exists(dir / "one")) << "nothing made where the folders were";
     EXPECT_FALSE(fs::exists(dir / "two"));
+}
+
+// A journal left by a crash under an earlier build (first kind: its checksum taken byte by byte) is still
+// rolled back, not taken for one cut short.
+TEST(BlockJournal, AJournalOfTheFirstKindIsStillRolledBack)
+{
+    TempDir dir;
+    const Selves old = makeOld(dir);
+    const auto put = [](std::string& out, std::uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    std::string body = "PYLROLL1";
+    put(body, 1, 1);  // synced
+    put(body, 1, 4);  // one file
+    put(body, 7, 4);
+    body += "grow.db";
+    put(body, 1, 1);  // it existed
+    put(body, 3000, 8);
+    put(body, 1, 4);  // one range
+    put(body, 100, 8);
+    put(body, 50, 8);
+    body += pattern(3000, 1).substr(100, 50);
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const char c : body) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ull;
+    }
+    std::string journal = body;
+    put(journal, body.size(), 8);
+    put(journal, hash, 8);
+    journal += "ROLLEND1";
+
+    std::string half = *old.at("one/grow.db");  // the commit wrote its range and grew the file
+    half.replace(100, 50, pattern(50, 4));
+    half.resize(5000, 'x');
+    writeFile(dir / "one/grow.db", half);
+    writeFile(journalIn(dir), journal);
+    EXPECT_TRUE(bde::BlockJournal::recover(journalIn(dir)));
+    EXPECT_EQ(selvesOf(dir), old);
 }
