@@ -18,10 +18,20 @@ void BlockCache::setCapacity(std::size_t bytes)
     evictTo(capacity_);
 }
 
+std::uint32_t BlockCache::fileNumber(const std::string& file)
+{
+    if (!lastFile_.empty() && file == lastFile_)
+        return lastNumber_;
+    const auto [it, added] = numbers_.try_emplace(file, static_cast<std::uint32_t>(numbers_.size()));
+    lastFile_ = file;
+    lastNumber_ = it->second;
+    return lastNumber_;
+}
+
 std::shared_ptr<const std::string> BlockCache::get(const std::string& file, std::uint32_t block,
                                                    const std::function<std::string()>& load)
 {
-    Key key{file, block};
+    Key key{fileNumber(file), block};
     if (const auto it = where_.find(key); it != where_.end()) {
         ++hits_;
         lru_.splice(lru_.begin(), lru_, it->second);
@@ -35,18 +45,21 @@ std::shared_ptr<const std::string> BlockCache::get(const std::string& file, std:
 
 void BlockCache::put(const std::string& file, std::uint32_t block, std::string bytes)
 {
-    keep(Key{file, block}, std::make_shared<const std::string>(std::move(bytes)));
+    keep(Key{fileNumber(file), block}, std::make_shared<const std::string>(std::move(bytes)));
 }
 
 void BlockCache::forget(const std::string& file)
 {
     // Only the file's own blocks are visited: a table opened among many cached ones pays for its own.
-    const auto of = byFile_.find(file);
+    const auto number = numbers_.find(file);
+    if (number == numbers_.end())
+        return;
+    const auto of = byFile_.find(number->second);
     if (of == byFile_.end())
         return;
     const std::vector<std::uint32_t> blocks(of->second.begin(), of->second.end());
     for (const std::uint32_t block : blocks)
-        if (const auto it = where_.find(Key{file, block}); it != where_.end())
+        if (const auto it = where_.find(Key{number->second, block}); it != where_.end())
             drop(it->second);
 }
 

@@ -49,13 +49,18 @@ public:
     void clear();
 
 private:
+    // A file is known inside by a number given to its name once, so that a look-up neither copies nor
+    // hashes the name again.
     struct Key {
-        std::string file;
+        std::uint32_t file;
         std::uint32_t block;
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
-        std::size_t operator()(const Key& k) const { return std::hash<std::string>()(k.file) * 31 + k.block; }
+        std::size_t operator()(const Key& k) const
+        {
+            return std::hash<std::uint64_t>()((std::uint64_t{k.file} << 32 | k.block) * 0x9E3779B97F4A7C15ull);
+        }
     };
     struct Entry {
         Key key;
@@ -63,6 +68,7 @@ private:
     };
     using Lru = std::list<Entry>;  // most recently used first
 
+    std::uint32_t fileNumber(const std::string& file);
     void keep(Key key, std::shared_ptr<const std::string> bytes);
     void drop(Lru::iterator it);
     void evictTo(std::size_t limit);
@@ -72,7 +78,10 @@ private:
     std::uint64_t hits_ = 0, misses_ = 0;
     Lru lru_;
     std::unordered_map<Key, Lru::iterator, KeyHash> where_;
-    std::unordered_map<std::string, std::unordered_set<std::uint32_t>> byFile_;  // the cached blocks of each file
+    std::unordered_map<std::string, std::uint32_t> numbers_;                     // by file name
+    std::unordered_map<std::uint32_t, std::unordered_set<std::uint32_t>> byFile_;  // the cached blocks of each file
+    std::string lastFile_;  // the name asked for last, and its number: most look-ups ask for it again
+    std::uint32_t lastNumber_ = 0;
 };
 
 } // namespace paradox
