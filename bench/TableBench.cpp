@@ -295,7 +295,7 @@ void BM_TreeImageOpenAndUpdate(benchmark::State& state)
         paradox::TreeImage tree(px, header);
         paradox::BlockChain chain(storage, "tree.db", kTreeKeyBytes, tree.level1());
         chain.overwrite(position, changed);
-        tree.update(chain.level1Entries());
+        tree.update(chain.level1(), chain.level1Change());
         const auto patches = tree.patches();
         written += patches.at(0).writes.size();
     }

@@ -217,7 +217,7 @@ TEST(TreeImage, RandomChangesOfTheDataChainKeepTheTreeInStepThroughEveryLevelDow
             }
             // Opened again, the file is what the image held.
             const TreeImage reopened(px, h);
-            expectSameEntries(reopened.level1(), level1);
+            expectSameEntries(reopened.level1().entries(), level1);
             EXPECT_TRUE(reopened.patches().empty());
             if (HasFatalFailure())
                 return;
@@ -249,7 +249,7 @@ TEST(TreeImage, OneChangedCountWritesOneBlockALevelAndTheHeaderPlainOrProtected)
         EXPECT_TRUE(tree.patches().empty());
 
         for (int changed : {1, c.blocks / 2 + 1, c.blocks}) {
-            std::vector<TreeEntry> level1 = tree.level1();
+            std::vector<TreeEntry> level1 = tree.level1().entries();
             level1[static_cast<std::size_t>(changed - 1)].count = 1;
             tree.update(level1);
             const auto patches = tree.patches();
@@ -293,10 +293,10 @@ TEST(TreeImage, ATreeThatCannotBeFollowedOrABadChangeIsRefused)
     }
     writeBytes(px, good);
     TreeImage tree(px, h);
-    std::vector<TreeEntry> twice = tree.level1();
+    std::vector<TreeEntry> twice = tree.level1().entries();
     twice.push_back(twice.front());
     EXPECT_THROW(tree.update(twice), std::invalid_argument);
-    std::vector<TreeEntry> shortKey = tree.level1();
+    std::vector<TreeEntry> shortKey = tree.level1().entries();
     shortKey[0].key.resize(3);
     EXPECT_THROW(tree.update(shortKey), std::invalid_argument);
     EXPECT_TRUE(tree.patches().empty());
