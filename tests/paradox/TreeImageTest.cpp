@@ -156,10 +156,11 @@ TEST(TreeImage, RandomChangesOfTheDataChainKeepTheTreeInStepThroughEveryLevelDow
                 }
             }
             const std::vector<TreeEntry> level1 = chain.level1Entries();
-            tree.update(level1);
+            tree.update(chain.level1(), chain.level1Change());  // as a commit does: what the chain changed alone
+            chain.level1Taken();
             const std::vector<FilePatch> patches = tree.patches();
             if (round % 5 == 0) {
-                // Dropped and done again, the commit is the same.
+                // Dropped and done again from every entry, the commit is the same.
                 tree.discard();
                 EXPECT_TRUE(tree.patches().empty());
                 tree.update(level1);
@@ -300,4 +301,28 @@ TEST(TreeImage, ATreeThatCannotBeFollowedOrABadChangeIsRefused)
     shortKey[0].key.resize(3);
     EXPECT_THROW(tree.update(shortKey), std::invalid_argument);
     EXPECT_TRUE(tree.patches().empty());
+}
+
+TEST(TreeImage, UpperEntriesAtOddsWithTheirBlocksAreMendedByTheFirstChangeWhereverItFalls)
+{
+    TempDir dir;
+    const auto px = dir / "t.px";
+    std::string bytes = treeOver(200, 4);
+    Header h = parseHeader(bytes, px.string());
+    ASSERT_EQ(h.levels, 5);
+    // The root's first entry counts one record too many; the change falls under its last entry.
+    const std::size_t count = static_cast<std::size_t>(h.headerSize + (h.rootBlock - 1) * h.blockSize + 6 + kKey + 3);
+    bytes[count] = static_cast<char>(bytes[count] + 1);
+    writeBytes(px, bytes);
+    TreeImage tree(px, h);
+    tree.update(tree.level1());
+    EXPECT_TRUE(tree.patches().empty()) << "no change, nothing written";
+    std::vector<TreeEntry> level1 = tree.level1().entries();
+    level1.back().count = 1;
+    tree.update(level1);
+    applyPatches(bytes, tree.patches());
+    expectUpperEntriesSumTheirChildren(bytes);
+    writeBytes(px, bytes);
+    InputFile file(px);
+    expectSameEntries(readLevel1Entries(file, parseHeader(bytes, px.string()), px.string()), level1);
 }
