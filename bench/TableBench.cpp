@@ -289,6 +289,15 @@ void BM_TreeImageOpenAndUpdate(benchmark::State& state)
     std::string changed(static_cast<std::size_t>(kTreeKeyBytes + 4), '\0');
     std::memcpy(changed.data(), treeBenchKey(blocks / 2 * 10 + 5).data(), kTreeKeyBytes);
     const std::size_t position = static_cast<std::size_t>(blocks / 2 - 1) * kTreeBlockRows;
+    {
+        // The heap an open tree and its chain hold, as a multiple of the tree file.
+        const std::size_t before = heapInUse();
+        MadeBlocks storage(blocks);
+        paradox::TreeImage tree(px, header);
+        paradox::BlockChain chain(storage, "tree.db", kTreeKeyBytes, tree.level1());
+        state.counters["heap_x"] = (static_cast<double>(heapInUse()) - static_cast<double>(before)) /
+                                   static_cast<double>(std::filesystem::file_size(px));
+    }
     std::size_t written = 0;
     for (auto _ : state) {
         MadeBlocks storage(blocks);
