@@ -326,3 +326,39 @@ TEST(TreeImage, UpperEntriesAtOddsWithTheirBlocksAreMendedByTheFirstChangeWherev
     InputFile file(px);
     expectSameEntries(readLevel1Entries(file, parseHeader(bytes, px.string()), px.string()), level1);
 }
+
+TEST(TreeImage, AChangeThatNeedsABlockTheFileCannotNumberLeavesTheImageAsItWas)
+{
+    TempDir dir;
+    const auto px = dir / "t.px";
+    // Leaves of 3, 3 and 2 entries, the file padded with empty blocks to the last number a block can have.
+    const std::string bytes = treeOver(8, 4);
+    const Header h = parseHeader(bytes, px.string());
+    writeBytes(px, bytes);
+    std::filesystem::resize_file(px, static_cast<std::uintmax_t>(h.headerSize) + std::uintmax_t{kMaxBlocks} * h.blockSize);
+    TreeImage tree(px, h);
+    const std::vector<TreeEntry> before = tree.level1().entries();
+
+    std::vector<TreeEntry> grown = before;
+    grown[0].count = 1;  // changed in the block that then splits
+    grown.insert(grown.begin() + 1, {std::string(kKey, 'x'), 900, 4});
+    EXPECT_THROW(tree.update(grown), std::length_error);
+    EXPECT_TRUE(tree.patches().empty());
+    expectSameEntries(tree.level1().entries(), before);
+
+    // The image goes on as one freshly opened would.
+    std::vector<TreeEntry> changed = before;
+    changed[0].count = 2;
+    changed[7].count = 1;
+    tree.update(changed);
+    TreeImage fresh(px, h);
+    fresh.update(changed);
+    const auto got = tree.patches(), want = fresh.patches();
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(want.size(), 1u);
+    ASSERT_EQ(got[0].writes.size(), want[0].writes.size());
+    for (std::size_t w = 0; w < want[0].writes.size(); ++w) {
+        EXPECT_EQ(got[0].writes[w].offset, want[0].writes[w].offset);
+        EXPECT_TRUE(got[0].writes[w].bytes == want[0].writes[w].bytes) << "write " << w;
+    }
+}
