@@ -71,34 +71,44 @@ void TreeImage::load()
         const std::uint64_t held = diskBytes_ - std::min(diskBytes_, at);
         return std::string_view(diskBlock(number), static_cast<std::size_t>(std::min<std::uint64_t>(held, blockSize_)));
     };
+    std::string plain;
     const auto keep = [&](int number, int level, const char* entries, int count) {
         Node& node = nodes_[static_cast<std::size_t>(number)];
         node.kind = Node::Kind::Tree;
         node.level = level;
-        node.records.resize(static_cast<std::size_t>(count) * recordSize_);
+        plain.resize(static_cast<std::size_t>(count) * recordSize_);
         for (int i = 0; i < count; ++i) {
             const char* entry = entries + i * recordSize_;
             const int child = treeEntryChild(entry, keyBytes_);
-            putTreeEntry(node.records.data() + i * recordSize_, entry, child, treeEntryCount(entry, keyBytes_), keyBytes_);
+            putTreeEntry(plain.data() + i * recordSize_, entry, child, treeEntryCount(entry, keyBytes_), keyBytes_);
             if (level == 1 && child >= 1) {
                 stale_ = stale_ || children_[static_cast<std::size_t>(child)];  // a block named twice
                 children_[static_cast<std::size_t>(child)] = true;
             }
         }
+        // Read where they lie unless the file keeps them otherwise than they are written.
+        if (std::memcmp(plain.data(), entries, plain.size()) == 0) {
+            node.onDisk = true;
+            node.diskEntries = count;
+        } else {
+            node.records = plain;
+        }
         ++treeBlocks;
     };
     walkIndexTree(onDisk_, blocks, read, keep, path_.string());
 
-    for (const Node& node : nodes_) {
+    for (int b = 1; b <= blocks; ++b) {
+        const Node& node = nodes_[static_cast<std::size_t>(b)];
         if (node.kind != Node::Kind::Tree || node.level < 2)
             continue;
-        for (std::size_t at = 0; at < node.records.size(); at += static_cast<std::size_t>(recordSize_)) {
-            const char* entry = node.records.data() + at;
-            const Node& child = nodes_[static_cast<std::size_t>(treeEntryChild(entry, keyBytes_))];
+        const std::string_view records = entriesOf(b);
+        for (std::size_t at = 0; at < records.size(); at += static_cast<std::size_t>(recordSize_)) {
+            const char* entry = records.data() + at;
+            const std::string_view child = entriesOf(treeEntryChild(entry, keyBytes_));
             long long sum = 0;
-            for (std::size_t c = 0; c < child.records.size(); c += static_cast<std::size_t>(recordSize_))
-                sum += treeEntryCount(child.records.data() + c, keyBytes_);
-            if (std::memcmp(entry, child.records.data(), static_cast<std::size_t>(keyBytes_)) != 0 ||
+            for (std::size_t c = 0; c < child.size(); c += static_cast<std::size_t>(recordSize_))
+                sum += treeEntryCount(child.data() + c, keyBytes_);
+            if (std::memcmp(entry, child.data(), static_cast<std::size_t>(keyBytes_)) != 0 ||
                 treeEntryCount(entry, keyBytes_) != clampedTreeCount(sum))
                 stale_ = true;
         }
@@ -157,11 +167,19 @@ std::vector<std::vector<int>> TreeImage::blocksByLevel() const
     byLevel[static_cast<std::size_t>(header_.levels)] = {header_.rootBlock};
     for (int l = header_.levels; l > 1; --l)
         for (int b : byLevel[static_cast<std::size_t>(l)]) {
-            const std::string& records = nodes_[static_cast<std::size_t>(b)].records;
+            const std::string_view records = entriesOf(b);
             for (std::size_t at = 0; at < records.size(); at += static_cast<std::size_t>(recordSize_))
                 byLevel[static_cast<std::size_t>(l - 1)].push_back(treeEntryChild(records.data() + at, keyBytes_));
         }
     return byLevel;
+}
+
+std::string_view TreeImage::entriesOf(int number) const
+{
+    const Node& node = nodes_[static_cast<std::size_t>(number)];
+    if (node.onDisk)
+        return {diskBlock(number) + kBlockHeaderSize, static_cast<std::size_t>(node.diskEntries) * recordSize_};
+    return node.records;
 }
 
 TreeImage::Level TreeImage::levelOf(std::vector<int> blocks) const
@@ -172,7 +190,7 @@ TreeImage::Level TreeImage::levelOf(std::vector<int> blocks) const
     std::size_t at = 0;
     for (int b : level.blocks) {
         level.starts.push_back(at);
-        at += entries(nodes_[static_cast<std::size_t>(b)]);
+        at += entries(b);
     }
     level.starts.push_back(at);
     return level;
@@ -181,7 +199,7 @@ TreeImage::Level TreeImage::levelOf(std::vector<int> blocks) const
 const char* TreeImage::entryAt(const Level& level, std::size_t i) const
 {
     const auto k = static_cast<std::size_t>(std::upper_bound(level.starts.begin(), level.starts.end(), i) - level.starts.begin() - 1);
-    return nodes_[static_cast<std::size_t>(level.blocks[k])].records.data() + (i - level.starts[k]) * recordSize_;
+    return entriesOf(level.blocks[k]).data() + (i - level.starts[k]) * recordSize_;
 }
 
 Level1List TreeImage::level1() const
@@ -195,7 +213,7 @@ Level1List TreeImage::level1() const
     list.keys.reserve(level.starts.back() * static_cast<std::size_t>(keyBytes_));
     list.blocks.reserve(level.starts.back());
     for (int b : level.blocks) {
-        const std::string& records = nodes_[static_cast<std::size_t>(b)].records;
+        const std::string_view records = entriesOf(b);
         for (std::size_t at = 0; at < records.size(); at += static_cast<std::size_t>(recordSize_)) {
             list.keys.append(records.data() + at, static_cast<std::size_t>(keyBytes_));
             list.blocks.push_back({treeEntryChild(records.data() + at, keyBytes_), treeEntryCount(records.data() + at, keyBytes_)});
@@ -353,8 +371,8 @@ void TreeImage::changeLevels(std::vector<std::vector<int>> byLevel, Change chang
         }
     }
     // A root left with one child gives way to it, and the new root leads the chain.
-    while (header_.levels > 1 && entries(nodes_[static_cast<std::size_t>(header_.rootBlock)]) == 1) {
-        const int child = treeEntryChild(nodes_[static_cast<std::size_t>(header_.rootBlock)].records.data(), keyBytes_);
+    while (header_.levels > 1 && entries(header_.rootBlock) == 1) {
+        const int child = treeEntryChild(entriesOf(header_.rootBlock).data(), keyBytes_);
         release(header_.rootBlock);
         header_.rootBlock = child;
         --header_.levels;
@@ -362,9 +380,9 @@ void TreeImage::changeLevels(std::vector<std::vector<int>> byLevel, Change chang
         linkAfter(0, child);
     }
     std::uint32_t count = 0;
-    for (const Node& node : nodes_)
-        if (node.kind == Node::Kind::Tree)
-            count += static_cast<std::uint32_t>(entries(node));
+    for (std::size_t b = 1; b < nodes_.size(); ++b)
+        if (nodes_[b].kind == Node::Kind::Tree)
+            count += static_cast<std::uint32_t>(entries(static_cast<int>(b)));
     header_.numRecords = count;
 }
 
@@ -402,7 +420,7 @@ std::string TreeImage::entriesOver(const std::vector<int>& blocks) const
 {
     std::string upper(blocks.size() * static_cast<std::size_t>(recordSize_), '\0');
     for (std::size_t k = 0; k < blocks.size(); ++k) {
-        const std::string& records = nodes_[static_cast<std::size_t>(blocks[k])].records;
+        const std::string_view records = entriesOf(blocks[k]);
         long long sum = 0;
         for (std::size_t at = 0; at < records.size(); at += static_cast<std::size_t>(recordSize_))
             sum += treeEntryCount(records.data() + at, keyBytes_);
@@ -413,7 +431,7 @@ std::string TreeImage::entriesOver(const std::vector<int>& blocks) const
 
 void TreeImage::fill(int number, std::string records)
 {
-    if (nodes_[static_cast<std::size_t>(number)].records != records)
+    if (entriesOf(number) != records)
         edit(number).records = std::move(records);
 }
 
@@ -456,7 +474,7 @@ TreeImage::Replaced TreeImage::updateLevel(int level, const Level& old, const Ch
         for (std::size_t k = done.first; k <= last; ++k) {
             const std::size_t a = std::max(from, old.starts[k]), b = std::min(to, old.starts[k + 1]);
             if (a < b)
-                records.append(nodes_[static_cast<std::size_t>(old.blocks[k])].records, (a - old.starts[k]) * rs, (b - a) * rs);
+                records.append(entriesOf(old.blocks[k]).substr((a - old.starts[k]) * rs, (b - a) * rs));
         }
         return records;
     };
@@ -471,7 +489,7 @@ TreeImage::Replaced TreeImage::updateLevel(int level, const Level& old, const Ch
     std::unordered_map<int, std::size_t> sizeBefore;
     std::vector<int> oldBlock;
     for (int b : window) {
-        const std::string& records = nodes_[static_cast<std::size_t>(b)].records;
+        const std::string_view records = entriesOf(b);
         sizeBefore[b] = records.size() / rs;
         for (std::size_t at = 0; at < records.size(); at += rs) {
             oldAt.emplace(treeEntryChild(records.data() + at, keyBytes_), oldBlock.size());
@@ -534,15 +552,15 @@ TreeImage::Replaced TreeImage::updateLevel(int level, const Level& old, const Ch
     // full, so that a shrinking tree does not keep its height over a few entries.
     const auto lost = [&](int number) {
         const auto it = sizeBefore.find(number);
-        return it != sizeBefore.end() && entries(nodes_[static_cast<std::size_t>(number)]) < it->second;
+        return it != sizeBefore.end() && entries(number) < it->second;
     };
     const auto joins = [&](int left, int right) {
-        const std::size_t a = entries(nodes_[static_cast<std::size_t>(left)]), b = entries(nodes_[static_cast<std::size_t>(right)]);
+        const std::size_t a = entries(left), b = entries(right);
         return (lost(left) || lost(right)) && 2 * std::min(a, b) < static_cast<std::size_t>(perBlock_) &&
                a + b <= static_cast<std::size_t>(perBlock_);
     };
     const auto join = [&](int left, int right) {
-        edit(left).records += nodes_[static_cast<std::size_t>(right)].records;
+        edit(left).records += entriesOf(right);
         release(right);
     };
     for (int b : now) {
@@ -568,7 +586,12 @@ TreeImage::Node& TreeImage::edit(int number)
         undo_.emplace_back(number, nodes_[at]);
     }
     dirty_.insert(number);
-    return nodes_[at];
+    Node& node = nodes_[at];
+    if (node.onDisk) {
+        node.records = entriesOf(number);
+        node.onDisk = false;
+    }
+    return node;
 }
 
 int TreeImage::allocate(int level)
@@ -644,9 +667,10 @@ std::string TreeImage::blockBytes(int number) const
         return bytes;
     }
     putLe16(bytes.data() + 2, static_cast<std::uint16_t>(node.prev));
-    const int count = static_cast<int>(entries(node));
+    const std::string_view records = entriesOf(number);
+    const int count = static_cast<int>(records.size()) / recordSize_;
     putLe16(bytes.data() + 4, static_cast<std::uint16_t>((count - 1) * header_.recordSize));
-    std::memcpy(bytes.data() + kBlockHeaderSize, node.records.data(), node.records.size());
+    std::memcpy(bytes.data() + kBlockHeaderSize, records.data(), records.size());
     return bytes;
 }
 
@@ -695,6 +719,12 @@ void TreeImage::committed()
         if (number <= header_.fileBlocks) {
             const std::string bytes = blockBytes(number);
             std::memcpy(disk_.data() + static_cast<std::size_t>(number - 1) * blockSize_, bytes.data(), bytes.size());
+            Node& node = nodes_[static_cast<std::size_t>(number)];
+            if (node.kind == Node::Kind::Tree && !node.onDisk) {
+                node.diskEntries = static_cast<int>(entries(number));
+                node.onDisk = true;
+                std::string().swap(node.records);
+            }
         }
     diskBytes_ = disk_.size();
     headerBytes_ = headerFor(headerBytes_, header_);

@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace paradox {
@@ -66,7 +67,11 @@ private:
     struct Node {
         enum class Kind { Unused, Tree, Free } kind = Kind::Unused;
         int level = 0;                  // 1: entries point at data blocks
-        std::string records;            // the entries as the block keeps them (counts clamped, last short 0)
+        // The entries as the block keeps them (counts clamped, last short 0); while `onDisk`, the
+        // `diskEntries` in the block's bytes in disk_, which are the same, until the node is edited.
+        std::string records;
+        bool onDisk = false;
+        int diskEntries = 0;
         int next = 0, prev = 0;         // the chain's links; a free block's next is the next free one
     };
     // The entries of one level: its blocks in key order and where each block's entries start.
@@ -100,7 +105,9 @@ private:
     std::string entriesOver(const std::vector<int>& blocks) const;
     std::string recordsOf(const Level1List& list, std::size_t from, std::size_t to) const;
     void trim(const Level& old, Change& change) const;
-    std::size_t entries(const Node& node) const { return node.records.size() / static_cast<std::size_t>(recordSize_); }
+    std::string_view entriesOf(int number) const;
+    std::size_t entries(int number) const { return entriesOf(number).size() / static_cast<std::size_t>(recordSize_); }
+    // The node, to be changed: kept for going back, marked for the commit and its entries its own.
     Node& edit(int number);
     int allocate(int level);
     void release(int number);
