@@ -26,7 +26,7 @@ BlockChain::BlockChain(BlockStorage& storage, std::string what, int keyBytes)
     : storage_(storage), what_(std::move(what)), keyBytes_(keyBytes), recordSize_(storage.header().recordSize),
       blockSize_(storage.header().blockSize), perBlock_(recordsPerBlock(blockSize_, recordSize_))
 {
-    requireKeyFits();
+    requireKeyFits(keyBytes_, recordSize_, what_);
     const Header& h = storage_.header();
     std::vector<bool> seen(kMaxBlocks + 1, false);
     int previous = 0;
@@ -54,8 +54,8 @@ BlockChain::BlockChain(BlockStorage& storage, std::string what, int keyBytes)
     level1Taken();
 }
 
-BlockChain::BlockChain(BlockStorage& storage, std::string what, int keyBytes, std::vector<TreeEntry> level1)
-    : BlockChain(storage, std::move(what), keyBytes, sideBySide(level1, keyBytes))
+BlockChain::BlockChain(BlockStorage& storage, std::string what, int keyBytes, const std::vector<TreeEntry>& level1)
+    : BlockChain(storage, what, keyBytes, sideBySide(level1, keyBytes, storage.header().recordSize, what))
 {
 }
 
@@ -63,7 +63,7 @@ BlockChain::BlockChain(BlockStorage& storage, std::string what, int keyBytes, Le
     : storage_(storage), what_(std::move(what)), keyBytes_(keyBytes), recordSize_(storage.header().recordSize),
       blockSize_(storage.header().blockSize), perBlock_(recordsPerBlock(blockSize_, recordSize_))
 {
-    requireKeyFits();
+    requireKeyFits(keyBytes_, recordSize_, what_);
     std::vector<bool> seen(kMaxBlocks + 1, false);
     for (const Entry& entry : level1.blocks) {
         if (entry.number < 1 || entry.number > kMaxBlocks || seen[entry.number])
@@ -87,19 +87,14 @@ BlockChain::BlockChain(BlockStorage& storage, std::string what, int keyBytes, Le
     level1Taken();
 }
 
-// The entries side by side; a key of another size than the table's keeps its size, for the check above.
-Level1List BlockChain::sideBySide(const std::vector<TreeEntry>& level1, int keyBytes)
+Level1List BlockChain::sideBySide(const std::vector<TreeEntry>& level1, int keyBytes, int recordSize, const std::string& what)
 {
-    Level1List list;
-    list.keyBytes = keyBytes;
-    for (const TreeEntry& entry : level1)
-        if (entry.key.size() != static_cast<std::size_t>(keyBytes))
-            list.keyBytes = static_cast<int>(entry.key.size());
-    for (const TreeEntry& entry : level1) {
-        list.keys += entry.key;
-        list.blocks.push_back({entry.child, entry.count});
+    requireKeyFits(keyBytes, recordSize, what);
+    try {
+        return level1List(level1, keyBytes);
+    } catch (const std::invalid_argument& e) {  // a key of another size
+        throw FormatError(what + ": " + e.what());
     }
-    return list;
 }
 
 BlockChain::Record BlockChain::record(std::size_t position)
@@ -384,11 +379,11 @@ std::string BlockChain::makeBlock(int next, int prev, std::string_view records) 
     return block;
 }
 
-void BlockChain::requireKeyFits() const
+void BlockChain::requireKeyFits(int keyBytes, int recordSize, const std::string& what)
 {
-    if (keyBytes_ < 0 || keyBytes_ > recordSize_)
-        throw std::invalid_argument(what_ + ": a key of " + std::to_string(keyBytes_) + " bytes does not fit records of " +
-                                    std::to_string(recordSize_));
+    if (keyBytes < 0 || keyBytes > recordSize)
+        throw std::invalid_argument(what + ": a key of " + std::to_string(keyBytes) + " bytes does not fit records of " +
+                                    std::to_string(recordSize));
 }
 
 void BlockChain::fail(const std::string& message) const

@@ -47,7 +47,7 @@ public:
     BlockChain(BlockStorage& storage, std::string what, int keyBytes);
     // The directory from the tree file's level-1 entries (readLevel1Entries, TreeImage::level1()); no data
     // block is read.
-    BlockChain(BlockStorage& storage, std::string what, int keyBytes, std::vector<TreeEntry> level1);
+    BlockChain(BlockStorage& storage, std::string what, int keyBytes, const std::vector<TreeEntry>& level1);
     BlockChain(BlockStorage& storage, std::string what, int keyBytes, Level1List level1);
 
     std::size_t size() const { return counts_.total(); }
@@ -94,9 +94,10 @@ private:
     void directoryChanged();
     // The directory's entry at `index` changed, came or went, and the last `sameAfter` are as they were.
     void changedAt(std::size_t index, std::size_t sameAfter);
-    static Level1List sideBySide(const std::vector<TreeEntry>& level1, int keyBytes);
+    // The entries as the directory keeps them; a key of another size is a FormatError naming `what`.
+    static Level1List sideBySide(const std::vector<TreeEntry>& level1, int keyBytes, int recordSize, const std::string& what);
     std::string makeBlock(int next, int prev, std::string_view records) const;
-    void requireKeyFits() const;
+    static void requireKeyFits(int keyBytes, int recordSize, const std::string& what);
     [[noreturn]] void fail(const std::string& message) const;
 
     BlockStorage& storage_;

@@ -43,7 +43,8 @@ public:
     const Header& header() const { return header_; }
     int levels() const { return header_.levels; }
 
-    // The level-1 entries in key order, as readLevel1Entries gives them.
+    // The level-1 entries in key order, as readLevel1Entries gives them (a count above what a short holds
+    // as 32767).
     Level1List level1() const;
 
     // Brings the tree to `now` (one entry per data block, keys of the tree's key size, every child once;

@@ -489,6 +489,8 @@ TEST(BlockChain, ADamagedBlockOrAnIndexAtOddsWithItsBlocksIsAFormatErrorNamingTh
          [](std::string&, std::vector<TreeEntry>& level1) { --level1[2].count; }, false, "counts 8"},
         {"the tree holding another first key than the block's",
          [](std::string&, std::vector<TreeEntry>& level1) { level1[2].key[6] = '9'; }, false, "key"},
+        {"the tree holding a key of another size than the table's",
+         [](std::string&, std::vector<TreeEntry>& level1) { level1[1].key.resize(5); }, false, "key of 5 bytes"},
         {"the tree naming one block twice",
          [](std::string&, std::vector<TreeEntry>& level1) { level1[3].child = level1[2].child; }, false, "twice"},
         {"a chain that runs back on itself", [&](std::string& bytes, std::vector<TreeEntry>&) { bytes[block3] = 1; },
