@@ -273,17 +273,30 @@ TEST(TreeImage, ATreeThatCannotBeFollowedOrABadChangeIsRefused)
     const auto px = dir / "t.px";
     const std::string good = treeOver(8, 4);
     const Header h = parseHeader(good, "t.px");
-    {
-        std::string bytes = good;  // the root's first entry points at itself
-        const std::size_t entry = static_cast<std::size_t>(h.headerSize + (h.rootBlock - 1) * h.blockSize + 6 + kKey);
-        bytes[entry] = static_cast<char>(0x80);
-        bytes[entry + 1] = static_cast<char>(h.rootBlock);
+    const std::size_t root = static_cast<std::size_t>(h.headerSize + (h.rootBlock - 1) * h.blockSize);
+    const struct {
+        const char* name;
+        std::size_t at;  // two bytes set, in file order
+        char first, second;
+        const char* expected;
+    } damages[] = {
+        {"the root's first entry points at itself", root + 6 + kKey, static_cast<char>(0x80),
+         static_cast<char>(h.rootBlock), "reached twice"},
+        {"the root's first entry points past the file", root + 6 + kKey, static_cast<char>(0x80), 99, "outside the file"},
+        {"the root's fill is not whole entries", root + 4, 1, 0, "impossible fill"},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.name);
+        std::string bytes = good;
+        bytes[d.at] = d.first;
+        bytes[d.at + 1] = d.second;
         writeBytes(px, bytes);
         try {
             TreeImage tree(px, h);
-            FAIL() << "a tree block reached twice was taken";
+            ADD_FAILURE() << "taken";
         } catch (const FormatError& e) {
             EXPECT_NE(std::string(e.what()).find(px.string()), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(d.expected), std::string::npos) << e.what();
         }
     }
     {
