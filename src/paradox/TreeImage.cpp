@@ -97,6 +97,8 @@ void TreeImage::load()
     };
     walkIndexTree(onDisk_, blocks, read, keep, path_.string());
 
+    // A change goes through the blocks around it alone when every upper entry holds its child's first key
+    // and count, as this image writes them; else it goes through them all once, mending what is off.
     for (int b = 1; b <= blocks; ++b) {
         const Node& node = nodes_[static_cast<std::size_t>(b)];
         if (node.kind != Node::Kind::Tree || node.level < 2)
