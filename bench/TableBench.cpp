@@ -17,9 +17,19 @@
 #include "bde/Table.h"
 #include "bde/TableRegistry.h"
 
+#include "paradox/BlockChain.h"
+#include "paradox/Encoding.h"
+#include "paradox/FileIo.h"
+#include "paradox/IndexTree.h"
+#include "paradox/TreeImage.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
 
 namespace bench {
 namespace {
@@ -209,6 +219,99 @@ void BM_AddDropPylunenoIndex(benchmark::State& state)
     state.SetLabel(save ? "saved after each step" : "in memory");
 }
 BENCHMARK(BM_AddDropPylunenoIndex)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The data blocks under a tree of `blocks` level-1 entries, made when read: block b holds kTreeBlockRows
+// records whose keys count on from the key of its tree entry, and is chained between b - 1 and b + 1.
+constexpr int kTreeKeyBytes = 30;
+constexpr int kTreeBlockRows = 4;
+
+std::string treeBenchKey(int number)
+{
+    char text[kTreeKeyBytes + 1] = {};
+    std::snprintf(text, sizeof text, "key %010d", number);
+    return std::string(text, kTreeKeyBytes);
+}
+
+class MadeBlocks : public paradox::BlockStorage {
+public:
+    explicit MadeBlocks(int blocks)
+    {
+        header_.recordSize = kTreeKeyBytes + 4;
+        header_.blockSize = 4096;
+        header_.keyFields = 1;
+        header_.fileBlocks = blocks;
+        header_.firstBlock = 1;
+        header_.lastBlock = blocks;
+        header_.numRecords = static_cast<std::uint32_t>(blocks * kTreeBlockRows);
+    }
+    const paradox::Header& header() const override { return header_; }
+    paradox::Header& header() override { return header_; }
+    std::shared_ptr<const std::string> block(int number) override
+    {
+        if (const auto it = written_.find(number); it != written_.end())
+            return it->second;
+        auto bytes = std::make_shared<std::string>(static_cast<std::size_t>(header_.blockSize), '\0');
+        paradox::encoding::putLe16(bytes->data(), static_cast<std::uint16_t>(number < header_.fileBlocks ? number + 1 : 0));
+        paradox::encoding::putLe16(bytes->data() + 2, static_cast<std::uint16_t>(number - 1));
+        paradox::encoding::putLe16(bytes->data() + 4, static_cast<std::uint16_t>((kTreeBlockRows - 1) * header_.recordSize));
+        for (int i = 0; i < kTreeBlockRows; ++i)
+            std::memcpy(bytes->data() + paradox::kBlockHeaderSize + i * header_.recordSize,
+                        treeBenchKey(number * 10 + i).data(), kTreeKeyBytes);
+        return bytes;
+    }
+    void writeBlock(int number, std::string bytes) override
+    {
+        written_[number] = std::make_shared<const std::string>(std::move(bytes));
+    }
+    int allocateBlock() override { return ++header_.fileBlocks; }
+    void freeBlock(int) override {}
+
+private:
+    paradox::Header header_;
+    std::map<int, std::shared_ptr<const std::string>> written_;
+};
+
+// What a commit of one changed row costs the tree of a big table: the tree file is opened, the chain of
+// data blocks built from it, the first row of a block in the middle rewritten with a new key, and the
+// tree brought to the chain's level-1 entries and its patches made.
+void BM_TreeImageOpenAndUpdate(benchmark::State& state)
+{
+    const int blocks = static_cast<int>(state.range(0));
+    std::vector<paradox::TreeEntry> level1;
+    level1.reserve(static_cast<std::size_t>(blocks));
+    for (int b = 1; b <= blocks; ++b)
+        level1.push_back({treeBenchKey(b * 10), b, kTreeBlockRows});
+    const paradox::FieldDef keyField{"Key", paradox::FieldType::Alpha, kTreeKeyBytes};
+    const auto px = std::filesystem::path(benchFolder().toStdString()) / "tree.px";
+    paradox::writeWholeFile(px, paradox::treeFileBytes(paradox::FileType::PrimaryIndex, {keyField}, level1, 0x0C, 4096, 0,
+                                                       "tree.db"));
+    const paradox::Header header = paradox::parseHeader(paradox::InputFile(px).readAll(), px.string());
+    std::string changed(static_cast<std::size_t>(kTreeKeyBytes + 4), '\0');
+    std::memcpy(changed.data(), treeBenchKey(blocks / 2 * 10 + 5).data(), kTreeKeyBytes);
+    const std::size_t position = static_cast<std::size_t>(blocks / 2 - 1) * kTreeBlockRows;
+    {
+        // The heap an open tree and its chain hold, as a multiple of the tree file.
+        const std::size_t before = heapInUse();
+        MadeBlocks storage(blocks);
+        paradox::TreeImage tree(px, header);
+        paradox::BlockChain chain(storage, "tree.db", kTreeKeyBytes, tree.level1());
+        state.counters["heap_x"] = (static_cast<double>(heapInUse()) - static_cast<double>(before)) /
+                                   static_cast<double>(std::filesystem::file_size(px));
+    }
+    std::size_t written = 0;
+    for (auto _ : state) {
+        MadeBlocks storage(blocks);
+        paradox::TreeImage tree(px, header);
+        paradox::BlockChain chain(storage, "tree.db", kTreeKeyBytes, tree.level1());
+        chain.overwrite(position, changed);
+        tree.update(chain.level1(), chain.level1Change());
+        const auto patches = tree.patches();
+        written += patches.at(0).writes.size();
+    }
+    state.SetItemsProcessed(state.iterations() * blocks);
+    state.counters["blocks_written"] = static_cast<double>(written) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_TreeImageOpenAndUpdate)->Arg(50'000)->Unit(benchmark::kMillisecond);
 
 // The large data set of the demo and the tests: 50,000 contacts and 10,000 change rows.
 void BM_MakeLargeDataSet(benchmark::State& state)

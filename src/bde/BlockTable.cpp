@@ -32,6 +32,14 @@ std::vector<paradox::TreeEntry> level1Of(const fs::path& treeFile, const paradox
     return paradox::readLevel1Entries(in, header, treeFile.string());
 }
 
+// The tree brought to the chain's blocks: only the entries the chain changed since the last time are
+// looked at.
+void bringTreeTo(paradox::TreeImage& tree, paradox::BlockChain& chain)
+{
+    tree.update(chain.level1(), chain.level1Change());
+    chain.level1Taken();
+}
+
 } // namespace
 
 bool isKeyedOnDisk(const fs::path& dbFile)
@@ -150,15 +158,14 @@ void BlockTable::openIndex(Index& index)
     index.file = std::make_unique<paradox::PagedFile>(data);
     index.file->setDiskReadGuard(guard_);
     index.treeHeader = readHeaderOf(tree);
-    std::vector<paradox::TreeEntry> level1;
     if (index.isNew) {
-        level1 = level1Of(tree, index.treeHeader);
+        index.chain = std::make_unique<paradox::BlockChain>(*index.file, data.string(), index.layout->keyBytes(),
+                                                            level1Of(tree, index.treeHeader));
     } else {
         index.tree = std::make_unique<paradox::TreeImage>(tree, index.treeHeader);
-        level1 = index.tree->level1();
+        index.chain = std::make_unique<paradox::BlockChain>(*index.file, data.string(), index.layout->keyBytes(),
+                                                            index.tree->level1());
     }
-    index.chain = std::make_unique<paradox::BlockChain>(*index.file, data.string(), index.layout->keyBytes(),
-                                                        std::move(level1));
     if (index.chain->size() != chain_->size())
         throw paradox::FormatError(index.dataPath.string() + ": the index holds " + std::to_string(index.chain->size()) +
                                    " entries for " + std::to_string(chain_->size()) + " rows: it is out of date");
@@ -223,8 +230,8 @@ std::vector<paradox::FilePatch> BlockTable::patches()
     db_->header().autoIncrement = schema_.autoIncrement;
     for (auto& p : db_->patches())
         out.push_back(std::move(p));
-    const std::vector<paradox::TreeEntry> level1 = chain_->level1Entries();  // reads the tree when not yet read
-    pxTree_->update(level1);
+    paradox::BlockChain& chain = chain_.get();  // reads the tree when not yet read
+    bringTreeTo(*pxTree_, chain);
     for (auto& p : pxTree_->patches())
         out.push_back(std::move(p));
     if (blobs_)
@@ -251,7 +258,7 @@ std::vector<paradox::FilePatch> BlockTable::patches()
                 out.push_back(std::move(p));
         }
         if (index.tree) {
-            index.tree->update(index.chain->level1Entries());
+            bringTreeTo(*index.tree, *index.chain);
             for (auto& p : index.tree->patches())
                 out.push_back(std::move(p));
             continue;

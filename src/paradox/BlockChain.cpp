@@ -26,7 +26,7 @@ BlockChain::BlockChain(BlockStorage& storage, std::string what, int keyBytes)
     : storage_(storage), what_(std::move(what)), keyBytes_(keyBytes), recordSize_(storage.header().recordSize),
       blockSize_(storage.header().blockSize), perBlock_(recordsPerBlock(blockSize_, recordSize_))
 {
-    requireKeyFits();
+    requireKeyFits(keyBytes_, recordSize_, what_);
     const Header& h = storage_.header();
     std::vector<bool> seen(kMaxBlocks + 1, false);
     int previous = 0;
@@ -41,44 +41,60 @@ BlockChain::BlockChain(BlockStorage& storage, std::string what, int keyBytes)
                  " but follows block " + std::to_string(previous));
         if (b.count > 0)
         {
-            directory_.push_back({number, b.count});
-            keys_.append(bytes->data() + kBlockHeaderSize, static_cast<std::size_t>(keyBytes_));
+            directory_.blocks.push_back({number, b.count});
+            directory_.keys.append(bytes->data() + kBlockHeaderSize, static_cast<std::size_t>(keyBytes_));
         }
         previous = number;
         number = b.next;
     }
-    if (directory_.empty() && h.numRecords != 0)
+    if (directory_.blocks.empty() && h.numRecords != 0)
         fail("the header counts " + std::to_string(h.numRecords) + " records but the block chain holds none");
+    directory_.keyBytes = keyBytes_;
     directoryChanged();
+    level1Taken();
 }
 
-BlockChain::BlockChain(BlockStorage& storage, std::string what, int keyBytes, std::vector<TreeEntry> level1)
+BlockChain::BlockChain(BlockStorage& storage, std::string what, int keyBytes, const std::vector<TreeEntry>& level1)
+    : BlockChain(storage, what, keyBytes, sideBySide(level1, keyBytes, storage.header().recordSize, what))
+{
+}
+
+BlockChain::BlockChain(BlockStorage& storage, std::string what, int keyBytes, Level1List level1)
     : storage_(storage), what_(std::move(what)), keyBytes_(keyBytes), recordSize_(storage.header().recordSize),
       blockSize_(storage.header().blockSize), perBlock_(recordsPerBlock(blockSize_, recordSize_))
 {
-    requireKeyFits();
+    requireKeyFits(keyBytes_, recordSize_, what_);
     std::vector<bool> seen(kMaxBlocks + 1, false);
-    directory_.reserve(level1.size());
-    keys_.reserve(level1.size() * static_cast<std::size_t>(keyBytes_));
-    for (auto& entry : level1) {
-        if (entry.child < 1 || entry.child > kMaxBlocks || seen[entry.child])
-            fail("the index names block " + std::to_string(entry.child) + (entry.child >= 1 && entry.child <= kMaxBlocks
+    for (const Entry& entry : level1.blocks) {
+        if (entry.number < 1 || entry.number > kMaxBlocks || seen[entry.number])
+            fail("the index names block " + std::to_string(entry.number) + (entry.number >= 1 && entry.number <= kMaxBlocks
                                                                                    ? " twice"
                                                                                    : ", which no file has"));
-        seen[entry.child] = true;
+        seen[entry.number] = true;
         if (entry.count < 1 || entry.count > perBlock_)
-            fail("the index counts " + std::to_string(entry.count) + " records in block " + std::to_string(entry.child) +
+            fail("the index counts " + std::to_string(entry.count) + " records in block " + std::to_string(entry.number) +
                  ", which holds 1 to " + std::to_string(perBlock_));
-        if (static_cast<int>(entry.key.size()) != keyBytes_)
-            fail("the index holds keys of " + std::to_string(entry.key.size()) + " bytes where the table's take " +
-                 std::to_string(keyBytes_));
-        directory_.push_back({entry.child, entry.count});
-        keys_ += entry.key;
     }
-    if (directory_.empty() && storage_.header().numRecords != 0)
+    if (!level1.blocks.empty() && level1.keyBytes != keyBytes_)
+        fail("the index holds keys of " + std::to_string(level1.keyBytes) + " bytes where the table's take " +
+             std::to_string(keyBytes_));
+    directory_ = std::move(level1);
+    directory_.keyBytes = keyBytes_;
+    if (directory_.blocks.empty() && storage_.header().numRecords != 0)
         fail("the index lists no block but the header counts " + std::to_string(storage_.header().numRecords) +
              " records");
     directoryChanged();
+    level1Taken();
+}
+
+Level1List BlockChain::sideBySide(const std::vector<TreeEntry>& level1, int keyBytes, int recordSize, const std::string& what)
+{
+    requireKeyFits(keyBytes, recordSize, what);
+    try {
+        return level1List(level1, keyBytes);
+    } catch (const std::invalid_argument& e) {  // a key of another size
+        throw FormatError(what + ": " + e.what());
+    }
 }
 
 BlockChain::Record BlockChain::record(std::size_t position)
@@ -92,7 +108,7 @@ BlockChain::Record BlockChain::record(std::size_t position)
 
 int BlockChain::blockNumberAt(std::size_t position) const
 {
-    return directory_[locate(position).index].number;
+    return directory_.blocks[locate(position).index].number;
 }
 
 std::size_t BlockChain::lowerBound(const Probe& probe)
@@ -128,7 +144,7 @@ std::size_t BlockChain::boundary(const Probe& probe, bool after)
     const std::size_t index = past - 1;
     const auto bytes = load(index);
     const char* records = bytes->data() + kBlockHeaderSize;
-    int lo = 1, hi = directory_[index].count;  // the first record is before the boundary already
+    int lo = 1, hi = directory_.blocks[index].count;  // the first record is before the boundary already
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
         if (before(records + static_cast<std::size_t>(mid) * recordSize_))
@@ -148,16 +164,16 @@ void BlockChain::insertAt(std::size_t position, std::string_view record)
         throw std::out_of_range(what_ + ": no position " + std::to_string(position) + " to insert at among " +
                                 std::to_string(size()) + " records");
     Header& h = storage_.header();
-    if (directory_.empty()) {
+    if (directory_.blocks.empty()) {
         // Behind whatever empty blocks the chain may keep.
         const int number = storage_.allocateBlock();
         addBlock(0, h.lastBlock, number, record);
         h.numRecords = static_cast<std::uint32_t>(size());
         return;
     }
-    const Located at = position == size() ? Located{directory_.size() - 1, directory_.back().count} : locate(position);
+    const Located at = position == size() ? Located{directory_.size() - 1, directory_.blocks.back().count} : locate(position);
     const auto bytes = load(at.index);
-    const int count = directory_[at.index].count;
+    const int count = directory_.blocks[at.index].count;
     const std::size_t cut = static_cast<std::size_t>(at.offset) * recordSize_;
     if (count < perBlock_) {
         std::string block = *bytes;
@@ -169,7 +185,7 @@ void BlockChain::insertAt(std::size_t position, std::string_view record)
         setCount(at.index, count + 1);
     } else if (at.index + 1 == directory_.size() && at.offset == count) {
         const int number = storage_.allocateBlock();
-        addBlock(at.index + 1, directory_[at.index].number, number, record);
+        addBlock(at.index + 1, directory_.blocks[at.index].number, number, record);
     } else {
         const int number = storage_.allocateBlock();
         std::string all(bytes->data() + kBlockHeaderSize, cut);
@@ -177,10 +193,10 @@ void BlockChain::insertAt(std::size_t position, std::string_view record)
         all.append(bytes->data() + kBlockHeaderSize + cut, static_cast<std::size_t>(count) * recordSize_ - cut);
         const int keep = (count + 2) / 2;
         const std::size_t kept = static_cast<std::size_t>(keep) * recordSize_;
-        const DataBlockHeader links = parseDataBlockHeader(bytes->data(), h, directory_[at.index].number, what_);
+        const DataBlockHeader links = parseDataBlockHeader(bytes->data(), h, directory_.blocks[at.index].number, what_);
         store(at.index, makeBlock(links.next, links.prev, std::string_view(all).substr(0, kept)));
         setCount(at.index, keep);
-        addBlock(at.index + 1, directory_[at.index].number, number, std::string_view(all).substr(kept));
+        addBlock(at.index + 1, directory_.blocks[at.index].number, number, std::string_view(all).substr(kept));
     }
     h.numRecords = static_cast<std::uint32_t>(size());
 }
@@ -189,15 +205,16 @@ void BlockChain::erase(std::size_t position)
 {
     const Located at = locate(position);
     const auto bytes = load(at.index);
-    const int count = directory_[at.index].count;
+    const int count = directory_.blocks[at.index].count;
     if (count == 1) {
-        const int number = directory_[at.index].number;
+        const int number = directory_.blocks[at.index].number;
         const DataBlockHeader links = parseDataBlockHeader(bytes->data(), storage_.header(), number, what_);
         unlink(links.next, links.prev);
         lastBlock_.reset();  // the block served again must be the one in the storage
         storage_.freeBlock(number);
-        directory_.erase(directory_.begin() + static_cast<std::ptrdiff_t>(at.index));
-        keys_.erase(at.index * static_cast<std::size_t>(keyBytes_), static_cast<std::size_t>(keyBytes_));
+        directory_.blocks.erase(directory_.blocks.begin() + static_cast<std::ptrdiff_t>(at.index));
+        directory_.keys.erase(at.index * static_cast<std::size_t>(keyBytes_), static_cast<std::size_t>(keyBytes_));
+        changedAt(at.index, directory_.size() - at.index);
         directoryChanged();
     } else {
         std::string block = *bytes;
@@ -227,12 +244,18 @@ void BlockChain::overwrite(std::size_t position, std::string_view record)
 
 std::vector<TreeEntry> BlockChain::level1Entries() const
 {
-    std::vector<TreeEntry> entries;
-    entries.reserve(directory_.size());
-    for (std::size_t i = 0; i < directory_.size(); ++i)
-        entries.push_back({std::string(firstKey(i), static_cast<std::size_t>(keyBytes_)), directory_[i].number,
-                           directory_[i].count});
-    return entries;
+    return directory_.entries();
+}
+
+void BlockChain::level1Taken()
+{
+    sameHead_ = sameTail_ = directory_.size();
+}
+
+void BlockChain::changedAt(std::size_t index, std::size_t sameAfter)
+{
+    sameHead_ = std::min(sameHead_, index);
+    sameTail_ = std::min(sameTail_, sameAfter);
 }
 
 BlockChain::Located BlockChain::locate(std::size_t position) const
@@ -249,7 +272,7 @@ std::shared_ptr<const std::string> BlockChain::load(std::size_t index)
     // A walk reads the records of one block after the other: the block just read and checked serves again.
     if (lastBlock_ && index == lastIndex_)
         return lastBlock_;
-    const Entry& e = directory_[index];
+    const Entry& e = directory_.blocks[index];
     auto bytes = storage_.block(e.number);
     if (static_cast<int>(bytes->size()) != blockSize_)
         fail("block " + std::to_string(e.number) + " came as " + std::to_string(bytes->size()) + " bytes, not " +
@@ -267,14 +290,18 @@ std::shared_ptr<const std::string> BlockChain::load(std::size_t index)
 
 void BlockChain::setCount(std::size_t index, int count)
 {
-    counts_.add(index, count - directory_[index].count);
-    directory_[index].count = count;
+    if (count != directory_.blocks[index].count)
+        changedAt(index, directory_.size() - 1 - index);
+    counts_.add(index, count - directory_.blocks[index].count);
+    directory_.blocks[index].count = count;
 }
 
 void BlockChain::store(std::size_t index, std::string block)
 {
-    Entry& e = directory_[index];
-    keys_.replace(index * static_cast<std::size_t>(keyBytes_), static_cast<std::size_t>(keyBytes_), block.data() + kBlockHeaderSize,
+    Entry& e = directory_.blocks[index];
+    if (std::memcmp(firstKey(index), block.data() + kBlockHeaderSize, static_cast<std::size_t>(keyBytes_)) != 0)
+        changedAt(index, directory_.size() - 1 - index);
+    directory_.keys.replace(index * static_cast<std::size_t>(keyBytes_), static_cast<std::size_t>(keyBytes_), block.data() + kBlockHeaderSize,
                   static_cast<std::size_t>(keyBytes_));
     lastBlock_.reset();  // the block served again must be the one in the storage
     storage_.writeBlock(e.number, std::move(block));
@@ -297,8 +324,9 @@ void BlockChain::addBlock(std::size_t index, int after, int number, std::string_
     else
         h.lastBlock = number;
     const int count = static_cast<int>(records.size()) / recordSize_;
-    directory_.insert(directory_.begin() + static_cast<std::ptrdiff_t>(index), {number, count});
-    keys_.insert(index * static_cast<std::size_t>(keyBytes_), records.data(), static_cast<std::size_t>(keyBytes_));
+    directory_.blocks.insert(directory_.blocks.begin() + static_cast<std::ptrdiff_t>(index), {number, count});
+    directory_.keys.insert(index * static_cast<std::size_t>(keyBytes_), records.data(), static_cast<std::size_t>(keyBytes_));
+    changedAt(index, directory_.size() - 1 - index);
     // An appending table opens a block at the end again and again: that costs O(log blocks), not a rebuild.
     if (index + 1 == directory_.size() && counts_.size() + 1 == directory_.size())
         counts_.push(count);
@@ -336,7 +364,7 @@ void BlockChain::directoryChanged()
 {
     std::vector<int> counts;
     counts.reserve(directory_.size());
-    for (const Entry& e : directory_)
+    for (const Entry& e : directory_.blocks)
         counts.push_back(e.count);
     counts_.assign(counts);
 }
@@ -351,11 +379,11 @@ std::string BlockChain::makeBlock(int next, int prev, std::string_view records) 
     return block;
 }
 
-void BlockChain::requireKeyFits() const
+void BlockChain::requireKeyFits(int keyBytes, int recordSize, const std::string& what)
 {
-    if (keyBytes_ < 0 || keyBytes_ > recordSize_)
-        throw std::invalid_argument(what_ + ": a key of " + std::to_string(keyBytes_) + " bytes does not fit records of " +
-                                    std::to_string(recordSize_));
+    if (keyBytes < 0 || keyBytes > recordSize)
+        throw std::invalid_argument(what + ": a key of " + std::to_string(keyBytes) + " bytes does not fit records of " +
+                                    std::to_string(recordSize));
 }
 
 void BlockChain::fail(const std::string& message) const

@@ -45,8 +45,10 @@ public:
 
     // The directory from a walk of the chain (each block's header read once).
     BlockChain(BlockStorage& storage, std::string what, int keyBytes);
-    // The directory from the tree file's level-1 entries (readLevel1Entries); no data block is read.
-    BlockChain(BlockStorage& storage, std::string what, int keyBytes, std::vector<TreeEntry> level1);
+    // The directory from the tree file's level-1 entries (readLevel1Entries, TreeImage::level1()); no data
+    // block is read.
+    BlockChain(BlockStorage& storage, std::string what, int keyBytes, const std::vector<TreeEntry>& level1);
+    BlockChain(BlockStorage& storage, std::string what, int keyBytes, Level1List level1);
 
     std::size_t size() const { return counts_.total(); }
     // The number of non-empty blocks.
@@ -68,12 +70,14 @@ public:
 
     // One entry per non-empty block in chain order: its first key, number and count.
     std::vector<TreeEntry> level1Entries() const;
+    const Level1List& level1() const { return directory_; }
+    // Which of level1() may have changed since level1Taken() (or since the chain was made), so that the
+    // tree over the chain looks at those alone.
+    Level1Change level1Change() const { return {sameHead_, sameTail_}; }
+    void level1Taken();
 
 private:
-    struct Entry {
-        int number = 0;
-        int count = 0;
-    };
+    using Entry = Level1List::Block;
     struct Located {
         std::size_t index;  // into the directory
         int offset;         // of the record in its block
@@ -88,8 +92,12 @@ private:
     void unlink(int next, int prev);
     DataBlockHeader relink(int number, int next, int prev);  // returns the links it replaced
     void directoryChanged();
+    // The directory's entry at `index` changed, came or went, and the last `sameAfter` are as they were.
+    void changedAt(std::size_t index, std::size_t sameAfter);
+    // The entries as the directory keeps them; a key of another size is a FormatError naming `what`.
+    static Level1List sideBySide(const std::vector<TreeEntry>& level1, int keyBytes, int recordSize, const std::string& what);
     std::string makeBlock(int next, int prev, std::string_view records) const;
-    void requireKeyFits() const;
+    static void requireKeyFits(int keyBytes, int recordSize, const std::string& what);
     [[noreturn]] void fail(const std::string& message) const;
 
     BlockStorage& storage_;
@@ -99,10 +107,10 @@ private:
     int blockSize_;
     int perBlock_;
     // The first key of the block at `index` of the directory.
-    const char* firstKey(std::size_t index) const { return keys_.data() + index * static_cast<std::size_t>(keyBytes_); }
+    const char* firstKey(std::size_t index) const { return directory_.key(index); }
 
-    std::vector<Entry> directory_;
-    std::string keys_;  // the directory's first keys, keyBytes each, side by side (a block costs 8 bytes and its key)
+    Level1List directory_;  // a block costs 8 bytes and its first key
+    std::size_t sameHead_ = 0, sameTail_ = 0;  // see level1Change()
     PrefixCounts counts_;
     std::size_t lastIndex_ = 0;                     // the block load() read last, until a change
     std::shared_ptr<const std::string> lastBlock_;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace paradox {
 namespace {
@@ -33,17 +34,59 @@ int getUnsignedShort(const char* p)
 
 std::string treeEntryBytes(const TreeEntry& entry, int keyBytes)
 {
+    std::string key = entry.key;
+    key.resize(static_cast<std::size_t>(keyBytes), '\0');
     std::string record(static_cast<std::size_t>(keyBytes + kEntryTail), '\0');
-    std::memcpy(record.data(), entry.key.data(), std::min<std::size_t>(entry.key.size(), keyBytes));
-    putUnsignedShort(record.data() + keyBytes, entry.child);
-    putUnsignedShort(record.data() + keyBytes + 2, clampedTreeCount(entry.count));
-    putUnsignedShort(record.data() + keyBytes + 4, 0);
+    putTreeEntry(record.data(), key.data(), entry.child, entry.count, keyBytes);
     return record;
 }
 
 TreeEntry treeEntryAt(const char* bytes, int keyBytes)
 {
     return {std::string(bytes, keyBytes), getUnsignedShort(bytes + keyBytes), getUnsignedShort(bytes + keyBytes + 2)};
+}
+
+void putTreeEntry(char* out, const char* key, int child, int count, int keyBytes)
+{
+    std::memcpy(out, key, static_cast<std::size_t>(keyBytes));
+    putUnsignedShort(out + keyBytes, child);
+    putUnsignedShort(out + keyBytes + 2, clampedTreeCount(count));
+    putUnsignedShort(out + keyBytes + 4, 0);
+}
+
+int treeEntryChild(const char* entry, int keyBytes)
+{
+    return getUnsignedShort(entry + keyBytes);
+}
+
+int treeEntryCount(const char* entry, int keyBytes)
+{
+    return getUnsignedShort(entry + keyBytes + 2);
+}
+
+std::vector<TreeEntry> Level1List::entries() const
+{
+    std::vector<TreeEntry> out;
+    out.reserve(blocks.size());
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        out.push_back({std::string(key(i), static_cast<std::size_t>(keyBytes)), blocks[i].number, blocks[i].count});
+    return out;
+}
+
+Level1List level1List(const std::vector<TreeEntry>& entries, int keyBytes)
+{
+    Level1List list;
+    list.keyBytes = keyBytes;
+    list.keys.reserve(entries.size() * static_cast<std::size_t>(keyBytes));
+    list.blocks.reserve(entries.size());
+    for (const TreeEntry& e : entries) {
+        if (e.key.size() != static_cast<std::size_t>(keyBytes))
+            throw std::invalid_argument("a tree entry's key of " + std::to_string(e.key.size()) +
+                                        " bytes where the index keeps " + std::to_string(keyBytes));
+        list.keys += e.key;
+        list.blocks.push_back({e.child, e.count});
+    }
+    return list;
 }
 
 int clampedTreeCount(long long sum)
@@ -158,53 +201,68 @@ std::string treeFileBytes(FileType type, const std::vector<FieldDef>& keyFields,
     return buildHeader(h) + tree.blocks;
 }
 
-std::vector<TreeEntry> readLevel1Entries(InputFile& file, const Header& header, const std::string& what)
+void walkIndexTree(const Header& header, int blocksInFile, const TreeBlockReader& read, const TreeBlockVisitor& visit,
+                   const std::string& what)
 {
     const auto fail = [&](const std::string& message) { throw FormatError(what + ": " + message); };
-    const int keyBytes = header.recordSize - kEntryTail;
-    if (keyBytes <= 0)
-        fail("index records of " + std::to_string(header.recordSize) + " bytes hold no key");
-    std::vector<TreeEntry> entries;
     if (header.numRecords == 0)
-        return entries;
+        return;
     if (header.rootBlock == 0 || header.levels < 1 || header.levels > kMaxLevels)
         fail("the index counts " + std::to_string(header.numRecords) + " entries but has no root (root block " +
              std::to_string(header.rootBlock) + ", " + std::to_string(header.levels) + " levels)");
-    const std::uint64_t dataBytes = file.size() - std::min<std::uint64_t>(file.size(), header.headerSize);
-    const auto blocksInFile = static_cast<int>((dataBytes + header.blockSize - 1) / header.blockSize);
-    std::vector<bool> seen(blocksInFile + 1, false);
-    std::string blockBytes(header.blockSize, '\0');
+    std::vector<bool> seen(static_cast<std::size_t>(blocksInFile) + 1, false);
+    const int keyBytes = header.recordSize - kEntryTail;
 
     // Depth-first from the root, so that the level-1 entries come in key order whatever the chain's order.
-    std::function<void(int, int)> visit = [&](int number, int level) {
+    std::function<void(int, int)> walk = [&](int number, int level) {
         if (number < 1 || number > blocksInFile)
             fail("index block " + std::to_string(number) + " lies outside the file");
-        if (seen[number])
+        if (seen[static_cast<std::size_t>(number)])
             fail("index block " + std::to_string(number) + " is reached twice");
-        seen[number] = true;
-        const std::uint64_t at = header.headerSize + static_cast<std::uint64_t>(number - 1) * header.blockSize;
-        const std::size_t got = file.readAt(at, blockBytes.size(), blockBytes.data());
-        std::memset(blockBytes.data() + got, 0, blockBytes.size() - got);
-        if (header.encryptionKey != 0)
-            decryptBlock(blockBytes.data(), blockBytes.size(), header.encryptionKey, number);
-        const int addDataSize = static_cast<std::int16_t>(le16(blockBytes.data() + 4));
+        seen[static_cast<std::size_t>(number)] = true;
+        const std::string_view block = read(number, level);
+        const int addDataSize = static_cast<std::int16_t>(le16(block.data() + 4));
         if (addDataSize < 0 || addDataSize % header.recordSize != 0)
             fail("index block " + std::to_string(number) + " has an impossible fill of " + std::to_string(addDataSize));
         const int count = addDataSize / header.recordSize + 1;
         if (count > recordsPerBlock(header.blockSize, header.recordSize) ||
-            static_cast<std::size_t>(kBlockHeaderSize + count * header.recordSize) > got)
+            static_cast<std::size_t>(kBlockHeaderSize + count * header.recordSize) > block.size())
             fail("index block " + std::to_string(number) + " is cut off or overfull");
-        const std::string block = blockBytes.substr(0, kBlockHeaderSize + count * header.recordSize);
-        for (int i = 0; i < count; ++i) {
-            const char* entry = block.data() + kBlockHeaderSize + i * header.recordSize;
-            TreeEntry e = treeEntryAt(entry, keyBytes);
-            if (level > 1)
-                visit(e.child, level - 1);
-            else
-                entries.push_back(std::move(e));
-        }
+        const char* entries = block.data() + kBlockHeaderSize;
+        visit(number, level, entries, count);
+        if (level > 1)
+            for (int i = 0; i < count; ++i)
+                walk(treeEntryChild(entries + i * header.recordSize, keyBytes), level - 1);
     };
-    visit(header.rootBlock, header.levels);
+    walk(header.rootBlock, header.levels);
+}
+
+std::vector<TreeEntry> readLevel1Entries(InputFile& file, const Header& header, const std::string& what)
+{
+    const int keyBytes = header.recordSize - kEntryTail;
+    if (keyBytes <= 0)
+        throw FormatError(what + ": index records of " + std::to_string(header.recordSize) + " bytes hold no key");
+    std::vector<TreeEntry> entries;
+    const std::uint64_t dataBytes = file.size() - std::min<std::uint64_t>(file.size(), header.headerSize);
+    const auto blocksInFile = static_cast<int>((dataBytes + header.blockSize - 1) / header.blockSize);
+    // One buffer a level: a block's entries are still needed while the blocks below it are read.
+    std::vector<std::string> buffers(static_cast<std::size_t>(std::max(header.levels, 0)) + 1);
+    const auto read = [&](int number, int level) {
+        std::string& bytes = buffers[static_cast<std::size_t>(level)];
+        bytes.assign(static_cast<std::size_t>(header.blockSize), '\0');
+        const std::uint64_t at = header.headerSize + static_cast<std::uint64_t>(number - 1) * header.blockSize;
+        const std::size_t got = file.readAt(at, bytes.size(), bytes.data());
+        if (header.encryptionKey != 0)
+            decryptBlock(bytes.data(), bytes.size(), header.encryptionKey, number);
+        return std::string_view(bytes.data(), got);
+    };
+    walkIndexTree(header, blocksInFile, read,
+                  [&](int, int level, const char* records, int count) {
+                      if (level == 1)
+                          for (int i = 0; i < count; ++i)
+                              entries.push_back(treeEntryAt(records + i * header.recordSize, keyBytes));
+                  },
+                  what);
     return entries;
 }
 

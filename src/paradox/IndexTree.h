@@ -10,7 +10,9 @@
 #include "FileIo.h"
 #include "Header.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace paradox {
@@ -19,6 +21,31 @@ struct TreeEntry {
     std::string key;
     int child = 0;
     int count = 0;
+};
+
+// Level-1 entries side by side, as a chain of data blocks keeps its directory: entry i's key is the
+// keyBytes at key(i), its block's number and record count are blocks[i].
+struct Level1List {
+    struct Block {
+        int number = 0;
+        int count = 0;
+    };
+    int keyBytes = 0;
+    std::string keys;
+    std::vector<Block> blocks;
+
+    std::size_t size() const { return blocks.size(); }
+    const char* key(std::size_t i) const { return keys.data() + i * static_cast<std::size_t>(keyBytes); }
+    std::vector<TreeEntry> entries() const;
+};
+// The entries side by side; a key of other than `keyBytes` bytes is a std::invalid_argument.
+Level1List level1List(const std::vector<TreeEntry>& entries, int keyBytes);
+
+// Which entries of a level-1 list may differ from those of the list it was taken from earlier: all but
+// the first `head` and the last `tail` (each counted from its end of either list). The default: any.
+struct Level1Change {
+    std::size_t head = 0;
+    std::size_t tail = 0;
 };
 
 struct TreeFile {
@@ -33,6 +60,10 @@ struct TreeFile {
 // count above what a short holds is kept as 32767.
 std::string treeEntryBytes(const TreeEntry& entry, int keyBytes);
 TreeEntry treeEntryAt(const char* bytes, int keyBytes);
+// The same without a string: writes the entry's keyBytes + 6 bytes at `out`; reads its child or count.
+void putTreeEntry(char* out, const char* key, int child, int count, int keyBytes);
+int treeEntryChild(const char* entry, int keyBytes);
+int treeEntryCount(const char* entry, int keyBytes);
 // The count an upper entry keeps for its child block: the sum of the child's entries' counts, clamped.
 int clampedTreeCount(long long sum);
 
@@ -49,6 +80,18 @@ std::vector<TreeEntry> level1Entries(const std::string& packedBlocks, int blockS
 std::string treeFileBytes(FileType type, const std::vector<FieldDef>& keyFields, const std::vector<TreeEntry>& level1,
                           int version, int blockSize, int sortOrderCode, const std::string& tableName,
                           std::uint32_t encryptionKey = 0);
+
+// Walks a tree from the root down in key order, checking each block before its entries are followed:
+// `read(number, level)` gives block `number`'s plain bytes as far as the file holds them (the view may be
+// short; blockSize bytes must be readable behind its start, zero past its end), valid until another block
+// of the same level is read; `visit(number, level, entries, count)` sees the block's entries, recordSize
+// each, before its children are walked. A header that counts no entries walks nothing; a block outside
+// the file (of `blocksInFile`) or reached twice, an impossible fill or a missing root is a FormatError
+// naming `what`.
+using TreeBlockReader = std::function<std::string_view(int number, int level)>;
+using TreeBlockVisitor = std::function<void(int number, int level, const char* entries, int count)>;
+void walkIndexTree(const Header& header, int blocksInFile, const TreeBlockReader& read, const TreeBlockVisitor& visit,
+                   const std::string& what);
 
 // The level-1 entries of a tree file in key order, found from the root down: only the tree's blocks are
 // read, never the data file's. A header that counts no entries gives none; a tree that cannot be walked

@@ -7,7 +7,7 @@
 #include "TableImage.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstring>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -21,19 +21,10 @@ namespace {
 
 constexpr int kEntryTail = 6;
 
-bool sameEntry(const TreeEntry& a, const TreeEntry& b)
-{
-    return a.child == b.child && a.key == b.key && clampedTreeCount(a.count) == clampedTreeCount(b.count);
-}
-
-bool sameEntries(const std::vector<TreeEntry>& a, const std::vector<TreeEntry>& b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), sameEntry);
-}
-
 } // namespace
 
-TreeImage::TreeImage(std::filesystem::path file, const Header& header) : path_(std::move(file)), onDisk_(header)
+TreeImage::TreeImage(std::filesystem::path file, const Header& header)
+    : path_(std::move(file)), recordSize_(header.recordSize), blockSize_(header.blockSize), onDisk_(header)
 {
     keyBytes_ = header.recordSize - kEntryTail;
     if (keyBytes_ <= 0)
@@ -44,19 +35,18 @@ TreeImage::TreeImage(std::filesystem::path file, const Header& header) : path_(s
     InputFile in(path_);
     headerBytes_ = readHeaderBytes(in, path_.string());
     headerBytes_.resize(static_cast<std::size_t>(header.headerSize), '\0');
-    readLevel1Entries(in, header, path_.string());  // fails on a tree that cannot be walked
 
+    // The blocks in one read, zero past the end of a cut-off last block.
     const std::uint64_t dataBytes = in.size() - std::min<std::uint64_t>(in.size(), header.headerSize);
     const auto blocks = static_cast<int>((dataBytes + header.blockSize - 1) / header.blockSize);
-    disk_.assign(static_cast<std::size_t>(blocks), std::string(static_cast<std::size_t>(header.blockSize), '\0'));
-    for (int b = 1; b <= blocks; ++b) {
-        std::string& bytes = disk_[static_cast<std::size_t>(b - 1)];
-        in.readAt(header.headerSize + static_cast<std::uint64_t>(b - 1) * header.blockSize, bytes.size(), bytes.data());
-        if (header.encryptionKey != 0)
-            decryptBlock(bytes.data(), bytes.size(), header.encryptionKey, b);
-    }
+    disk_.assign(static_cast<std::size_t>(blocks) * static_cast<std::size_t>(blockSize_), '\0');
+    diskBytes_ = in.readAt(header.headerSize, static_cast<std::size_t>(dataBytes), disk_.data());
+    if (header.encryptionKey != 0)
+        for (int b = 1; b <= blocks; ++b)
+            decryptBlock(disk_.data() + static_cast<std::size_t>(b - 1) * blockSize_, static_cast<std::size_t>(blockSize_),
+                         header.encryptionKey, b);
     onDisk_.fileBlocks = blocks;  // what the file holds, whatever its header says
-    load();
+    load();  // fails on a tree that cannot be walked
     // A file written whole does not count its blocks in use; that alone is no change to write.
     onDisk_.freeBlocks = header_.freeBlocks;
 }
@@ -70,31 +60,60 @@ void TreeImage::load()
 {
     header_ = onDisk_;
     dirty_.clear();
-    level1_.clear();
     const int blocks = onDisk_.fileBlocks;
     nodes_.assign(static_cast<std::size_t>(blocks) + 1, Node{});
+    children_.assign(static_cast<std::size_t>(kMaxBlocks) + 1, false);
 
+    stale_ = false;
     std::size_t treeBlocks = 0;
-    if (onDisk_.numRecords != 0) {
-        // The walk was checked when the file was opened (readLevel1Entries) and commits keep it sound.
-        std::function<void(int, int)> visit = [&](int number, int level) {
-            const std::string& bytes = disk_[static_cast<std::size_t>(number - 1)];
-            Node& node = nodes_[static_cast<std::size_t>(number)];
-            node.kind = Node::Kind::Tree;
-            node.level = level;
-            const int count = static_cast<std::int16_t>(le16(bytes.data() + 4)) / header_.recordSize + 1;
-            for (int i = 0; i < count; ++i)
-                node.entries.push_back(treeEntryAt(bytes.data() + kBlockHeaderSize + i * header_.recordSize, keyBytes_));
-            ++treeBlocks;
-            const std::vector<TreeEntry> entries = node.entries;
-            for (const TreeEntry& e : entries) {
-                if (level > 1)
-                    visit(e.child, level - 1);
-                else
-                    level1_.push_back(e);
+    const auto read = [&](int number, int) {
+        const std::uint64_t at = static_cast<std::uint64_t>(number - 1) * blockSize_;
+        const std::uint64_t held = diskBytes_ - std::min(diskBytes_, at);
+        return std::string_view(diskBlock(number), static_cast<std::size_t>(std::min<std::uint64_t>(held, blockSize_)));
+    };
+    std::string plain;
+    const auto keep = [&](int number, int level, const char* entries, int count) {
+        Node& node = nodes_[static_cast<std::size_t>(number)];
+        node.kind = Node::Kind::Tree;
+        node.level = level;
+        plain.resize(static_cast<std::size_t>(count) * recordSize_);
+        for (int i = 0; i < count; ++i) {
+            const char* entry = entries + i * recordSize_;
+            const int child = treeEntryChild(entry, keyBytes_);
+            putTreeEntry(plain.data() + i * recordSize_, entry, child, treeEntryCount(entry, keyBytes_), keyBytes_);
+            if (level == 1 && child >= 1) {
+                stale_ = stale_ || children_[static_cast<std::size_t>(child)];  // a block named twice
+                children_[static_cast<std::size_t>(child)] = true;
             }
-        };
-        visit(onDisk_.rootBlock, onDisk_.levels);
+        }
+        // Read where they lie unless the file keeps them otherwise than they are written.
+        if (std::memcmp(plain.data(), entries, plain.size()) == 0) {
+            node.onDisk = true;
+            node.diskEntries = count;
+        } else {
+            node.records = plain;
+        }
+        ++treeBlocks;
+    };
+    walkIndexTree(onDisk_, blocks, read, keep, path_.string());
+
+    // A change goes through the blocks around it alone when every upper entry holds its child's first key
+    // and count, as this image writes them; else it goes through them all once, mending what is off.
+    for (int b = 1; b <= blocks; ++b) {
+        const Node& node = nodes_[static_cast<std::size_t>(b)];
+        if (node.kind != Node::Kind::Tree || node.level < 2)
+            continue;
+        const std::string_view records = entriesOf(b);
+        for (std::size_t at = 0; at < records.size(); at += static_cast<std::size_t>(recordSize_)) {
+            const char* entry = records.data() + at;
+            const std::string_view child = entriesOf(treeEntryChild(entry, keyBytes_));
+            long long sum = 0;
+            for (std::size_t c = 0; c < child.size(); c += static_cast<std::size_t>(recordSize_))
+                sum += treeEntryCount(child.data() + c, keyBytes_);
+            if (std::memcmp(entry, child.data(), static_cast<std::size_t>(keyBytes_)) != 0 ||
+                treeEntryCount(entry, keyBytes_) != clampedTreeCount(sum))
+                stale_ = true;
+        }
     }
 
     // The chain as the file links it, when it holds every block of the tree and nothing else; else the
@@ -103,7 +122,7 @@ void TreeImage::load()
     std::vector<bool> seen(nodes_.size(), false);
     for (int b = onDisk_.firstBlock; b >= 1 && b <= blocks && !seen[static_cast<std::size_t>(b)] &&
                                      nodes_[static_cast<std::size_t>(b)].kind == Node::Kind::Tree;
-         b = le16(disk_[static_cast<std::size_t>(b - 1)].data())) {
+         b = le16(diskBlock(b))) {
         seen[static_cast<std::size_t>(b)] = true;
         order.push_back(b);
     }
@@ -117,9 +136,9 @@ void TreeImage::load()
         Node& node = nodes_[static_cast<std::size_t>(order[k])];
         node.prev = k > 0 ? order[k - 1] : 0;
         node.next = k + 1 < order.size() ? order[k + 1] : 0;
-        const char* bytes = disk_[static_cast<std::size_t>(order[k] - 1)].data();
+        const char* bytes = diskBlock(order[k]);
         if (le16(bytes) != node.next || le16(bytes + 2) != node.prev)
-            touch(order[k]);
+            dirty_.insert(order[k]);
     }
     if (!order.empty()) {
         header_.firstBlock = order.front();
@@ -130,7 +149,7 @@ void TreeImage::load()
     for (int b = onDisk_.firstFreeBlock; b != 0;) {
         if (b < 1 || b > blocks || nodes_[static_cast<std::size_t>(b)].kind != Node::Kind::Unused)
             fail("the free list leads to block " + std::to_string(b) + ", which is outside the file or in use");
-        const char* bytes = disk_[static_cast<std::size_t>(b - 1)].data();
+        const char* bytes = diskBlock(b);
         if (static_cast<std::int16_t>(le16(bytes + 4)) >= 0)
             fail("block " + std::to_string(b) + " is on the free list but holds entries");
         Node& node = nodes_[static_cast<std::size_t>(b)];
@@ -144,15 +163,229 @@ void TreeImage::load()
 
 std::vector<std::vector<int>> TreeImage::blocksByLevel() const
 {
-    std::vector<std::vector<int>> byLevel(static_cast<std::size_t>(header_.levels) + 1);
+    std::vector<std::vector<int>> byLevel(static_cast<std::size_t>(std::max(header_.levels, 0)) + 1);
     if (header_.levels < 1 || header_.rootBlock == 0)
         return byLevel;
     byLevel[static_cast<std::size_t>(header_.levels)] = {header_.rootBlock};
     for (int l = header_.levels; l > 1; --l)
-        for (int b : byLevel[static_cast<std::size_t>(l)])
-            for (const TreeEntry& e : nodes_[static_cast<std::size_t>(b)].entries)
-                byLevel[static_cast<std::size_t>(l - 1)].push_back(e.child);
+        for (int b : byLevel[static_cast<std::size_t>(l)]) {
+            const std::string_view records = entriesOf(b);
+            for (std::size_t at = 0; at < records.size(); at += static_cast<std::size_t>(recordSize_))
+                byLevel[static_cast<std::size_t>(l - 1)].push_back(treeEntryChild(records.data() + at, keyBytes_));
+        }
     return byLevel;
+}
+
+std::string_view TreeImage::entriesOf(int number) const
+{
+    const Node& node = nodes_[static_cast<std::size_t>(number)];
+    if (node.onDisk)
+        return {diskBlock(number) + kBlockHeaderSize, static_cast<std::size_t>(node.diskEntries) * recordSize_};
+    return node.records;
+}
+
+TreeImage::Level TreeImage::levelOf(std::vector<int> blocks) const
+{
+    Level level;
+    level.blocks = std::move(blocks);
+    level.starts.reserve(level.blocks.size() + 1);
+    std::size_t at = 0;
+    for (int b : level.blocks) {
+        level.starts.push_back(at);
+        at += entries(b);
+    }
+    level.starts.push_back(at);
+    return level;
+}
+
+const char* TreeImage::entryAt(const Level& level, std::size_t i) const
+{
+    const auto k = static_cast<std::size_t>(std::upper_bound(level.starts.begin(), level.starts.end(), i) - level.starts.begin() - 1);
+    return entriesOf(level.blocks[k]).data() + (i - level.starts[k]) * recordSize_;
+}
+
+Level1List TreeImage::level1() const
+{
+    Level1List list;
+    list.keyBytes = keyBytes_;
+    const auto byLevel = blocksByLevel();
+    if (byLevel.size() < 2)
+        return list;
+    const Level level = levelOf(byLevel[1]);
+    list.keys.reserve(level.starts.back() * static_cast<std::size_t>(keyBytes_));
+    list.blocks.reserve(level.starts.back());
+    for (int b : level.blocks) {
+        const std::string_view records = entriesOf(b);
+        for (std::size_t at = 0; at < records.size(); at += static_cast<std::size_t>(recordSize_)) {
+            list.keys.append(records.data() + at, static_cast<std::size_t>(keyBytes_));
+            list.blocks.push_back({treeEntryChild(records.data() + at, keyBytes_), treeEntryCount(records.data() + at, keyBytes_)});
+        }
+    }
+    return list;
+}
+
+std::string TreeImage::recordsOf(const Level1List& list, std::size_t from, std::size_t to) const
+{
+    std::string records((to - from) * static_cast<std::size_t>(recordSize_), '\0');
+    for (std::size_t i = from; i < to; ++i)
+        putTreeEntry(records.data() + (i - from) * recordSize_, list.key(i), list.blocks[i].number, list.blocks[i].count,
+                     keyBytes_);
+    return records;
+}
+
+void TreeImage::checkEntry(int child, int count, const std::vector<bool>& taken) const
+{
+    if (child < 1 || child > kMaxBlocks || count < 1 || taken[static_cast<std::size_t>(child)])
+        throw std::invalid_argument(path_.string() + ": tree entry for block " + std::to_string(child) + " counting " +
+                                    std::to_string(count) + " is not one of a data file's blocks");
+}
+
+void TreeImage::update(const std::vector<TreeEntry>& newLevel1)
+{
+    Level1List now;
+    try {
+        now = level1List(newLevel1, keyBytes_);
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument(path_.string() + ": " + e.what());
+    }
+    std::vector<bool> seen(static_cast<std::size_t>(kMaxBlocks) + 1, false);
+    for (const Level1List::Block& b : now.blocks) {
+        checkEntry(b.number, b.count, seen);
+        seen[static_cast<std::size_t>(b.number)] = true;
+    }
+    update(now);
+}
+
+// The children of the entries that come in must be free once those of the entries that go are.
+void TreeImage::checkChildren(const Level1List& now, const Level& old, const Change& change)
+{
+    for (std::size_t i = change.from; i < change.to; ++i)
+        children_[static_cast<std::size_t>(treeEntryChild(entryAt(old, i), keyBytes_))] = false;
+    const std::size_t count = change.mid.size() / static_cast<std::size_t>(recordSize_);
+    for (std::size_t i = change.from; i < change.from + count; ++i) {
+        const Level1List::Block& b = now.blocks[i];
+        checkEntry(b.number, b.count, children_);
+        children_[static_cast<std::size_t>(b.number)] = true;
+    }
+}
+
+void TreeImage::update(const Level1List& now, Level1Change changed)
+{
+    if (!now.blocks.empty() &&
+        (now.keyBytes != keyBytes_ || now.keys.size() != now.size() * static_cast<std::size_t>(now.keyBytes)))
+        throw std::invalid_argument(path_.string() + ": a tree entry's key of " + std::to_string(now.keyBytes) +
+                                    " bytes where the index keeps " + std::to_string(keyBytes_));
+    auto byLevel = blocksByLevel();
+    const Level old = levelOf(byLevel.size() > 1 ? byLevel[1] : std::vector<int>{});
+    const std::size_t oldCount = old.starts.back(), newCount = now.size();
+    const std::size_t head = std::min({changed.head, oldCount, newCount});
+    const std::size_t tail = std::min(changed.tail, std::min(oldCount, newCount) - head);
+    Change change{head, oldCount - tail, recordsOf(now, head, newCount - tail)};
+    trim(old, change);
+    if (change.from == change.to && change.mid.empty())
+        return;
+
+    const std::vector<bool> childrenBefore = children_;
+    try {
+        checkChildren(now, old, change);
+    } catch (const std::invalid_argument&) {
+        children_ = childrenBefore;
+        throw;
+    }
+    const Header headerBefore = header_;
+    const std::set<int> dirtyBefore = dirty_;
+    const std::size_t nodesBefore = nodes_.size();
+    undo_.clear();
+    saved_.assign(nodesBefore, false);
+    try {
+        if (newCount == 0) {
+            nodes_.assign(1, Node{});
+            dirty_.clear();
+            header_.numRecords = 0;
+            setPackedBlocks(header_, 0);
+            header_.rootBlock = 0;
+            header_.levels = 0;
+        } else if (oldCount == 0) {
+            rebuild(now.entries());
+        } else {
+            if (stale_)
+                change = {0, oldCount, recordsOf(now, 0, newCount)};
+            changeLevels(std::move(byLevel), std::move(change));
+        }
+    } catch (const std::length_error&) {
+        for (auto& [number, node] : undo_)
+            nodes_[static_cast<std::size_t>(number)] = std::move(node);
+        nodes_.resize(nodesBefore);
+        children_ = childrenBefore;
+        header_ = headerBefore;
+        dirty_ = dirtyBefore;
+        undo_.clear();
+        saved_.clear();
+        throw;
+    }
+    undo_.clear();
+    saved_.clear();
+    stale_ = false;
+}
+
+// Cuts off the ends of a change where it leaves the entries as they are.
+void TreeImage::trim(const Level& old, Change& change) const
+{
+    const auto rs = static_cast<std::size_t>(recordSize_);
+    std::size_t first = 0, end = change.mid.size() / rs;
+    while (change.from < change.to && first < end &&
+           std::memcmp(entryAt(old, change.from), change.mid.data() + first * rs, rs) == 0) {
+        ++change.from;
+        ++first;
+    }
+    while (change.to > change.from && end > first &&
+           std::memcmp(entryAt(old, change.to - 1), change.mid.data() + (end - 1) * rs, rs) == 0) {
+        --change.to;
+        --end;
+    }
+    change.mid = change.mid.substr(first * rs, (end - first) * rs);
+}
+
+void TreeImage::changeLevels(std::vector<std::vector<int>> byLevel, Change change)
+{
+    const int levelsBefore = header_.levels;
+    std::vector<int> blocks;  // of the level just done, after the change
+    for (int level = 1;; ++level) {
+        if (level <= levelsBefore) {
+            const Level old = levelOf(std::move(byLevel[static_cast<std::size_t>(level)]));
+            if (level > 1 && !stale_) {
+                trim(old, change);
+                if (change.from == change.to && change.mid.empty())
+                    break;  // the levels above are as they were
+            }
+            Replaced done = updateLevel(level, old, change);
+            blocks.assign(old.blocks.begin(), old.blocks.begin() + static_cast<std::ptrdiff_t>(done.first));
+            blocks.insert(blocks.end(), done.blocks.begin(), done.blocks.end());
+            blocks.insert(blocks.end(), old.blocks.begin() + static_cast<std::ptrdiff_t>(done.end), old.blocks.end());
+            change = {done.first, done.end, entriesOver(done.blocks)};
+        } else {
+            blocks = newLevel(level, entriesOver(blocks));
+        }
+        if (level >= levelsBefore && blocks.size() == 1) {
+            header_.rootBlock = blocks.front();
+            header_.levels = level;
+            break;
+        }
+    }
+    // A root left with one child gives way to it, and the new root leads the chain.
+    while (header_.levels > 1 && entries(header_.rootBlock) == 1) {
+        const int child = treeEntryChild(entriesOf(header_.rootBlock).data(), keyBytes_);
+        release(header_.rootBlock);
+        header_.rootBlock = child;
+        --header_.levels;
+        unlink(child);
+        linkAfter(0, child);
+    }
+    std::uint32_t count = 0;
+    for (std::size_t b = 1; b < nodes_.size(); ++b)
+        if (nodes_[b].kind == Node::Kind::Tree)
+            count += static_cast<std::uint32_t>(entries(static_cast<int>(b)));
+    header_.numRecords = count;
 }
 
 void TreeImage::rebuild(const std::vector<TreeEntry>& level1)
@@ -172,9 +405,8 @@ void TreeImage::rebuild(const std::vector<TreeEntry>& level1)
         node.next = le16(bytes);
         node.prev = le16(bytes + 2);
         const int count = static_cast<std::int16_t>(le16(bytes + 4)) / header_.recordSize + 1;
-        for (int i = 0; i < count; ++i)
-            node.entries.push_back(treeEntryAt(bytes + kBlockHeaderSize + i * header_.recordSize, keyBytes_));
-        touch(b);
+        node.records.assign(bytes + kBlockHeaderSize, static_cast<std::size_t>(count) * recordSize_);
+        dirty_.insert(b);
     }
     header_.numRecords = tree.entries;
     setPackedBlocks(header_, tree.fileBlocks);
@@ -186,143 +418,104 @@ void TreeImage::rebuild(const std::vector<TreeEntry>& level1)
             nodes_[static_cast<std::size_t>(b)].level = l;
 }
 
-void TreeImage::update(const std::vector<TreeEntry>& newLevel1)
+std::string TreeImage::entriesOver(const std::vector<int>& blocks) const
 {
-    std::unordered_set<int> children;
-    for (const TreeEntry& e : newLevel1) {
-        if (e.key.size() != static_cast<std::size_t>(keyBytes_))
-            throw std::invalid_argument(path_.string() + ": a tree entry's key of " + std::to_string(e.key.size()) +
-                                        " bytes where the index keeps " + std::to_string(keyBytes_));
-        if (e.child < 1 || e.child > kMaxBlocks || e.count < 1 || !children.insert(e.child).second)
-            throw std::invalid_argument(path_.string() + ": tree entry for block " + std::to_string(e.child) + " counting " +
-                                        std::to_string(e.count) + " is not one of a data file's blocks");
-    }
-    if (sameEntries(newLevel1, level1_))
-        return;
-
-    // Kept to go back to when the file cannot take the blocks the change needs.
-    const std::vector<Node> nodesBefore = nodes_;
-    const Header headerBefore = header_;
-    const std::set<int> dirtyBefore = dirty_;
-    try {
-        if (newLevel1.empty()) {
-            nodes_.assign(1, Node{});
-            dirty_.clear();
-            header_.numRecords = 0;
-            setPackedBlocks(header_, 0);
-            header_.rootBlock = 0;
-            header_.levels = 0;
-        } else if (level1_.empty()) {
-            rebuild(newLevel1);
-        } else {
-            const auto byLevel = blocksByLevel();
-            std::vector<TreeEntry> want = newLevel1;
-            for (int level = 1;; ++level) {
-                const std::vector<int> old =
-                    level <= header_.levels ? byLevel[static_cast<std::size_t>(level)] : std::vector<int>{};
-                const std::vector<int> now = updateLevel(level, old, want);
-                if (level >= header_.levels && now.size() == 1) {
-                    header_.rootBlock = now.front();
-                    header_.levels = level;
-                    break;
-                }
-                want = entriesOver(now);
-            }
-            // A root left with one child gives way to it, and the new root leads the chain.
-            while (header_.levels > 1 && nodes_[static_cast<std::size_t>(header_.rootBlock)].entries.size() == 1) {
-                const int child = nodes_[static_cast<std::size_t>(header_.rootBlock)].entries.front().child;
-                release(header_.rootBlock);
-                header_.rootBlock = child;
-                --header_.levels;
-                unlink(child);
-                linkAfter(0, child);
-            }
-            std::uint32_t entries = 0;
-            for (const Node& node : nodes_)
-                if (node.kind == Node::Kind::Tree)
-                    entries += static_cast<std::uint32_t>(node.entries.size());
-            header_.numRecords = entries;
-        }
-    } catch (const std::length_error&) {
-        nodes_ = nodesBefore;
-        header_ = headerBefore;
-        dirty_ = dirtyBefore;
-        throw;
-    }
-    level1_ = newLevel1;
-}
-
-std::vector<TreeEntry> TreeImage::entriesOver(const std::vector<int>& blocks) const
-{
-    std::vector<TreeEntry> upper;
-    upper.reserve(blocks.size());
-    for (int b : blocks) {
-        const auto& entries = nodes_[static_cast<std::size_t>(b)].entries;
+    std::string upper(blocks.size() * static_cast<std::size_t>(recordSize_), '\0');
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        const std::string_view records = entriesOf(blocks[k]);
         long long sum = 0;
-        for (const TreeEntry& e : entries)
-            sum += e.count;
-        upper.push_back({entries.front().key, b, clampedTreeCount(sum)});
+        for (std::size_t at = 0; at < records.size(); at += static_cast<std::size_t>(recordSize_))
+            sum += treeEntryCount(records.data() + at, keyBytes_);
+        putTreeEntry(upper.data() + k * recordSize_, records.data(), blocks[k], clampedTreeCount(sum), keyBytes_);
     }
     return upper;
 }
 
-std::vector<int> TreeImage::updateLevel(int level, const std::vector<int>& old, const std::vector<TreeEntry>& want)
+void TreeImage::fill(int number, std::string records)
 {
-    const auto fill = [&](int number, std::vector<TreeEntry> entries) {
-        Node& node = nodes_[static_cast<std::size_t>(number)];
-        if (!sameEntries(node.entries, entries)) {
-            node.entries = std::move(entries);
-            touch(number);
-        }
-    };
-    const auto slice = [&](std::size_t from, std::size_t to) {
-        return std::vector<TreeEntry>(want.begin() + static_cast<std::ptrdiff_t>(from),
-                                      want.begin() + static_cast<std::ptrdiff_t>(to));
-    };
-    std::vector<int> now;
+    if (entriesOf(number) != records)
+        edit(number).records = std::move(records);
+}
 
-    if (old.empty()) {
-        // A new level above the old root: its blocks lead the chain, so that the root comes first.
-        int after = 0;
-        for (std::size_t from = 0; from < want.size(); from += static_cast<std::size_t>(perBlock_)) {
-            const int number = allocate(level);
-            linkAfter(after, number);
-            fill(number, slice(from, std::min(want.size(), from + static_cast<std::size_t>(perBlock_))));
-            now.push_back(number);
-            after = number;
-        }
-        return now;
+std::vector<int> TreeImage::newLevel(int level, const std::string& want)
+{
+    // A new level above the old root: its blocks lead the chain, so that the root comes first.
+    const std::size_t per = static_cast<std::size_t>(perBlock_) * recordSize_;
+    std::vector<int> now;
+    int after = 0;
+    for (std::size_t from = 0; from < want.size(); from += per) {
+        const int number = allocate(level);
+        linkAfter(after, number);
+        fill(number, want.substr(from, per));
+        now.push_back(number);
+        after = number;
     }
+    return now;
+}
+
+// Only the blocks around the change are looked at: from the block before the one that holds the entry
+// before the change (a new entry joins the entry before it, and a block that loses entries may join the
+// one before it) to the block that holds the first entry after it; past them, a block that lost entries
+// may take in the next. Elsewhere the blocks keep their entries, as a pass over the whole level leaves
+// them.
+TreeImage::Replaced TreeImage::updateLevel(int level, const Level& old, const Change& change)
+{
+    const auto rs = static_cast<std::size_t>(recordSize_);
+    const std::size_t total = old.starts.back();
+    const auto blockOf = [&](std::size_t i) {
+        return static_cast<std::size_t>(std::upper_bound(old.starts.begin(), old.starts.end(), i) - old.starts.begin() - 1);
+    };
+    const std::size_t before = blockOf(std::max<std::size_t>(change.from, 1) - 1);
+    Replaced done;
+    done.first = before > 0 ? before - 1 : 0;
+    const std::size_t last = blockOf(std::min(change.to, total - 1));
+    const std::vector<int> window(old.blocks.begin() + static_cast<std::ptrdiff_t>(done.first),
+                                  old.blocks.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    const auto oldEntries = [&](std::size_t from, std::size_t to) {
+        std::string records;
+        for (std::size_t k = done.first; k <= last; ++k) {
+            const std::size_t a = std::max(from, old.starts[k]), b = std::min(to, old.starts[k + 1]);
+            if (a < b)
+                records.append(entriesOf(old.blocks[k]).substr((a - old.starts[k]) * rs, (b - a) * rs));
+        }
+        return records;
+    };
+    const std::string want = oldEntries(old.starts[done.first], change.from) + change.mid +
+                             oldEntries(change.to, old.starts[last + 1]);
+    const std::size_t wanted = want.size() / rs;
+    const auto slice = [&](std::size_t from, std::size_t to) { return want.substr(from * rs, (to - from) * rs); };
 
     // Each wanted entry's block: an entry kept stays in its block, a new one goes after the entry before
     // it. Old entries passed over (gone, or whose block number came back elsewhere) leave their blocks.
     std::unordered_map<int, std::size_t> oldAt;
     std::unordered_map<int, std::size_t> sizeBefore;
     std::vector<int> oldBlock;
-    for (int b : old)
-        sizeBefore[b] = nodes_[static_cast<std::size_t>(b)].entries.size();
-    for (int b : old)
-        for (const TreeEntry& e : nodes_[static_cast<std::size_t>(b)].entries) {
-            oldAt.emplace(e.child, oldBlock.size());
+    for (int b : window) {
+        const std::string_view records = entriesOf(b);
+        sizeBefore[b] = records.size() / rs;
+        for (std::size_t at = 0; at < records.size(); at += rs) {
+            oldAt.emplace(treeEntryChild(records.data() + at, keyBytes_), oldBlock.size());
             oldBlock.push_back(b);
         }
-    std::vector<int> home(want.size());
+    }
+    std::vector<int> home(wanted);
     std::size_t cursor = 0;
-    for (std::size_t j = 0; j < want.size(); ++j) {
-        const auto it = oldAt.find(want[j].child);
+    for (std::size_t j = 0; j < wanted; ++j) {
+        const auto it = oldAt.find(treeEntryChild(want.data() + j * rs, keyBytes_));
         if (it != oldAt.end() && it->second >= cursor) {
             cursor = it->second + 1;
             home[j] = oldBlock[it->second];
         } else {
-            home[j] = j > 0 ? home[j - 1] : old.front();
+            home[j] = j > 0 ? home[j - 1] : window.front();
         }
     }
 
     std::unordered_set<int> kept;
-    for (std::size_t from = 0; from < want.size();) {
+    std::vector<int> now;
+    for (std::size_t from = 0; from < wanted;) {
         const int block = home[from];
         std::size_t to = from;
-        while (to < want.size() && home[to] == block)
+        while (to < wanted && home[to] == block)
             ++to;
         kept.insert(block);
         const std::size_t n = to - from;
@@ -333,7 +526,7 @@ std::vector<int> TreeImage::updateLevel(int level, const std::vector<int>& old, 
         } else {
             // The level's last block stays full and opens new ones (a growing end); any other halves.
             std::vector<std::size_t> sizes;
-            if (block == old.back()) {
+            if (block == old.blocks.back()) {
                 for (std::size_t left = n; left > 0; left -= std::min(left, per))
                     sizes.push_back(std::min(left, per));
             } else {
@@ -359,30 +552,48 @@ std::vector<int> TreeImage::updateLevel(int level, const std::vector<int>& old, 
     }
     // Two neighbours that fit one block become one when either lost entries and one is less than half
     // full, so that a shrinking tree does not keep its height over a few entries.
-    std::vector<int> joined;
+    const auto lost = [&](int number) {
+        const auto it = sizeBefore.find(number);
+        return it != sizeBefore.end() && entries(number) < it->second;
+    };
+    const auto joins = [&](int left, int right) {
+        const std::size_t a = entries(left), b = entries(right);
+        return (lost(left) || lost(right)) && 2 * std::min(a, b) < static_cast<std::size_t>(perBlock_) &&
+               a + b <= static_cast<std::size_t>(perBlock_);
+    };
+    const auto join = [&](int left, int right) {
+        edit(left).records += entriesOf(right);
+        release(right);
+    };
     for (int b : now) {
-        if (!joined.empty()) {
-            Node& left = nodes_[static_cast<std::size_t>(joined.back())];
-            Node& node = nodes_[static_cast<std::size_t>(b)];
-            const auto lost = [&](int number) {
-                const auto it = sizeBefore.find(number);
-                return it != sizeBefore.end() && nodes_[static_cast<std::size_t>(number)].entries.size() < it->second;
-            };
-            const std::size_t together = left.entries.size() + node.entries.size();
-            const bool underfull = 2 * std::min(left.entries.size(), node.entries.size()) < static_cast<std::size_t>(perBlock_);
-            if ((lost(b) || lost(joined.back())) && underfull && together <= static_cast<std::size_t>(perBlock_)) {
-                left.entries.insert(left.entries.end(), node.entries.begin(), node.entries.end());
-                touch(joined.back());
-                release(b);
-                continue;
-            }
-        }
-        joined.push_back(b);
+        if (!done.blocks.empty() && joins(done.blocks.back(), b))
+            join(done.blocks.back(), b);
+        else
+            done.blocks.push_back(b);
     }
-    for (int b : old)
+    done.end = last + 1;
+    while (!done.blocks.empty() && done.end < old.blocks.size() && joins(done.blocks.back(), old.blocks[done.end]))
+        join(done.blocks.back(), old.blocks[done.end++]);
+    for (int b : window)
         if (!kept.count(b))
             release(b);
-    return joined;
+    return done;
+}
+
+TreeImage::Node& TreeImage::edit(int number)
+{
+    const auto at = static_cast<std::size_t>(number);
+    if (at < saved_.size() && !saved_[at]) {
+        saved_[at] = true;
+        undo_.emplace_back(number, nodes_[at]);
+    }
+    dirty_.insert(number);
+    Node& node = nodes_[at];
+    if (node.onDisk) {
+        node.records = entriesOf(number);
+        node.onDisk = false;
+    }
+    return node;
 }
 
 int TreeImage::allocate(int level)
@@ -397,83 +608,71 @@ int TreeImage::allocate(int level)
         number = ++header_.fileBlocks;
         nodes_.resize(static_cast<std::size_t>(number) + 1);
     }
-    Node& node = nodes_[static_cast<std::size_t>(number)];
+    Node& node = edit(number);
     node = Node{};
     node.kind = Node::Kind::Tree;
     node.level = level;
-    touch(number);
     return number;
 }
 
 void TreeImage::release(int number)
 {
     unlink(number);
-    Node& node = nodes_[static_cast<std::size_t>(number)];
+    Node& node = edit(number);
     node = Node{};
     node.kind = Node::Kind::Free;
     node.next = header_.firstFreeBlock;
     header_.firstFreeBlock = number;
     ++header_.freeBlocks;
-    touch(number);
 }
 
 void TreeImage::linkAfter(int after, int number)
 {
-    Node& node = nodes_[static_cast<std::size_t>(number)];
     const int next = after == 0 ? header_.firstBlock : nodes_[static_cast<std::size_t>(after)].next;
+    Node& node = edit(number);
     node.prev = after;
     node.next = next;
-    if (after != 0) {
-        nodes_[static_cast<std::size_t>(after)].next = number;
-        touch(after);
-    } else {
+    if (after != 0)
+        edit(after).next = number;
+    else
         header_.firstBlock = number;
-    }
-    if (next != 0) {
-        nodes_[static_cast<std::size_t>(next)].prev = number;
-        touch(next);
-    } else {
+    if (next != 0)
+        edit(next).prev = number;
+    else
         header_.lastBlock = number;
-    }
-    touch(number);
 }
 
 void TreeImage::unlink(int number)
 {
     const Node& node = nodes_[static_cast<std::size_t>(number)];
-    if (node.prev != 0) {
-        nodes_[static_cast<std::size_t>(node.prev)].next = node.next;
-        touch(node.prev);
-    } else {
-        header_.firstBlock = node.next;
-    }
-    if (node.next != 0) {
-        nodes_[static_cast<std::size_t>(node.next)].prev = node.prev;
-        touch(node.next);
-    } else {
-        header_.lastBlock = node.prev;
-    }
+    const int prev = node.prev, next = node.next;
+    if (prev != 0)
+        edit(prev).next = next;
+    else
+        header_.firstBlock = next;
+    if (next != 0)
+        edit(next).prev = prev;
+    else
+        header_.lastBlock = prev;
 }
 
 std::string TreeImage::blockBytes(int number) const
 {
     const Node& node = nodes_[static_cast<std::size_t>(number)];
     if (node.kind == Node::Kind::Unused)
-        return disk_[static_cast<std::size_t>(number - 1)];
+        return std::string(diskBlock(number), static_cast<std::size_t>(blockSize_));
     // Zeroed past the entries, so that nothing of an earlier content lingers.
-    std::string bytes(static_cast<std::size_t>(header_.blockSize), '\0');
+    std::string bytes(static_cast<std::size_t>(blockSize_), '\0');
     putLe16(bytes.data(), static_cast<std::uint16_t>(node.next));
     if (node.kind == Node::Kind::Free) {
         putLe16(bytes.data() + 4, static_cast<std::uint16_t>(-header_.recordSize));
         return bytes;
     }
     putLe16(bytes.data() + 2, static_cast<std::uint16_t>(node.prev));
-    const int count = static_cast<int>(node.entries.size());
+    const std::string_view records = entriesOf(number);
+    const int count = static_cast<int>(records.size()) / recordSize_;
     putLe16(bytes.data() + 4, static_cast<std::uint16_t>((count - 1) * header_.recordSize));
-    for (int i = 0; i < count; ++i) {
-        const std::string entry = treeEntryBytes(node.entries[static_cast<std::size_t>(i)], keyBytes_);
-        std::copy(entry.begin(), entry.end(), bytes.begin() + kBlockHeaderSize + i * header_.recordSize);
-    }
+    std::memcpy(bytes.data() + kBlockHeaderSize, records.data(), records.size());
     return bytes;
 }
 
@@ -493,11 +692,12 @@ std::vector<FilePatch> TreeImage::patches() const
 {
     FilePatch patch;
     patch.file = path_;
+    const auto diskBlocks = static_cast<int>(disk_.size() / static_cast<std::size_t>(blockSize_));
     for (int number : dirty_) {
         if (number > header_.fileBlocks)
             continue;
         std::string bytes = blockBytes(number);
-        if (static_cast<std::size_t>(number) <= disk_.size() && bytes == disk_[static_cast<std::size_t>(number - 1)])
+        if (number <= diskBlocks && std::memcmp(bytes.data(), diskBlock(number), bytes.size()) == 0)
             continue;
         if (header_.encryptionKey != 0)
             encryptBlock(bytes.data(), bytes.size(), header_.encryptionKey, number);
@@ -516,10 +716,19 @@ std::vector<FilePatch> TreeImage::patches() const
 
 void TreeImage::committed()
 {
-    disk_.resize(static_cast<std::size_t>(header_.fileBlocks), std::string(static_cast<std::size_t>(header_.blockSize), '\0'));
+    disk_.resize(static_cast<std::size_t>(header_.fileBlocks) * static_cast<std::size_t>(blockSize_), '\0');
     for (int number : dirty_)
-        if (number <= header_.fileBlocks)
-            disk_[static_cast<std::size_t>(number - 1)] = blockBytes(number);
+        if (number <= header_.fileBlocks) {
+            const std::string bytes = blockBytes(number);
+            std::memcpy(disk_.data() + static_cast<std::size_t>(number - 1) * blockSize_, bytes.data(), bytes.size());
+            Node& node = nodes_[static_cast<std::size_t>(number)];
+            if (node.kind == Node::Kind::Tree && !node.onDisk) {
+                node.diskEntries = static_cast<int>(entries(number));
+                node.onDisk = true;
+                std::string().swap(node.records);
+            }
+        }
+    diskBytes_ = disk_.size();
     headerBytes_ = headerFor(headerBytes_, header_);
     onDisk_ = header_;
     dirty_.clear();

@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace paradox {
@@ -42,12 +43,17 @@ public:
     const Header& header() const { return header_; }
     int levels() const { return header_.levels; }
 
-    // The level-1 entries in key order, as readLevel1Entries gives them.
-    const std::vector<TreeEntry>& level1() const { return level1_; }
+    // The level-1 entries in key order, as readLevel1Entries gives them (a count above what a short holds
+    // as 32767).
+    Level1List level1() const;
 
-    // Brings the tree to `newLevel1` (one entry per data block, keys of the tree's key size, every child
-    // once; else std::invalid_argument). The file needing more blocks than a block number can name is a
+    // Brings the tree to `now` (one entry per data block, keys of the tree's key size, every child once;
+    // else std::invalid_argument), of which `changed` tells which entries may differ from the tree's
+    // level-1 entries: only those are looked at and checked, so that a commit of a few changed blocks
+    // costs what they cost. The file needing more blocks than a block number can name is a
     // std::length_error, and the image is then as it was.
+    void update(const Level1List& now, Level1Change changed = {});
+    // The same from whole entries, each of them checked.
     void update(const std::vector<TreeEntry>& newLevel1);
 
     // Nothing when nothing changed since the last commit, else one patch of the file: the header, every
@@ -62,34 +68,75 @@ private:
     struct Node {
         enum class Kind { Unused, Tree, Free } kind = Kind::Unused;
         int level = 0;                  // 1: entries point at data blocks
-        std::vector<TreeEntry> entries;
+        // The entries as the block keeps them (counts clamped, last short 0); while `onDisk`, the
+        // `diskEntries` in the block's bytes in disk_, which are the same, until the node is edited.
+        std::string records;
+        bool onDisk = false;
+        int diskEntries = 0;
         int next = 0, prev = 0;         // the chain's links; a free block's next is the next free one
+    };
+    // The entries of one level: its blocks in key order and where each block's entries start.
+    struct Level {
+        std::vector<int> blocks;
+        std::vector<std::size_t> starts;  // one more than blocks: the last is the level's entry count
+    };
+    // A level's entries from..to (of the whole level) give way to `mid` (records side by side).
+    struct Change {
+        std::size_t from = 0, to = 0;
+        std::string mid;
+    };
+    // The level's blocks old[first] to before old[end] gave way to `blocks`.
+    struct Replaced {
+        std::size_t first = 0, end = 0;
+        std::vector<int> blocks;
     };
 
     void load();
     void rebuild(const std::vector<TreeEntry>& level1);
     std::vector<std::vector<int>> blocksByLevel() const;
-    // Fits `want` into the level's blocks `old` (in key order); returns the level's blocks afterwards.
-    std::vector<int> updateLevel(int level, const std::vector<int>& old, const std::vector<TreeEntry>& want);
-    std::vector<TreeEntry> entriesOver(const std::vector<int>& blocks) const;
+    Level levelOf(std::vector<int> blocks) const;
+    const char* entryAt(const Level& level, std::size_t i) const;
+    void checkChildren(const Level1List& now, const Level& old, const Change& change);
+    // A child outside a data file's blocks or `taken` already, or a count below one: std::invalid_argument.
+    void checkEntry(int child, int count, const std::vector<bool>& taken) const;
+    void changeLevels(std::vector<std::vector<int>> byLevel, Change change);
+    Replaced updateLevel(int level, const Level& old, const Change& change);
+    std::vector<int> newLevel(int level, const std::string& want);
+    void fill(int number, std::string records);
+    std::string entriesOver(const std::vector<int>& blocks) const;
+    std::string recordsOf(const Level1List& list, std::size_t from, std::size_t to) const;
+    void trim(const Level& old, Change& change) const;
+    std::string_view entriesOf(int number) const;
+    std::size_t entries(int number) const { return entriesOf(number).size() / static_cast<std::size_t>(recordSize_); }
+    // The node, to be changed: kept for going back, marked for the commit and its entries its own.
+    Node& edit(int number);
     int allocate(int level);
     void release(int number);
     void linkAfter(int after, int number);
     void unlink(int number);
-    void touch(int number) { dirty_.insert(number); }
     std::string blockBytes(int number) const;
+    const char* diskBlock(int number) const { return disk_.data() + static_cast<std::size_t>(number - 1) * blockSize_; }
     [[noreturn]] void fail(const std::string& message) const;
 
     std::filesystem::path path_;
     int keyBytes_ = 0;
+    int recordSize_ = 0;
+    int blockSize_ = 0;
     int perBlock_ = 0;
     std::string headerBytes_;        // as on disk
     Header onDisk_;
     Header header_;                  // as the changes leave it
-    std::vector<std::string> disk_;  // plain bytes of blocks 1.. as on disk
+    std::string disk_;               // plain bytes of blocks 1.. as on disk, side by side
+    std::uint64_t diskBytes_ = 0;    // of them the file holds (its last block may be cut off)
     std::vector<Node> nodes_;        // by block number; [0] unused
-    std::vector<TreeEntry> level1_;
+    std::vector<bool> children_;     // by block number: a level-1 entry points at it
+    // Some entry above level 1 does not hold its child's first key and count (a file written elsewhere):
+    // the next change goes through every block, as it would write them.
+    bool stale_ = false;
     std::set<int> dirty_;            // blocks that may differ from disk_
+    // While update() runs: the nodes as they were before it changed them, to go back to on a length_error.
+    std::vector<std::pair<int, Node>> undo_;
+    std::vector<bool> saved_;
 };
 
 } // namespace paradox

@@ -209,6 +209,24 @@ TEST(BlockChain, RandomInsertsErasesAndOverwritesAgreeWithAModelWhileBlocksSplit
                 ASSERT_EQ(std::string(r.data, s.recordSize()), model[at]) << "position " << at;
             }
         };
+        // What the chain says changed since the tree last took its entries: everything it does not name
+        // must be as it was, counted from either end.
+        std::vector<TreeEntry> taken = chain->level1Entries();
+        const auto checkChange = [&] {
+            const std::vector<TreeEntry> now = chain->level1Entries();
+            const Level1Change change = chain->level1Change();
+            ASSERT_LE(change.head, std::min(taken.size(), now.size()));
+            ASSERT_LE(change.tail, std::min(taken.size(), now.size()));
+            const auto same = [](const TreeEntry& a, const TreeEntry& b) {
+                return a.key == b.key && a.child == b.child && a.count == b.count;
+            };
+            for (std::size_t i = 0; i < change.head; ++i)
+                ASSERT_TRUE(same(taken[i], now[i])) << "entry " << i << " changed unsaid";
+            for (std::size_t i = 1; i <= change.tail; ++i)
+                ASSERT_TRUE(same(taken[taken.size() - i], now[now.size() - i])) << "entry " << i << " from the end changed unsaid";
+            chain->level1Taken();
+            taken = now;
+        };
         const auto run = [&](int steps, int insertShare) {  // in tenths
             for (int step = 0; step < steps; ++step) {
                 const int pick = static_cast<int>(below(10));
@@ -219,6 +237,8 @@ TEST(BlockChain, RandomInsertsErasesAndOverwritesAgreeWithAModelWhileBlocksSplit
                 else
                     overwrite();
                 check();
+                if (below(8) == 0)
+                    checkChange();
                 if (testing::Test::HasFatalFailure())
                     return;
                 if (step % 250 == 249)
@@ -469,6 +489,8 @@ TEST(BlockChain, ADamagedBlockOrAnIndexAtOddsWithItsBlocksIsAFormatErrorNamingTh
          [](std::string&, std::vector<TreeEntry>& level1) { --level1[2].count; }, false, "counts 8"},
         {"the tree holding another first key than the block's",
          [](std::string&, std::vector<TreeEntry>& level1) { level1[2].key[6] = '9'; }, false, "key"},
+        {"the tree holding a key of another size than the table's",
+         [](std::string&, std::vector<TreeEntry>& level1) { level1[1].key.resize(5); }, false, "key of 5 bytes"},
         {"the tree naming one block twice",
          [](std::string&, std::vector<TreeEntry>& level1) { level1[3].child = level1[2].child; }, false, "twice"},
         {"a chain that runs back on itself", [&](std::string& bytes, std::vector<TreeEntry>&) { bytes[block3] = 1; },

@@ -156,10 +156,11 @@ TEST(TreeImage, RandomChangesOfTheDataChainKeepTheTreeInStepThroughEveryLevelDow
                 }
             }
             const std::vector<TreeEntry> level1 = chain.level1Entries();
-            tree.update(level1);
+            tree.update(chain.level1(), chain.level1Change());  // as a commit does: what the chain changed alone
+            chain.level1Taken();
             const std::vector<FilePatch> patches = tree.patches();
             if (round % 5 == 0) {
-                // Dropped and done again, the commit is the same.
+                // Dropped and done again from every entry, the commit is the same.
                 tree.discard();
                 EXPECT_TRUE(tree.patches().empty());
                 tree.update(level1);
@@ -217,7 +218,7 @@ TEST(TreeImage, RandomChangesOfTheDataChainKeepTheTreeInStepThroughEveryLevelDow
             }
             // Opened again, the file is what the image held.
             const TreeImage reopened(px, h);
-            expectSameEntries(reopened.level1(), level1);
+            expectSameEntries(reopened.level1().entries(), level1);
             EXPECT_TRUE(reopened.patches().empty());
             if (HasFatalFailure())
                 return;
@@ -249,7 +250,7 @@ TEST(TreeImage, OneChangedCountWritesOneBlockALevelAndTheHeaderPlainOrProtected)
         EXPECT_TRUE(tree.patches().empty());
 
         for (int changed : {1, c.blocks / 2 + 1, c.blocks}) {
-            std::vector<TreeEntry> level1 = tree.level1();
+            std::vector<TreeEntry> level1 = tree.level1().entries();
             level1[static_cast<std::size_t>(changed - 1)].count = 1;
             tree.update(level1);
             const auto patches = tree.patches();
@@ -272,17 +273,30 @@ TEST(TreeImage, ATreeThatCannotBeFollowedOrABadChangeIsRefused)
     const auto px = dir / "t.px";
     const std::string good = treeOver(8, 4);
     const Header h = parseHeader(good, "t.px");
-    {
-        std::string bytes = good;  // the root's first entry points at itself
-        const std::size_t entry = static_cast<std::size_t>(h.headerSize + (h.rootBlock - 1) * h.blockSize + 6 + kKey);
-        bytes[entry] = static_cast<char>(0x80);
-        bytes[entry + 1] = static_cast<char>(h.rootBlock);
+    const std::size_t root = static_cast<std::size_t>(h.headerSize + (h.rootBlock - 1) * h.blockSize);
+    const struct {
+        const char* name;
+        std::size_t at;  // two bytes set, in file order
+        char first, second;
+        const char* expected;
+    } damages[] = {
+        {"the root's first entry points at itself", root + 6 + kKey, static_cast<char>(0x80),
+         static_cast<char>(h.rootBlock), "reached twice"},
+        {"the root's first entry points past the file", root + 6 + kKey, static_cast<char>(0x80), 99, "outside the file"},
+        {"the root's fill is not whole entries", root + 4, 1, 0, "impossible fill"},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.name);
+        std::string bytes = good;
+        bytes[d.at] = d.first;
+        bytes[d.at + 1] = d.second;
         writeBytes(px, bytes);
         try {
             TreeImage tree(px, h);
-            FAIL() << "a tree block reached twice was taken";
+            ADD_FAILURE() << "taken";
         } catch (const FormatError& e) {
             EXPECT_NE(std::string(e.what()).find(px.string()), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(d.expected), std::string::npos) << e.what();
         }
     }
     {
@@ -293,11 +307,71 @@ TEST(TreeImage, ATreeThatCannotBeFollowedOrABadChangeIsRefused)
     }
     writeBytes(px, good);
     TreeImage tree(px, h);
-    std::vector<TreeEntry> twice = tree.level1();
+    std::vector<TreeEntry> twice = tree.level1().entries();
     twice.push_back(twice.front());
     EXPECT_THROW(tree.update(twice), std::invalid_argument);
-    std::vector<TreeEntry> shortKey = tree.level1();
+    std::vector<TreeEntry> shortKey = tree.level1().entries();
     shortKey[0].key.resize(3);
     EXPECT_THROW(tree.update(shortKey), std::invalid_argument);
     EXPECT_TRUE(tree.patches().empty());
+}
+
+TEST(TreeImage, UpperEntriesAtOddsWithTheirBlocksAreMendedByTheFirstChangeWhereverItFalls)
+{
+    TempDir dir;
+    const auto px = dir / "t.px";
+    std::string bytes = treeOver(200, 4);
+    Header h = parseHeader(bytes, px.string());
+    ASSERT_EQ(h.levels, 5);
+    // The root's first entry counts one record too many; the change falls under its last entry.
+    const std::size_t count = static_cast<std::size_t>(h.headerSize + (h.rootBlock - 1) * h.blockSize + 6 + kKey + 3);
+    bytes[count] = static_cast<char>(bytes[count] + 1);
+    writeBytes(px, bytes);
+    TreeImage tree(px, h);
+    tree.update(tree.level1());
+    EXPECT_TRUE(tree.patches().empty()) << "no change, nothing written";
+    std::vector<TreeEntry> level1 = tree.level1().entries();
+    level1.back().count = 1;
+    tree.update(level1);
+    applyPatches(bytes, tree.patches());
+    expectUpperEntriesSumTheirChildren(bytes);
+    writeBytes(px, bytes);
+    InputFile file(px);
+    expectSameEntries(readLevel1Entries(file, parseHeader(bytes, px.string()), px.string()), level1);
+}
+
+TEST(TreeImage, AChangeThatNeedsABlockTheFileCannotNumberLeavesTheImageAsItWas)
+{
+    TempDir dir;
+    const auto px = dir / "t.px";
+    // Leaves of 3, 3 and 2 entries, the file padded with empty blocks to the last number a block can have.
+    const std::string bytes = treeOver(8, 4);
+    const Header h = parseHeader(bytes, px.string());
+    writeBytes(px, bytes);
+    std::filesystem::resize_file(px, static_cast<std::uintmax_t>(h.headerSize) + std::uintmax_t{kMaxBlocks} * h.blockSize);
+    TreeImage tree(px, h);
+    const std::vector<TreeEntry> before = tree.level1().entries();
+
+    std::vector<TreeEntry> grown = before;
+    grown[0].count = 1;  // changed in the block that then splits
+    grown.insert(grown.begin() + 1, {std::string(kKey, 'x'), 900, 4});
+    EXPECT_THROW(tree.update(grown), std::length_error);
+    EXPECT_TRUE(tree.patches().empty());
+    expectSameEntries(tree.level1().entries(), before);
+
+    // The image goes on as one freshly opened would.
+    std::vector<TreeEntry> changed = before;
+    changed[0].count = 2;
+    changed[7].count = 1;
+    tree.update(changed);
+    TreeImage fresh(px, h);
+    fresh.update(changed);
+    const auto got = tree.patches(), want = fresh.patches();
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(want.size(), 1u);
+    ASSERT_EQ(got[0].writes.size(), want[0].writes.size());
+    for (std::size_t w = 0; w < want[0].writes.size(); ++w) {
+        EXPECT_EQ(got[0].writes[w].offset, want[0].writes[w].offset);
+        EXPECT_TRUE(got[0].writes[w].bytes == want[0].writes[w].bytes) << "write " << w;
+    }
 }
