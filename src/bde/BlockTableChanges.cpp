@@ -168,8 +168,7 @@ void BlockTable::addIndex(const paradox::IndexDef& index, const fs::path& workFo
     const auto size = static_cast<std::size_t>(layout.recordSize());
     std::string records;
     records.reserve(chain_->size() * size);
-    for (std::size_t p = 0; p < chain_->size(); ++p)
-        records += layout.entryFor(chain_->record(p).data, chain_->blockNumberAt(p));
+    chain_->forEachRecord([&](const char* record, int block) { layout.appendEntry(records, record, block); });
     layout.sortEntries(records);
     if (index.unique)
         for (std::size_t at = size; at < records.size(); at += size)

@@ -106,6 +106,16 @@ BlockChain::Record BlockChain::record(std::size_t position)
     return r;
 }
 
+void BlockChain::forEachRecord(const std::function<void(const char* record, int block)>& visit)
+{
+    for (std::size_t index = 0; index < directory_.size(); ++index) {
+        const auto bytes = load(index);
+        const Entry& e = directory_.blocks[index];
+        for (int i = 0; i < e.count; ++i)
+            visit(bytes->data() + kBlockHeaderSize + static_cast<std::size_t>(i) * recordSize_, e.number);
+    }
+}
+
 int BlockChain::blockNumberAt(std::size_t position) const
 {
     return directory_.blocks[locate(position).index].number;

@@ -56,6 +56,9 @@ public:
 
     // Throws std::out_of_range for a position at or past size().
     Record record(std::size_t position);
+    // Every record in chain order with the number of its block, each block read once: what a walk of the
+    // whole file costs without finding each position again. `visit` must not change the chain.
+    void forEachRecord(const std::function<void(const char* record, int block)>& visit);
     // The number of the block that holds the record at `position` (below size()); no block is read.
     int blockNumberAt(std::size_t position) const;
     // The first position whose record is not before the probe / is after it (size() when none is); for

@@ -49,8 +49,16 @@ IndexEntryLayout::IndexEntryLayout(const TableSchema& table, const IndexDef& ind
 
 std::string IndexEntryLayout::entryFor(const char* tableRecord, int block) const
 {
-    std::string entry(static_cast<std::size_t>(recordSize_), '\0');
-    char* out = entry.data();
+    std::string entry;
+    appendEntry(entry, tableRecord, block);
+    return entry;
+}
+
+void IndexEntryLayout::appendEntry(std::string& entry, const char* tableRecord, int block) const
+{
+    const std::size_t start = entry.size();
+    entry.resize(start + static_cast<std::size_t>(recordSize_), '\0');
+    char* out = entry.data() + start;
     for (std::size_t i = 0; i < tableOffsets_.size(); ++i) {
         std::memcpy(out, tableRecord + tableOffsets_[i], static_cast<std::size_t>(tableSizes_[i]));
         out += tableSizes_[i];
@@ -58,7 +66,6 @@ std::string IndexEntryLayout::entryFor(const char* tableRecord, int block) const
     const unsigned hint = static_cast<unsigned>(block) ^ 0x8000u;
     out[0] = static_cast<char>((hint >> 8) & 0xFF);
     out[1] = static_cast<char>(hint & 0xFF);
-    return entry;
 }
 
 int IndexEntryLayout::hintOf(const char* entry) const

@@ -31,6 +31,8 @@ public:
 
     // The entry for a table record (only its non-blob fields are read), pointing at data block `block`.
     std::string entryFor(const char* tableRecord, int block) const;
+    // The same, appended to `out`.
+    void appendEntry(std::string& out, const char* tableRecord, int block) const;
     int hintOf(const char* entry) const;
 
     // Orders two entries as the index does: the leading `count` indexed fields (folded when the index

@@ -208,6 +208,15 @@ TEST(BlockChain, RandomInsertsErasesAndOverwritesAgreeWithAModelWhileBlocksSplit
                 const BlockChain::Record r = chain->record(at);
                 ASSERT_EQ(std::string(r.data, s.recordSize()), model[at]) << "position " << at;
             }
+            // A walk block by block gives every record in order, each with the block it is in.
+            std::size_t at = 0;
+            chain->forEachRecord([&](const char* record, int block) {
+                ASSERT_LT(at, model.size());
+                EXPECT_EQ(std::string(record, s.recordSize()), model[at]) << "walked record " << at;
+                EXPECT_EQ(block, chain->blockNumberAt(at)) << "walked record " << at;
+                ++at;
+            });
+            ASSERT_EQ(at, model.size());
         };
         // What the chain says changed since the tree last took its entries: everything it does not name
         // must be as it was, counted from either end.
