@@ -1,5 +1,7 @@
 #include "IndexEntry.h"
 
+#include "KeyOrder.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -98,12 +100,7 @@ void IndexEntryLayout::sortEntries(std::string& records) const
         codec_.appendSortKey(keys, entry, keyFields_, false);
         width = keys.size() - start;
     }
-    std::vector<std::uint32_t> order(count);
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const int c = std::memcmp(keys.data() + a * width, keys.data() + b * width, width);
-        return c != 0 ? c < 0 : a < b;
-    });
+    const std::vector<std::uint32_t> order = orderOfSortKeys(keys, width, count);
     std::string sorted;
     sorted.reserve(records.size());
     for (std::uint32_t i : order)

@@ -9,6 +9,36 @@
 
 namespace paradox {
 
+std::vector<std::uint32_t> orderOfSortKeys(std::string_view keys, std::size_t width, std::size_t count)
+{
+    struct Item {
+        std::uint64_t head;  // the key's first eight bytes, the first the most significant
+        std::uint32_t index;
+    };
+    std::vector<Item> items(count);
+    const std::size_t headBytes = std::min<std::size_t>(width, 8);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint64_t head = 0;
+        const char* key = keys.data() + i * width;
+        for (std::size_t b = 0; b < 8; ++b)
+            head = head << 8 | (b < headBytes ? static_cast<unsigned char>(key[b]) : 0u);
+        items[i] = {head, static_cast<std::uint32_t>(i)};
+    }
+    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        if (width > headBytes)
+            if (const int c = std::memcmp(keys.data() + a.index * width + headBytes, keys.data() + b.index * width + headBytes,
+                                          width - headBytes))
+                return c < 0;
+        return a.index < b.index;
+    });
+    std::vector<std::uint32_t> order(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = items[i].index;
+    return order;
+}
+
 void sortRowIds(const TableSchema& schema, const KeyOrder& order, const std::function<const Row&(std::uint32_t)>& rowAt,
                 std::vector<std::uint32_t>& ids)
 {
@@ -38,13 +68,17 @@ void sortRowIds(const TableSchema& schema, const KeyOrder& order, const std::fun
         codec.appendSortKey(keys, row.record.data(), order.tieFields, false);
         width = keys.size() - start;
     }
-    const auto at = [&](std::uint32_t i) { return keys.data() + i * width; };
-    std::vector<std::uint32_t> positions(ids.size());
-    std::iota(positions.begin(), positions.end(), 0u);
-    std::sort(positions.begin(), positions.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const int c = std::memcmp(at(a), at(b), width);
-        return c != 0 ? c < 0 : ids[a] < ids[b];
-    });
+    // Equal keys keep the order of their ids: the ids are sorted first, then the keys, stably.
+    std::vector<std::uint32_t> byId(ids.size());
+    std::iota(byId.begin(), byId.end(), 0u);
+    std::sort(byId.begin(), byId.end(), [&](std::uint32_t a, std::uint32_t b) { return ids[a] < ids[b]; });
+    std::string keysById;
+    keysById.reserve(keys.size());
+    for (const std::uint32_t i : byId)
+        keysById.append(keys, i * width, width);
+    std::vector<std::uint32_t> positions = orderOfSortKeys(keysById, width, ids.size());
+    for (std::uint32_t& p : positions)
+        p = byId[p];
     std::vector<std::uint32_t> sorted(ids.size());
     for (std::size_t i = 0; i < positions.size(); ++i)
         sorted[i] = ids[positions[i]];

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace paradox {
@@ -17,6 +18,11 @@ struct KeyOrder {
     bool descending = false;
     std::vector<int> tieFields;     // compared case-sensitively and ascending
 };
+
+// The order of `count` sort keys of `width` bytes each, laid side by side in `keys`: by their bytes as
+// unsigned (memcmp), equal keys in the order they come. The first eight bytes of each key are compared as
+// one number, so that most comparisons read no key at all.
+std::vector<std::uint32_t> orderOfSortKeys(std::string_view keys, std::size_t width, std::size_t count);
 
 // Sorts `ids` by the fields of the row that `rowAt` gives for each; equal rows keep the order of their ids.
 void sortRowIds(const TableSchema& schema, const KeyOrder& order, const std::function<const Row&(std::uint32_t)>& rowAt,
