@@ -1,7 +1,6 @@
 #include "BlockCache.h"
 
 #include <iterator>
-#include <vector>
 
 namespace paradox {
 
@@ -22,7 +21,9 @@ std::uint32_t BlockCache::fileNumber(const std::string& file)
 {
     if (!lastFile_.empty() && file == lastFile_)
         return lastNumber_;
-    const auto [it, added] = numbers_.try_emplace(file, static_cast<std::uint32_t>(numbers_.size()));
+    const auto [it, added] = numbers_.try_emplace(file, nextNumber_);
+    if (added)
+        ++nextNumber_;
     lastFile_ = file;
     lastNumber_ = it->second;
     return lastNumber_;
@@ -50,24 +51,18 @@ void BlockCache::put(const std::string& file, std::uint32_t block, std::string b
 
 void BlockCache::forget(const std::string& file)
 {
-    // Only the file's own blocks are visited: a table opened among many cached ones pays for its own.
     const auto number = numbers_.find(file);
     if (number == numbers_.end())
         return;
-    const auto of = byFile_.find(number->second);
-    if (of == byFile_.end())
-        return;
-    const std::vector<std::uint32_t> blocks(of->second.begin(), of->second.end());
-    for (const std::uint32_t block : blocks)
-        if (const auto it = where_.find(Key{number->second, block}); it != where_.end())
-            drop(it->second);
+    number->second = nextNumber_++;
+    if (file == lastFile_)
+        lastNumber_ = number->second;
 }
 
 void BlockCache::clear()
 {
     lru_.clear();
     where_.clear();
-    byFile_.clear();
     bytes_ = 0;
 }
 
@@ -80,18 +75,12 @@ void BlockCache::keep(Key key, std::shared_ptr<const std::string> bytes)
     evictTo(capacity_ - bytes->size());
     bytes_ += bytes->size();
     lru_.push_front(Entry{key, std::move(bytes)});
-    byFile_[key.file].insert(key.block);
-    where_.emplace(std::move(key), lru_.begin());
+    where_.emplace(key, lru_.begin());
 }
 
 void BlockCache::drop(Lru::iterator it)
 {
     bytes_ -= it->bytes->size();
-    if (const auto of = byFile_.find(it->key.file); of != byFile_.end()) {
-        of->second.erase(it->key.block);
-        if (of->second.empty())
-            byFile_.erase(of);
-    }
     where_.erase(it->key);
     lru_.erase(it);
 }

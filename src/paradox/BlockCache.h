@@ -15,7 +15,6 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace paradox {
 
@@ -49,8 +48,10 @@ public:
     void clear();
 
 private:
-    // A file is known inside by a number given to its name once, so that a look-up neither copies nor
-    // hashes the name again.
+    // A file is known inside by a number given to its name, so that a look-up neither copies nor hashes
+    // the name again. Forgetting a file gives its name a new number: its blocks cached so far can no longer
+    // be found, and leave as the blocks used longest ago do, so that forgetting costs nothing however
+    // many of them there are.
     struct Key {
         std::uint32_t file;
         std::uint32_t block;
@@ -78,8 +79,8 @@ private:
     std::uint64_t hits_ = 0, misses_ = 0;
     Lru lru_;
     std::unordered_map<Key, Lru::iterator, KeyHash> where_;
-    std::unordered_map<std::string, std::uint32_t> numbers_;                     // by file name
-    std::unordered_map<std::uint32_t, std::unordered_set<std::uint32_t>> byFile_;  // the cached blocks of each file
+    std::unordered_map<std::string, std::uint32_t> numbers_;  // by file name
+    std::uint32_t nextNumber_ = 0;
     std::string lastFile_;  // the name asked for last, and its number: most look-ups ask for it again
     std::uint32_t lastNumber_ = 0;
 };
