@@ -30,20 +30,24 @@ std::string BlockReader::load(int number)
     const bool walking = number == nextInWalk_;
     const int run = walking ? std::max(1, std::min(kReadAheadBytes / header_.blockSize, blocksInFile_ - number + 1)) : 1;
     nextInWalk_ = number + run;
-    std::string bytes(blockSize * static_cast<std::size_t>(run), '\0');
+    // One buffer for every reader of the thread, kept from read to read: it is not cleared again each time,
+    // and a job with many tables open does not hold one each.
+    thread_local std::string buffer;
+    if (buffer.size() < blockSize * static_cast<std::size_t>(run))
+        buffer.resize(blockSize * static_cast<std::size_t>(run));
     const std::uint64_t at = header_.headerSize + static_cast<std::uint64_t>(number - 1) * header_.blockSize;
-    const std::size_t got = file_.readAt(at, bytes.size(), bytes.data());
+    const std::size_t got = file_.readAt(at, blockSize * static_cast<std::size_t>(run), buffer.data());
     for (int i = 1; i < run && (static_cast<std::size_t>(i) + 1) * blockSize <= got; ++i) {
-        std::string next = bytes.substr(static_cast<std::size_t>(i) * blockSize, blockSize);
+        std::string next(buffer.data() + static_cast<std::size_t>(i) * blockSize, blockSize);
         if (header_.encryptionKey != 0)
             decryptBlock(next.data(), next.size(), header_.encryptionKey, number + i);
         cache_.put(key_, static_cast<std::uint32_t>(number + i), std::move(next));
     }
-    bytes.resize(blockSize);
     const std::size_t first = std::min(got, blockSize);
+    std::string bytes(buffer.data(), first);
+    bytes.resize(blockSize);
     if (first < static_cast<std::size_t>(kBlockHeaderSize))
         throw FormatError(path_.string() + ": block " + std::to_string(number) + " is cut off");
-    std::memset(bytes.data() + first, 0, bytes.size() - first);
     if (header_.encryptionKey != 0)
         decryptBlock(bytes.data(), bytes.size(), header_.encryptionKey, number);
     // Checked here, while the length read is known: a block that claims records past the file's end.

@@ -1,6 +1,9 @@
 #include "FileIo.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -9,32 +12,39 @@ namespace paradox {
 
 InputFile::InputFile(const std::filesystem::path& path) : path_(path)
 {
-    file_ = std::fopen(path.c_str(), "rb");
-    if (!file_)
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0)
         throw std::runtime_error("cannot open " + path.string() + ": " + std::strerror(errno));
-    if (std::fseek(file_, 0, SEEK_END) != 0) {
-        std::fclose(file_);
-        throw std::runtime_error("cannot read " + path.string() + ": " + std::strerror(errno));
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0) {
+        const int error = errno;
+        ::close(fd_);
+        throw std::runtime_error("cannot read " + path.string() + ": " + std::strerror(error));
     }
-    const long end = std::ftell(file_);
-    size_ = end < 0 ? 0 : static_cast<std::uint64_t>(end);
+    size_ = status.st_size < 0 ? 0 : static_cast<std::uint64_t>(status.st_size);
 }
 
 InputFile::~InputFile()
 {
-    if (file_)
-        std::fclose(file_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 std::size_t InputFile::readAt(std::uint64_t offset, std::size_t n, char* out)
 {
     if (offset >= size_ || n == 0)
         return 0;
-    if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0)
-        throw std::runtime_error("cannot read " + path_.string() + ": " + std::strerror(errno));
-    const std::size_t got = std::fread(out, 1, n, file_);
-    if (got < n && std::ferror(file_))
-        throw std::runtime_error("cannot read " + path_.string() + ": " + std::strerror(errno));
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd_, out + got, n - got, static_cast<off_t>(offset + got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            throw std::runtime_error("cannot read " + path_.string() + ": " + std::strerror(errno));
+        if (r == 0)
+            break;
+        got += static_cast<std::size_t>(r);
+    }
     return got;
 }
 

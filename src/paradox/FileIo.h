@@ -25,7 +25,7 @@ public:
     std::string readAll();
 
 private:
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;  // read with pread: a read anywhere is one call, with no buffer between
     std::uint64_t size_ = 0;
     std::filesystem::path path_;
 };
