@@ -109,8 +109,9 @@ BlockChain::Record BlockChain::record(std::size_t position)
 void BlockChain::forEachRecord(const std::function<void(const char* record, int block)>& visit)
 {
     for (std::size_t index = 0; index < directory_.size(); ++index) {
-        const auto bytes = load(index);
         const Entry& e = directory_.blocks[index];
+        const auto bytes = storage_.blockOnce(e.number);
+        check(index, *bytes);
         for (int i = 0; i < e.count; ++i)
             visit(bytes->data() + kBlockHeaderSize + static_cast<std::size_t>(i) * recordSize_, e.number);
     }
@@ -282,20 +283,25 @@ std::shared_ptr<const std::string> BlockChain::load(std::size_t index)
     // A walk reads the records of one block after the other: the block just read and checked serves again.
     if (lastBlock_ && index == lastIndex_)
         return lastBlock_;
-    const Entry& e = directory_.blocks[index];
-    auto bytes = storage_.block(e.number);
-    if (static_cast<int>(bytes->size()) != blockSize_)
-        fail("block " + std::to_string(e.number) + " came as " + std::to_string(bytes->size()) + " bytes, not " +
-             std::to_string(blockSize_));
-    const DataBlockHeader b = parseDataBlockHeader(bytes->data(), storage_.header(), e.number, what_);
-    if (b.count != e.count)
-        fail("block " + std::to_string(e.number) + " holds " + std::to_string(b.count) +
-             " records where the index of its blocks counts " + std::to_string(e.count));
-    if (std::memcmp(bytes->data() + kBlockHeaderSize, firstKey(index), static_cast<std::size_t>(keyBytes_)) != 0)
-        fail("block " + std::to_string(e.number) + " does not begin with the key the index of its blocks holds for it");
+    auto bytes = storage_.block(directory_.blocks[index].number);
+    check(index, *bytes);
     lastIndex_ = index;
     lastBlock_ = bytes;
     return bytes;
+}
+
+void BlockChain::check(std::size_t index, const std::string& bytes) const
+{
+    const Entry& e = directory_.blocks[index];
+    if (static_cast<int>(bytes.size()) != blockSize_)
+        fail("block " + std::to_string(e.number) + " came as " + std::to_string(bytes.size()) + " bytes, not " +
+             std::to_string(blockSize_));
+    const DataBlockHeader b = parseDataBlockHeader(bytes.data(), storage_.header(), e.number, what_);
+    if (b.count != e.count)
+        fail("block " + std::to_string(e.number) + " holds " + std::to_string(b.count) +
+             " records where the index of its blocks counts " + std::to_string(e.count));
+    if (std::memcmp(bytes.data() + kBlockHeaderSize, firstKey(index), static_cast<std::size_t>(keyBytes_)) != 0)
+        fail("block " + std::to_string(e.number) + " does not begin with the key the index of its blocks holds for it");
 }
 
 void BlockChain::setCount(std::size_t index, int count)

@@ -56,8 +56,9 @@ public:
 
     // Throws std::out_of_range for a position at or past size().
     Record record(std::size_t position);
-    // Every record in chain order with the number of its block, each block read once: what a walk of the
-    // whole file costs without finding each position again. `visit` must not change the chain.
+    // Every record in chain order with the number of its block, each block read once and past the cache
+    // (BlockStorage::blockOnce): what a walk of the whole file costs without finding each position again.
+    // `visit` must not change the chain.
     void forEachRecord(const std::function<void(const char* record, int block)>& visit);
     // The number of the block that holds the record at `position` (below size()); no block is read.
     int blockNumberAt(std::size_t position) const;
@@ -88,6 +89,8 @@ private:
 
     Located locate(std::size_t position) const;
     std::shared_ptr<const std::string> load(std::size_t index);
+    // A block read for the directory's entry `index` is a FormatError unless it agrees with the entry.
+    void check(std::size_t index, const std::string& bytes) const;
     std::size_t boundary(const Probe& probe, bool after);
     void setCount(std::size_t index, int count);
     void store(std::size_t index, std::string block);

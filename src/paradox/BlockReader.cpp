@@ -43,8 +43,14 @@ std::string BlockReader::load(int number)
             decryptBlock(next.data(), next.size(), header_.encryptionKey, number + i);
         cache_.put(key_, static_cast<std::uint32_t>(number + i), std::move(next));
     }
+    return blockFrom(number, buffer.data(), std::min(got, blockSize));
+}
+
+std::string BlockReader::blockFrom(int number, const char* read, std::size_t got) const
+{
+    const std::size_t blockSize = static_cast<std::size_t>(header_.blockSize);
     const std::size_t first = std::min(got, blockSize);
-    std::string bytes(buffer.data(), first);
+    std::string bytes(read, first);
     bytes.resize(blockSize);
     if (first < static_cast<std::size_t>(kBlockHeaderSize))
         throw FormatError(path_.string() + ": block " + std::to_string(number) + " is cut off");
@@ -58,20 +64,51 @@ std::string BlockReader::load(int number)
     return bytes;
 }
 
-BlockReader::Block BlockReader::block(int number)
+void BlockReader::checkNumber(int number) const
 {
     if (number < 1 || number > blocksInFile_)
         throw FormatError(path_.string() + ": block " + std::to_string(number) + " lies beyond the end of the file (" +
                           std::to_string(blocksInFile_) + " blocks)");
+}
+
+BlockReader::Block BlockReader::parsed(int number, std::shared_ptr<const std::string> bytes) const
+{
     Block b;
     b.number = number;
     b.recordSize = header_.recordSize;
-    b.bytes = cache_.get(key_, static_cast<std::uint32_t>(number), [&] { return load(number); });
+    b.bytes = std::move(bytes);
     const DataBlockHeader parsed = parseDataBlockHeader(b.bytes->data(), header_, number, path_.string());
     b.next = parsed.next;
     b.prev = parsed.prev;
     b.count = parsed.count;
     return b;
+}
+
+BlockReader::Block BlockReader::block(int number)
+{
+    checkNumber(number);
+    return parsed(number, cache_.get(key_, static_cast<std::uint32_t>(number), [&] { return load(number); }));
+}
+
+BlockReader::Block BlockReader::blockOnce(int number)
+{
+    checkNumber(number);
+    const std::size_t blockSize = static_cast<std::size_t>(header_.blockSize);
+    const auto inWindow = [&] {
+        return number >= windowFirst_ && windowFirst_ > 0 &&
+               static_cast<std::size_t>(number - windowFirst_) * blockSize < windowBytes_;
+    };
+    if (!inWindow()) {
+        const auto held = guard_ ? guard_() : nullptr;
+        const int run = std::max(1, std::min(kReadAheadBytes / header_.blockSize, blocksInFile_ - number + 1));
+        window_.resize(blockSize * static_cast<std::size_t>(run));
+        const std::uint64_t at = header_.headerSize + static_cast<std::uint64_t>(number - 1) * header_.blockSize;
+        windowFirst_ = number;
+        windowBytes_ = file_.readAt(at, window_.size(), window_.data());
+    }
+    const std::size_t offset = static_cast<std::size_t>(number - windowFirst_) * blockSize;
+    const std::size_t got = windowBytes_ > offset ? windowBytes_ - offset : 0;
+    return parsed(number, std::make_shared<const std::string>(blockFrom(number, window_.data() + offset, got)));
 }
 
 } // namespace paradox

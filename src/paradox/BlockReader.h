@@ -39,9 +39,17 @@ public:
     void setDiskReadGuard(DiskReadGuard guard) { guard_ = std::move(guard); }
     int blocksInFile() const { return blocksInFile_; }
     Block block(int number);
+    // The same block read without the cache, for a walk that reads the file through once: a read-ahead
+    // window of its own serves the blocks that follow, and nothing is put into the cache. (The cache only
+    // ever holds what the file holds, so the bytes are the same.)
+    Block blockOnce(int number);
 
 private:
     std::string load(int number);
+    void checkNumber(int number) const;
+    // Block `number` from the `got` bytes read of it (a cut-off end zeroed), decrypted and checked.
+    std::string blockFrom(int number, const char* read, std::size_t got) const;
+    Block parsed(int number, std::shared_ptr<const std::string> bytes) const;
 
     std::filesystem::path path_;
     std::string key_;
@@ -51,6 +59,10 @@ private:
     int blocksInFile_ = 0;
     DiskReadGuard guard_;
     int nextInWalk_ = 1;  // the block after the last read: reading it next is walking the file
+    // blockOnce's read-ahead: windowBytes_ bytes of the file from block windowFirst_ on, as read.
+    std::string window_;
+    int windowFirst_ = 0;
+    std::size_t windowBytes_ = 0;
 };
 
 } // namespace paradox

@@ -28,6 +28,9 @@ public:
     virtual Header& header() = 0;
     // The whole block (blockSize bytes), decrypted. A block beyond the file's blocks is a FormatError.
     virtual std::shared_ptr<const std::string> block(int number) = 0;
+    // The same block for a caller that reads the file through once (an index build): it need not stay in
+    // any cache, so a storage with one may read it past the cache.
+    virtual std::shared_ptr<const std::string> blockOnce(int number) { return block(number); }
     // Replaces a block's bytes (blockSize of them, plain) until the commit.
     virtual void writeBlock(int number, std::string bytes) = 0;
     // A block for the caller to fill: one from the free list, else a new one after the last. Its bytes

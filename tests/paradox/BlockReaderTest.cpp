@@ -69,6 +69,21 @@ TEST(BlockReader, GivesTheRecordsOfEachBlockOnDemandPlainOrProtectedAndReadsEach
         EXPECT_EQ(cache.misses(), reads);  // nothing read twice
         EXPECT_EQ(cache.hits() - hitsBefore, static_cast<std::uint64_t>(h.fileBlocks));
 
+        // Read once through (an index build), the blocks are the same and none is kept in the cache.
+        BlockCache untouched(std::size_t{1} << 20);
+        BlockReader once(db, h, untouched);
+        std::vector<std::string> walkedOnce;
+        for (int n = h.firstBlock; n != 0;) {
+            const BlockReader::Block b = once.blockOnce(n);
+            EXPECT_EQ(*b.bytes, *reader.block(n).bytes) << "block " << n;
+            for (int i = 0; i < b.count; ++i)
+                walkedOnce.emplace_back(b.record(i), b.recordSize);
+            n = b.next;
+        }
+        EXPECT_EQ(walkedOnce, expected) << key;
+        EXPECT_EQ(untouched.bytes(), 0u);
+        EXPECT_EQ(untouched.misses() + untouched.hits(), 0u);
+
         // A cache of two blocks reads the table all the same and never holds more.
         BlockCache small(2 * static_cast<std::size_t>(h.blockSize));
         BlockReader tight(db, h, small);
@@ -91,6 +106,7 @@ TEST(BlockReader, ABlockOutsideTheFileOrClaimingTooManyRecordsIsAFormatError)
         BlockReader reader(db, h, cache);
         EXPECT_THROW(reader.block(0), FormatError);
         EXPECT_THROW(reader.block(reader.blocksInFile() + 1), FormatError);
+        EXPECT_THROW(reader.blockOnce(reader.blocksInFile() + 1), FormatError);
     }
     std::string bytes = readBytes(db);
     const int tooMany = (recordsPerBlock(h.blockSize, h.recordSize)) * h.recordSize;  // one record past the last
@@ -99,10 +115,12 @@ TEST(BlockReader, ABlockOutsideTheFileOrClaimingTooManyRecordsIsAFormatError)
     writeBytes(db, bytes);
     BlockCache fresh;
     BlockReader reader(db, h, fresh);
-    try {
-        reader.block(1);
-        ADD_FAILURE() << "an overfull block was read";
-    } catch (const FormatError& e) {
-        EXPECT_NE(std::string(e.what()).find("at most"), std::string::npos) << e.what();
+    for (const bool once : {false, true}) {
+        try {
+            once ? reader.blockOnce(1) : reader.block(1);
+            ADD_FAILURE() << "an overfull block was read";
+        } catch (const FormatError& e) {
+            EXPECT_NE(std::string(e.what()).find("at most"), std::string::npos) << e.what();
+        }
     }
 }
