@@ -4,6 +4,8 @@
 #include "RollbackImage.h"
 #include "TablePath.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <set>
 #include <stdexcept>
@@ -196,11 +198,18 @@ void BlockJournal::commit(const fs::path& journal, const std::vector<paradox::Fi
         *committed = true;
     if (sync)
         ops.syncFolder(journalFolder);
-    // Past the commit point the removed files are not needed; one left by a crash here is replaced when
-    // its file is removed again.
-    for (const auto& saved : image.files)
-        if (!saved.aside.empty())
+    // Past the commit point the removed files are not needed. One that cannot go (or is left by a crash
+    // here) harms nothing: it is removed before its name is used again. The commit is not failed for it.
+    for (const auto& saved : image.files) {
+        if (saved.aside.empty())
+            continue;
+        try {
             ops.remove(journalFolder / saved.aside);
+        } catch (const std::system_error& e) {
+            qWarning("Table engine: a file removed by a commit stays behind as %s: %s",
+                     (journalFolder / saved.aside).string().c_str(), e.what());
+        }
+    }
 }
 
 bool BlockJournal::recover(const fs::path& journal)

@@ -380,3 +380,26 @@ TEST(BlockJournal, AJournalOfTheFirstKindIsStillRolledBack)
     EXPECT_TRUE(bde::BlockJournal::recover(journalIn(dir)));
     EXPECT_EQ(selvesOf(dir), old);
 }
+
+// A removed file that cannot go once the commit is durable stays behind without failing the commit, and
+// the next commit that removes a file of that name takes it away first.
+TEST(BlockJournal, ARemovedFileThatCannotGoAfterTheCommitPointLeavesTheCommitDone)
+{
+    TempDir dir;
+    const Selves old = makeOld(dir);
+    FaultyFileOps ops;
+    ops.failOp = "remove";
+    ops.failPath = "gone.y02.removed";
+    ops.failOccurrence = 2;  // the first is the stale one going before the journal is written
+    ASSERT_TRUE(commitUnder(ops, dir));
+    EXPECT_EQ(selvesOf(dir), expectedNew(dir, old));
+    EXPECT_FALSE(fs::exists(journalIn(dir)));
+    ASSERT_TRUE(fs::exists(asideOfGone(dir)));
+    EXPECT_EQ(contentOf(asideOfGone(dir)), pattern(2500, 3)) << "what the commit removed";
+
+    writeFile(dir / "two/gone.y02", pattern(100, 11));
+    const std::vector<FilePatch> again{{dir / "two/gone.y02", {}, 0, false, true}};
+    bde::BlockJournal::commit(journalIn(dir), again, true);
+    EXPECT_FALSE(fs::exists(dir / "two/gone.y02"));
+    EXPECT_FALSE(fs::exists(asideOfGone(dir)));
+}
