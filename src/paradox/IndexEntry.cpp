@@ -91,6 +91,8 @@ void IndexEntryLayout::sortEntries(std::string& records) const
     std::string keys;
     std::size_t width = 0;
     for (std::size_t i = 0; i < count; ++i) {
+        if (i == 1)
+            keys.reserve(width * count);  // every key is as long as the first
         const char* entry = records.data() + i * size;
         const std::size_t start = keys.size();
         codec_.appendSortKey(keys, entry, prefixes_.back(), caseInsensitive_);

@@ -340,17 +340,24 @@ void RecordCodec::appendSortKey(std::string& out, const char* record, const std:
         const auto* p = reinterpret_cast<const unsigned char*>(record) + offsets_[field];
         if (f.type == FieldType::Alpha) {
             // As compareAlpha reads them: a dictionary order's weights first, then the bytes, folded or not.
+            // Sized at once and filled through a pointer: a sort makes these for every one of its rows.
             if (!byteOrder_) {
                 const std::uint16_t* weight = dictionaryWeights(schema_.codepage);
+                const std::size_t at = out.size();
+                out.resize(at + 2 * static_cast<std::size_t>(f.size));
+                char* w = out.data() + at;
                 for (int i = 0; i < f.size; ++i) {
-                    out += static_cast<char>(weight[p[i]] >> 8);
-                    out += static_cast<char>(weight[p[i]] & 0xFF);
+                    *w++ = static_cast<char>(weight[p[i]] >> 8);
+                    *w++ = static_cast<char>(weight[p[i]] & 0xFF);
                 }
             }
             if (caseInsensitive) {
                 const unsigned char* upper = upperCaseTable(schema_.codepage);
+                const std::size_t at = out.size();
+                out.resize(at + static_cast<std::size_t>(f.size));
+                char* u = out.data() + at;
                 for (int i = 0; i < f.size; ++i)
-                    out += static_cast<char>(upper[p[i]]);
+                    u[i] = static_cast<char>(upper[p[i]]);
             } else {
                 out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(f.size));
             }
