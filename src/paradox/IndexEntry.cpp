@@ -1,11 +1,8 @@
 #include "IndexEntry.h"
 
-#include "KeyOrder.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <numeric>
 
 namespace paradox {
 namespace {
@@ -47,6 +44,7 @@ IndexEntryLayout::IndexEntryLayout(const TableSchema& table, const IndexDef& ind
             prefixes_[k].push_back(static_cast<int>(i));
     for (int k = 0; k < table.keyFieldCount; ++k)
         keyFields_.push_back(indexFieldCount() + k);
+    order_ = KeyOrder{prefixes_.back(), caseInsensitive_, descending_, keyFields_};
 }
 
 std::string IndexEntryLayout::entryFor(const char* tableRecord, int block) const
@@ -93,13 +91,8 @@ void IndexEntryLayout::sortEntries(std::string& records) const
     for (std::size_t i = 0; i < count; ++i) {
         if (i == 1)
             keys.reserve(width * count);  // every key is as long as the first
-        const char* entry = records.data() + i * size;
         const std::size_t start = keys.size();
-        codec_.appendSortKey(keys, entry, prefixes_.back(), caseInsensitive_);
-        if (descending_)
-            for (std::size_t b = start; b < keys.size(); ++b)
-                keys[b] = static_cast<char>(~static_cast<unsigned char>(keys[b]));
-        codec_.appendSortKey(keys, entry, keyFields_, false);
+        appendOrderKey(codec_, keys, records.data() + i * size, order_);
         width = keys.size() - start;
     }
     const std::vector<std::uint32_t> order = orderOfSortKeys(keys, width, count);

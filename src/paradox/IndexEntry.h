@@ -4,6 +4,7 @@
 // encodes integers). The file is keyed on everything but that hint. This is the one place that lays an
 // entry out and orders entries: the whole-file writer and the block-level engine both use it.
 
+#include "KeyOrder.h"
 #include "RecordCodec.h"
 #include "Schema.h"
 
@@ -51,6 +52,7 @@ private:
     std::vector<int> keyFields_;                    // the primary key's entry fields
     bool caseInsensitive_;
     bool descending_;
+    KeyOrder order_;                                // the index's order over whole entries, for sorting them
     int recordSize_ = 0;
     int primaryKeyOffset_ = 0;
 };

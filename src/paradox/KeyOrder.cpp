@@ -1,10 +1,7 @@
 #include "KeyOrder.h"
 
-#include "RecordCodec.h"
-
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 #include <stdexcept>
 
 namespace paradox {
@@ -39,6 +36,16 @@ std::vector<std::uint32_t> orderOfSortKeys(std::string_view keys, std::size_t wi
     return order;
 }
 
+void appendOrderKey(const RecordCodec& codec, std::string& out, const char* record, const KeyOrder& order)
+{
+    const std::size_t start = out.size();
+    codec.appendSortKey(out, record, order.fields, order.caseInsensitive);
+    if (order.descending)
+        for (std::size_t b = start; b < out.size(); ++b)
+            out[b] = static_cast<char>(~static_cast<unsigned char>(out[b]));
+    codec.appendSortKey(out, record, order.tieFields, false);
+}
+
 void sortRowIds(const TableSchema& schema, const KeyOrder& order, const std::function<const Row&(std::uint32_t)>& rowAt,
                 std::vector<std::uint32_t>& ids)
 {
@@ -52,37 +59,23 @@ void sortRowIds(const TableSchema& schema, const KeyOrder& order, const std::fun
     for (const FieldDef& def : schema.fields)
         recordBytes += static_cast<std::size_t>(def.storageSize());
 
-    // Every row's sort key, side by side: the sort fields (their bytes inverted when descending), then the
-    // tie fields, so that one memcmp orders two rows.
+    // The keys laid out in the order of the ids, so that equal keys, which keep the order they come in,
+    // keep the order of their ids.
+    std::vector<std::uint32_t> byId(ids);
+    std::sort(byId.begin(), byId.end());
     std::string keys;
     std::size_t width = 0;
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        const Row& row = rowAt(ids[i]);
+    for (const std::uint32_t id : byId) {
+        const Row& row = rowAt(id);
         if (row.record.size() < recordBytes)
-            throw std::invalid_argument("row " + std::to_string(ids[i]) + " is too short for its table");
+            throw std::invalid_argument("row " + std::to_string(id) + " is too short for its table");
         const std::size_t start = keys.size();
-        codec.appendSortKey(keys, row.record.data(), order.fields, order.caseInsensitive);
-        if (order.descending)
-            for (std::size_t b = start; b < keys.size(); ++b)
-                keys[b] = static_cast<char>(~static_cast<unsigned char>(keys[b]));
-        codec.appendSortKey(keys, row.record.data(), order.tieFields, false);
+        appendOrderKey(codec, keys, row.record.data(), order);
         width = keys.size() - start;
     }
-    // Equal keys keep the order of their ids: the ids are sorted first, then the keys, stably.
-    std::vector<std::uint32_t> byId(ids.size());
-    std::iota(byId.begin(), byId.end(), 0u);
-    std::sort(byId.begin(), byId.end(), [&](std::uint32_t a, std::uint32_t b) { return ids[a] < ids[b]; });
-    std::string keysById;
-    keysById.reserve(keys.size());
-    for (const std::uint32_t i : byId)
-        keysById.append(keys, i * width, width);
-    std::vector<std::uint32_t> positions = orderOfSortKeys(keysById, width, ids.size());
-    for (std::uint32_t& p : positions)
-        p = byId[p];
-    std::vector<std::uint32_t> sorted(ids.size());
+    const std::vector<std::uint32_t> positions = orderOfSortKeys(keys, width, byId.size());
     for (std::size_t i = 0; i < positions.size(); ++i)
-        sorted[i] = ids[positions[i]];
-    ids = std::move(sorted);
+        ids[i] = byId[positions[i]];
 }
 
 } // namespace paradox

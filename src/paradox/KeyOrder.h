@@ -3,10 +3,12 @@
 // (RecordCodec::appendSortKey) are first laid side by side, so that a comparison is one memcmp over one
 // small block of memory instead of a walk through two whole records (kilobytes, each in its own allocation).
 
+#include "RecordCodec.h"
 #include "TableImage.h"
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +20,10 @@ struct KeyOrder {
     bool descending = false;
     std::vector<int> tieFields;     // compared case-sensitively and ascending
 };
+
+// Appends the sort key of a bare record of `codec`'s schema in `order`: the sort fields (their bytes inverted
+// when descending), then the tie fields, so that one memcmp orders two records (RecordCodec::appendSortKey).
+void appendOrderKey(const RecordCodec& codec, std::string& out, const char* record, const KeyOrder& order);
 
 // The order of `count` sort keys of `width` bytes each, laid side by side in `keys`: by their bytes as
 // unsigned (memcmp), equal keys in the order they come. The first eight bytes of each key are compared as
