@@ -28,15 +28,14 @@ std::string BlockReader::load(int number)
     // there (look-ups) read their block alone, so that they fill the cache with nothing they do not use.
     const std::size_t blockSize = static_cast<std::size_t>(header_.blockSize);
     const bool walking = number == nextInWalk_;
-    const int run = walking ? std::max(1, std::min(kReadAheadBytes / header_.blockSize, blocksInFile_ - number + 1)) : 1;
+    const int run = walking ? readAheadFrom(number) : 1;
     nextInWalk_ = number + run;
     // One buffer for every reader of the thread, kept from read to read: it is not cleared again each time,
     // and a job with many tables open does not hold one each.
     thread_local std::string buffer;
     if (buffer.size() < blockSize * static_cast<std::size_t>(run))
         buffer.resize(blockSize * static_cast<std::size_t>(run));
-    const std::uint64_t at = header_.headerSize + static_cast<std::uint64_t>(number - 1) * header_.blockSize;
-    const std::size_t got = file_.readAt(at, blockSize * static_cast<std::size_t>(run), buffer.data());
+    const std::size_t got = file_.readAt(offsetOf(number), blockSize * static_cast<std::size_t>(run), buffer.data());
     for (int i = 1; i < run && (static_cast<std::size_t>(i) + 1) * blockSize <= got; ++i) {
         std::string next(buffer.data() + static_cast<std::size_t>(i) * blockSize, blockSize);
         if (header_.encryptionKey != 0)
@@ -62,6 +61,16 @@ std::string BlockReader::blockFrom(int number, const char* read, std::size_t got
         static_cast<std::size_t>(kBlockHeaderSize) + addDataSize + header_.recordSize > first)
         throw FormatError(path_.string() + ": block " + std::to_string(number) + " is cut off by the end of the file");
     return bytes;
+}
+
+int BlockReader::readAheadFrom(int number) const
+{
+    return std::max(1, std::min(kReadAheadBytes / header_.blockSize, blocksInFile_ - number + 1));
+}
+
+std::uint64_t BlockReader::offsetOf(int number) const
+{
+    return header_.headerSize + static_cast<std::uint64_t>(number - 1) * header_.blockSize;
 }
 
 void BlockReader::checkNumber(int number) const
@@ -100,11 +109,9 @@ BlockReader::Block BlockReader::blockOnce(int number)
     };
     if (!inWindow()) {
         const auto held = guard_ ? guard_() : nullptr;
-        const int run = std::max(1, std::min(kReadAheadBytes / header_.blockSize, blocksInFile_ - number + 1));
-        window_.resize(blockSize * static_cast<std::size_t>(run));
-        const std::uint64_t at = header_.headerSize + static_cast<std::uint64_t>(number - 1) * header_.blockSize;
+        window_.resize(blockSize * static_cast<std::size_t>(readAheadFrom(number)));
         windowFirst_ = number;
-        windowBytes_ = file_.readAt(at, window_.size(), window_.data());
+        windowBytes_ = file_.readAt(offsetOf(number), window_.size(), window_.data());
     }
     const std::size_t offset = static_cast<std::size_t>(number - windowFirst_) * blockSize;
     const std::size_t got = windowBytes_ > offset ? windowBytes_ - offset : 0;

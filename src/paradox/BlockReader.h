@@ -47,6 +47,8 @@ public:
 private:
     std::string load(int number);
     void checkNumber(int number) const;
+    int readAheadFrom(int number) const;  // blocks read at once from `number` on (64 KiB, up to the file's end)
+    std::uint64_t offsetOf(int number) const;
     // Block `number` from the `got` bytes read of it (a cut-off end zeroed), decrypted and checked.
     std::string blockFrom(int number, const char* read, std::size_t got) const;
     Block parsed(int number, std::shared_ptr<const std::string> bytes) const;
