@@ -26,17 +26,21 @@ paradox::Header readHeaderOf(const fs::path& file)
     return paradox::parseHeader(paradox::readHeaderBytes(in, file.string()), file.string());
 }
 
-std::vector<paradox::TreeEntry> level1Of(const fs::path& treeFile, const paradox::Header& header)
+paradox::Level1List level1Of(const fs::path& treeFile, const paradox::Header& header)
 {
     paradox::InputFile in(treeFile);
-    return paradox::readLevel1Entries(in, header, treeFile.string());
+    return paradox::readLevel1List(in, header, treeFile.string());
 }
 
 // The tree brought to the chain's blocks: only the entries the chain changed since the last time are
-// looked at.
-void bringTreeTo(paradox::TreeImage& tree, paradox::BlockChain& chain)
+// looked at. The tree's image is read when first needed: a chain changes nothing on disk until its first
+// commit, so the file still holds the tree the chain's directory came from.
+void bringTreeTo(std::unique_ptr<paradox::TreeImage>& tree, const fs::path& treeFile, const paradox::Header& header,
+                 paradox::BlockChain& chain)
 {
-    tree.update(chain.level1(), chain.level1Change());
+    if (!tree)
+        tree = std::make_unique<paradox::TreeImage>(treeFile, header);
+    tree->update(chain.level1(), chain.level1Change());
     chain.level1Taken();
 }
 
@@ -118,12 +122,12 @@ void BlockTable::readIndexes(const std::vector<fs::path>& family)
 
 void BlockTable::openChains()
 {
-    // Built when first used, with the tree it comes from: a table opened for its definition reads no index.
+    // Built when first used: a table opened for its definition reads no index, and one only read never
+    // holds its tree's image (bringTreeTo).
     pxTree_.reset();
     chain_.reset([this] {
         const auto held = guard_ ? guard_() : nullptr;
-        pxTree_ = std::make_unique<paradox::TreeImage>(pxFile_, pxHeader_);
-        return std::make_unique<paradox::BlockChain>(*db_, dbFile_.string(), keyBytes_, pxTree_->level1());
+        return std::make_unique<paradox::BlockChain>(*db_, dbFile_.string(), keyBytes_, level1Of(pxFile_, pxHeader_));
     });
     for (auto& index : indexes_) {
         index.order.reset();
@@ -158,14 +162,8 @@ void BlockTable::openIndex(Index& index)
     index.file = std::make_unique<paradox::PagedFile>(data);
     index.file->setDiskReadGuard(guard_);
     index.treeHeader = readHeaderOf(tree);
-    if (index.isNew) {
-        index.chain = std::make_unique<paradox::BlockChain>(*index.file, data.string(), index.layout->keyBytes(),
-                                                            level1Of(tree, index.treeHeader));
-    } else {
-        index.tree = std::make_unique<paradox::TreeImage>(tree, index.treeHeader);
-        index.chain = std::make_unique<paradox::BlockChain>(*index.file, data.string(), index.layout->keyBytes(),
-                                                            index.tree->level1());
-    }
+    index.chain = std::make_unique<paradox::BlockChain>(*index.file, data.string(), index.layout->keyBytes(),
+                                                        level1Of(tree, index.treeHeader));
     if (index.chain->size() != chain_->size())
         throw paradox::FormatError(index.dataPath.string() + ": the index holds " + std::to_string(index.chain->size()) +
                                    " entries for " + std::to_string(chain_->size()) + " rows: it is out of date");
@@ -231,7 +229,7 @@ std::vector<paradox::FilePatch> BlockTable::patches()
     for (auto& p : db_->patches())
         out.push_back(std::move(p));
     paradox::BlockChain& chain = chain_.get();  // reads the tree when not yet read
-    bringTreeTo(*pxTree_, chain);
+    bringTreeTo(pxTree_, pxFile_, pxHeader_, chain);
     for (auto& p : pxTree_->patches())
         out.push_back(std::move(p));
     if (blobs_)
@@ -257,8 +255,8 @@ std::vector<paradox::FilePatch> BlockTable::patches()
             for (auto& p : index.file->patches())
                 out.push_back(std::move(p));
         }
-        if (index.tree) {
-            bringTreeTo(*index.tree, *index.chain);
+        if (!index.isNew) {
+            bringTreeTo(index.tree, index.treePath, index.treeHeader, *index.chain);
             for (auto& p : index.tree->patches())
                 out.push_back(std::move(p));
             continue;

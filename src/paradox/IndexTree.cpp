@@ -239,10 +239,16 @@ void walkIndexTree(const Header& header, int blocksInFile, const TreeBlockReader
 
 std::vector<TreeEntry> readLevel1Entries(InputFile& file, const Header& header, const std::string& what)
 {
+    return readLevel1List(file, header, what).entries();
+}
+
+Level1List readLevel1List(InputFile& file, const Header& header, const std::string& what)
+{
     const int keyBytes = header.recordSize - kEntryTail;
     if (keyBytes <= 0)
         throw FormatError(what + ": index records of " + std::to_string(header.recordSize) + " bytes hold no key");
-    std::vector<TreeEntry> entries;
+    Level1List list;
+    list.keyBytes = keyBytes;
     const std::uint64_t dataBytes = file.size() - std::min<std::uint64_t>(file.size(), header.headerSize);
     const auto blocksInFile = static_cast<int>((dataBytes + header.blockSize - 1) / header.blockSize);
     // One buffer a level: a block's entries are still needed while the blocks below it are read.
@@ -256,14 +262,24 @@ std::vector<TreeEntry> readLevel1Entries(InputFile& file, const Header& header, 
             decryptBlock(bytes.data(), bytes.size(), header.encryptionKey, number);
         return std::string_view(bytes.data(), got);
     };
+    // Room for as many entries as the file's blocks can hold, so that the list is not copied as it grows.
+    if (header.numRecords != 0) {
+        const auto most = static_cast<std::size_t>(blocksInFile) * recordsPerBlock(header.blockSize, header.recordSize);
+        list.keys.reserve(most * static_cast<std::size_t>(keyBytes));
+        list.blocks.reserve(most);
+    }
     walkIndexTree(header, blocksInFile, read,
                   [&](int, int level, const char* records, int count) {
-                      if (level == 1)
-                          for (int i = 0; i < count; ++i)
-                              entries.push_back(treeEntryAt(records + i * header.recordSize, keyBytes));
+                      if (level != 1)
+                          return;
+                      for (int i = 0; i < count; ++i) {
+                          const char* entry = records + i * header.recordSize;
+                          list.keys.append(entry, static_cast<std::size_t>(keyBytes));
+                          list.blocks.push_back({treeEntryChild(entry, keyBytes), treeEntryCount(entry, keyBytes)});
+                      }
                   },
                   what);
-    return entries;
+    return list;
 }
 
 void checkIndexTree(InputFile& file, const Header& header, const std::vector<ChainBlock>& data, const std::string& what)

@@ -98,6 +98,8 @@ void walkIndexTree(const Header& header, int blocksInFile, const TreeBlockReader
 // (a block outside the file or reached twice, an impossible fill) is a FormatError naming `what`. The
 // blocks of a file whose header holds a key are decrypted with it.
 std::vector<TreeEntry> readLevel1Entries(InputFile& file, const Header& header, const std::string& what);
+// The same side by side, one tree block in memory a level: what a chain's directory is made from.
+Level1List readLevel1List(InputFile& file, const Header& header, const std::string& what);
 
 // Reads the tree and checks it against the data file's chain: one level-1 entry per non-empty data block,
 // in chain order, holding its first key, its number and its record count. Any disagreement is a
