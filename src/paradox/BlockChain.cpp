@@ -110,10 +110,10 @@ void BlockChain::forEachRecord(const std::function<void(const char* record, int 
 {
     for (std::size_t index = 0; index < directory_.size(); ++index) {
         const Entry& e = directory_.blocks[index];
-        const auto bytes = storage_.blockOnce(e.number);
-        check(index, *bytes);
+        const std::string_view bytes = storage_.blockOnce(e.number);
+        check(index, bytes);
         for (int i = 0; i < e.count; ++i)
-            visit(bytes->data() + kBlockHeaderSize + static_cast<std::size_t>(i) * recordSize_, e.number);
+            visit(bytes.data() + kBlockHeaderSize + static_cast<std::size_t>(i) * recordSize_, e.number);
     }
 }
 
@@ -290,7 +290,7 @@ std::shared_ptr<const std::string> BlockChain::load(std::size_t index)
     return bytes;
 }
 
-void BlockChain::check(std::size_t index, const std::string& bytes) const
+void BlockChain::check(std::size_t index, std::string_view bytes) const
 {
     const Entry& e = directory_.blocks[index];
     if (static_cast<int>(bytes.size()) != blockSize_)

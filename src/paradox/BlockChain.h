@@ -90,7 +90,7 @@ private:
     Located locate(std::size_t position) const;
     std::shared_ptr<const std::string> load(std::size_t index);
     // A block read for the directory's entry `index` is a FormatError unless it agrees with the entry.
-    void check(std::size_t index, const std::string& bytes) const;
+    void check(std::size_t index, std::string_view bytes) const;
     std::size_t boundary(const Probe& probe, bool after);
     void setCount(std::size_t index, int count);
     void store(std::size_t index, std::string block);

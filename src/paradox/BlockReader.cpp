@@ -51,16 +51,23 @@ std::string BlockReader::blockFrom(int number, const char* read, std::size_t got
     const std::size_t first = std::min(got, blockSize);
     std::string bytes(read, first);
     bytes.resize(blockSize);
-    if (first < static_cast<std::size_t>(kBlockHeaderSize))
-        throw FormatError(path_.string() + ": block " + std::to_string(number) + " is cut off");
     if (header_.encryptionKey != 0)
         decryptBlock(bytes.data(), bytes.size(), header_.encryptionKey, number);
-    // Checked here, while the length read is known: a block that claims records past the file's end.
-    const int addDataSize = static_cast<std::int16_t>(le16(bytes.data() + 4));
-    if (first < bytes.size() && addDataSize >= 0 &&
-        static_cast<std::size_t>(kBlockHeaderSize) + addDataSize + header_.recordSize > first)
-        throw FormatError(path_.string() + ": block " + std::to_string(number) + " is cut off by the end of the file");
+    checkCutOff(number, bytes.data(), got);
     return bytes;
+}
+
+void BlockReader::checkCutOff(int number, const char* plain, std::size_t got) const
+{
+    const std::size_t blockSize = static_cast<std::size_t>(header_.blockSize);
+    if (got >= blockSize)
+        return;
+    if (got < static_cast<std::size_t>(kBlockHeaderSize))
+        throw FormatError(path_.string() + ": block " + std::to_string(number) + " is cut off");
+    // Checked here, while the length read is known: a block that claims records past the file's end.
+    const int addDataSize = static_cast<std::int16_t>(le16(plain + 4));
+    if (addDataSize >= 0 && static_cast<std::size_t>(kBlockHeaderSize) + addDataSize + header_.recordSize > got)
+        throw FormatError(path_.string() + ": block " + std::to_string(number) + " is cut off by the end of the file");
 }
 
 int BlockReader::readAheadFrom(int number) const
@@ -80,17 +87,15 @@ void BlockReader::checkNumber(int number) const
                           std::to_string(blocksInFile_) + " blocks)");
 }
 
+DataBlockHeader BlockReader::parsedHeader(int number, const char* plain) const
+{
+    return parseDataBlockHeader(plain, header_, number, path_.string());
+}
+
 BlockReader::Block BlockReader::parsed(int number, std::shared_ptr<const std::string> bytes) const
 {
-    Block b;
-    b.number = number;
-    b.recordSize = header_.recordSize;
-    b.bytes = std::move(bytes);
-    const DataBlockHeader parsed = parseDataBlockHeader(b.bytes->data(), header_, number, path_.string());
-    b.next = parsed.next;
-    b.prev = parsed.prev;
-    b.count = parsed.count;
-    return b;
+    const DataBlockHeader h = parsedHeader(number, bytes->data());
+    return {number, h.next, h.prev, h.count, header_.recordSize, std::move(bytes)};
 }
 
 BlockReader::Block BlockReader::block(int number)
@@ -99,7 +104,7 @@ BlockReader::Block BlockReader::block(int number)
     return parsed(number, cache_.get(key_, static_cast<std::uint32_t>(number), [&] { return load(number); }));
 }
 
-BlockReader::Block BlockReader::blockOnce(int number)
+BlockReader::BlockView BlockReader::blockOnce(int number)
 {
     checkNumber(number);
     const std::size_t blockSize = static_cast<std::size_t>(header_.blockSize);
@@ -109,13 +114,21 @@ BlockReader::Block BlockReader::blockOnce(int number)
     };
     if (!inWindow()) {
         const auto held = guard_ ? guard_() : nullptr;
-        window_.resize(blockSize * static_cast<std::size_t>(readAheadFrom(number)));
+        const int run = readAheadFrom(number);
+        window_.resize(blockSize * static_cast<std::size_t>(run));
         windowFirst_ = number;
         windowBytes_ = file_.readAt(offsetOf(number), window_.size(), window_.data());
+        std::fill(window_.begin() + static_cast<std::ptrdiff_t>(windowBytes_), window_.end(), '\0');
+        if (header_.encryptionKey != 0)
+            for (int i = 0; i < run; ++i)
+                decryptBlock(window_.data() + static_cast<std::size_t>(i) * blockSize, blockSize, header_.encryptionKey,
+                             number + i);
     }
     const std::size_t offset = static_cast<std::size_t>(number - windowFirst_) * blockSize;
-    const std::size_t got = windowBytes_ > offset ? windowBytes_ - offset : 0;
-    return parsed(number, std::make_shared<const std::string>(blockFrom(number, window_.data() + offset, got)));
+    const char* plain = window_.data() + offset;
+    checkCutOff(number, plain, windowBytes_ - offset);
+    const DataBlockHeader h = parsedHeader(number, plain);
+    return {number, h.next, h.prev, h.count, header_.recordSize, std::string_view(plain, blockSize)};
 }
 
 } // namespace paradox

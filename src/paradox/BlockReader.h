@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace paradox {
 
@@ -40,9 +41,18 @@ public:
     int blocksInFile() const { return blocksInFile_; }
     Block block(int number);
     // The same block read without the cache, for a walk that reads the file through once: a read-ahead
-    // window of its own serves the blocks that follow, and nothing is put into the cache. (The cache only
-    // ever holds what the file holds, so the bytes are the same.)
-    Block blockOnce(int number);
+    // window of its own serves the blocks that follow, nothing is put into the cache, and the bytes stay
+    // where they were read, valid until the next call. (The cache only ever holds what the file holds, so
+    // the bytes are the same.)
+    struct BlockView {
+        int number = 0;
+        int next = 0, prev = 0;
+        int count = 0;
+        int recordSize = 0;
+        std::string_view bytes;  // the whole block, decrypted
+        const char* record(int i) const { return bytes.data() + kBlockHeaderSize + static_cast<std::size_t>(i) * recordSize; }
+    };
+    BlockView blockOnce(int number);
 
 private:
     std::string load(int number);
@@ -51,6 +61,9 @@ private:
     std::uint64_t offsetOf(int number) const;
     // Block `number` from the `got` bytes read of it (a cut-off end zeroed), decrypted and checked.
     std::string blockFrom(int number, const char* read, std::size_t got) const;
+    // A block of which only `got` bytes were in the file is a FormatError unless its records were.
+    void checkCutOff(int number, const char* plain, std::size_t got) const;
+    DataBlockHeader parsedHeader(int number, const char* plain) const;
     Block parsed(int number, std::shared_ptr<const std::string> bytes) const;
 
     std::filesystem::path path_;
@@ -61,7 +74,8 @@ private:
     int blocksInFile_ = 0;
     DiskReadGuard guard_;
     int nextInWalk_ = 1;  // the block after the last read: reading it next is walking the file
-    // blockOnce's read-ahead: windowBytes_ bytes of the file from block windowFirst_ on, as read.
+    // blockOnce's read-ahead: windowBytes_ bytes of the file from block windowFirst_ on, decrypted, with
+    // zeros past the file's end.
     std::string window_;
     int windowFirst_ = 0;
     std::size_t windowBytes_ = 0;

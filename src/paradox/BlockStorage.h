@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace paradox {
@@ -28,15 +29,23 @@ public:
     virtual Header& header() = 0;
     // The whole block (blockSize bytes), decrypted. A block beyond the file's blocks is a FormatError.
     virtual std::shared_ptr<const std::string> block(int number) = 0;
-    // The same block for a caller that reads the file through once (an index build): it need not stay in
-    // any cache, so a storage with one may read it past the cache.
-    virtual std::shared_ptr<const std::string> blockOnce(int number) { return block(number); }
+    // The same block for a caller that reads the file through once (an index build), valid until the next
+    // call or change: it need not stay in any cache, so a storage with one may read it past the cache, and
+    // need not be copied out of the buffer it was read into.
+    virtual std::string_view blockOnce(int number)
+    {
+        lastOnce_ = block(number);
+        return *lastOnce_;
+    }
     // Replaces a block's bytes (blockSize of them, plain) until the commit.
     virtual void writeBlock(int number, std::string bytes) = 0;
     // A block for the caller to fill: one from the free list, else a new one after the last. Its bytes
     // mean nothing until the caller writes them.
     virtual int allocateBlock() = 0;
     virtual void freeBlock(int number) = 0;
+
+private:
+    std::shared_ptr<const std::string> lastOnce_;  // what blockOnce gave last
 };
 
 // Bytes to put at an offset of a file.

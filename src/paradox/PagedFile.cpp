@@ -47,11 +47,11 @@ std::shared_ptr<const std::string> PagedFile::block(int number)
     return reader().block(number).bytes;
 }
 
-std::shared_ptr<const std::string> PagedFile::blockOnce(int number)
+std::string_view PagedFile::blockOnce(int number)
 {
     checkNumber(number, "block");
     if (const auto it = changed_.find(number); it != changed_.end())
-        return it->second;
+        return *it->second;
     return reader().blockOnce(number).bytes;
 }
 

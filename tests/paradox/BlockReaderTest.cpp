@@ -74,8 +74,8 @@ TEST(BlockReader, GivesTheRecordsOfEachBlockOnDemandPlainOrProtectedAndReadsEach
         BlockReader once(db, h, untouched);
         std::vector<std::string> walkedOnce;
         for (int n = h.firstBlock; n != 0;) {
-            const BlockReader::Block b = once.blockOnce(n);
-            EXPECT_EQ(*b.bytes, *reader.block(n).bytes) << "block " << n;
+            const BlockReader::BlockView b = once.blockOnce(n);
+            EXPECT_EQ(b.bytes, *reader.block(n).bytes) << "block " << n;
             for (int i = 0; i < b.count; ++i)
                 walkedOnce.emplace_back(b.record(i), b.recordSize);
             n = b.next;
@@ -117,10 +117,76 @@ TEST(BlockReader, ABlockOutsideTheFileOrClaimingTooManyRecordsIsAFormatError)
     BlockReader reader(db, h, fresh);
     for (const bool once : {false, true}) {
         try {
-            once ? reader.blockOnce(1) : reader.block(1);
+            if (once)
+                reader.blockOnce(1);
+            else
+                reader.block(1);
             ADD_FAILURE() << "an overfull block was read";
         } catch (const FormatError& e) {
             EXPECT_NE(std::string(e.what()).find("at most"), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(BlockReader, ALastBlockCutShortReadsAsZerosPastTheFileUnlessItsRecordsAreCut)
+{
+    TempDir dir;
+    for (const std::uint32_t key : {0u, passwordChecksum("secret")}) {
+        TableImage image;
+        image.schema = changeRowSchema();
+        image.schema.encryptionKey = key;
+        image.rows = changeRows(image.schema, 397);
+        const auto db = dir / "t.db";
+        writeTable(image, db);
+        const Header h = headerOf(db);
+        const std::string whole = readBytes(db);
+        const int last = h.lastBlock;
+        ASSERT_EQ(last, h.fileBlocks) << "the chain ends at the file's end";
+        ASSERT_GT(static_cast<std::size_t>(last) * h.blockSize, std::size_t{BlockReader::kReadAheadBytes})
+            << "more than one read-ahead window, so that the last block is read into a window used before";
+        const std::size_t lastAt = static_cast<std::size_t>(h.headerSize) + static_cast<std::size_t>(last - 1) * h.blockSize;
+        BlockCache cache;
+        const BlockReader::Block full = BlockReader(db, h, cache).block(last);
+        ASSERT_LT(full.count, recordsPerBlock(h.blockSize, h.recordSize)) << "the blocks before hold records where it ends";
+        const std::size_t recordsEnd = static_cast<std::size_t>(kBlockHeaderSize) + static_cast<std::size_t>(full.count) * h.recordSize;
+
+        struct Case {
+            std::size_t keep;  // bytes of the last block left in the file
+            const char* error;  // nullptr: the block is read, the missing bytes as zeros
+        };
+        for (const Case& c : {Case{recordsEnd, nullptr}, Case{recordsEnd - 1, "cut off by the end of the file"},
+                              Case{4, "is cut off"}}) {
+            writeBytes(db, whole.substr(0, lastAt + c.keep));
+            for (const bool once : {false, true}) {
+                BlockCache fresh;
+                BlockReader reader(db, h, fresh);
+                const auto read = [&]() -> std::string {
+                    if (!once)
+                        return *reader.block(last).bytes;
+                    reader.blockOnce(1);  // a window of other blocks first: nothing of it may show
+                    return std::string(reader.blockOnce(last).bytes);
+                };
+                const std::string what = std::string(once ? "read once" : "cached") + ", " + std::to_string(c.keep) +
+                                         " bytes kept" + (key ? ", protected" : "");
+                if (!c.error) {
+                    // A plain block keeps its records and reads zeros past the file's end; a protected one
+                    // is decrypted with zeros in place of the missing bytes, by either path alike.
+                    std::string expected = full.bytes->substr(0, recordsEnd) + std::string(full.bytes->size() - recordsEnd, '\0');
+                    if (key != 0) {
+                        expected = whole.substr(lastAt, c.keep);
+                        expected.resize(full.bytes->size(), '\0');
+                        decryptBlock(expected.data(), expected.size(), key, last);
+                    }
+                    EXPECT_EQ(read(), expected) << what;
+                    continue;
+                }
+                try {
+                    read();
+                    ADD_FAILURE() << what << ": a block cut off was read";
+                } catch (const FormatError& e) {
+                    EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << what << ": " << e.what();
+                }
+            }
         }
     }
 }

@@ -148,11 +148,11 @@ TEST(PagedFile, ChangesAllocatesAndFreesBlocksAndCommitsThemAsAReaderOfWholeTabl
         PagedFile f(db, cache);
         EXPECT_EQ(cache.misses(), 0u) << "opening reads no block";
         const int blocks = f.header().fileBlocks;
-        const std::string secondBefore = *f.blockOnce(2);  // read past the cache, ahead of the changes
+        const std::string secondBefore(f.blockOnce(2));  // read past the cache, ahead of the changes
         const int grown = changeLikeAJob(f, model);
         EXPECT_EQ(parse(f, 2).records[0], parse(f, 1).records[3]) << "reads see the changes";
-        EXPECT_EQ(*f.blockOnce(2), *f.block(2)) << "so do reads past the cache";
-        EXPECT_NE(*f.blockOnce(2), secondBefore);
+        EXPECT_EQ(f.blockOnce(2), *f.block(2)) << "so do reads past the cache";
+        EXPECT_NE(f.blockOnce(2), secondBefore);
 
         const auto patches = f.patches();
         ASSERT_EQ(patches.size(), 1u);
@@ -177,7 +177,7 @@ TEST(PagedFile, ChangesAllocatesAndFreesBlocksAndCommitsThemAsAReaderOfWholeTabl
         PagedFile again(db);
         EXPECT_EQ(*again.block(grown), *f.block(grown));
         for (const int n : {2, grown})
-            EXPECT_EQ(*f.blockOnce(n), *f.block(n)) << "past the cache, block " << n << " is the committed one";
+            EXPECT_EQ(f.blockOnce(n), *f.block(n)) << "past the cache, block " << n << " is the committed one";
         // The free list is on disk: it hands block 6 out before the file grows.
         EXPECT_EQ(again.allocateBlock(), 6);
         EXPECT_EQ(again.allocateBlock(), blocks + 2);
