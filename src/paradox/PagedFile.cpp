@@ -26,9 +26,10 @@ PagedFile::PagedFile(std::filesystem::path file, BlockCache& cache) : path_(std:
 
 BlockReader& PagedFile::reader()
 {
-    if (!reader_)
+    if (!reader_) {
         reader_ = std::make_unique<BlockReader>(path_, onDisk_, cache_);
         reader_->setDiskReadGuard(guard_);
+    }
     return *reader_;
 }
 
