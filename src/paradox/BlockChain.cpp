@@ -108,6 +108,10 @@ BlockChain::Record BlockChain::record(std::size_t position)
 
 void BlockChain::forEachRecord(const std::function<void(const char* record, int block)>& visit)
 {
+    struct Done {
+        BlockStorage& storage;
+        ~Done() { storage.doneOnce(); }
+    } done{storage_};
     for (std::size_t index = 0; index < directory_.size(); ++index) {
         const Entry& e = directory_.blocks[index];
         const std::string_view bytes = storage_.blockOnce(e.number);

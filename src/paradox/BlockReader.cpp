@@ -70,9 +70,9 @@ void BlockReader::checkCutOff(int number, const char* plain, std::size_t got) co
         throw FormatError(path_.string() + ": block " + std::to_string(number) + " is cut off by the end of the file");
 }
 
-int BlockReader::readAheadFrom(int number) const
+int BlockReader::readAheadFrom(int number, int bytes) const
 {
-    return std::max(1, std::min(kReadAheadBytes / header_.blockSize, blocksInFile_ - number + 1));
+    return std::max(1, std::min(bytes / header_.blockSize, blocksInFile_ - number + 1));
 }
 
 std::uint64_t BlockReader::offsetOf(int number) const
@@ -113,22 +113,48 @@ BlockReader::BlockView BlockReader::blockOnce(int number)
                static_cast<std::size_t>(number - windowFirst_) * blockSize < windowBytes_;
     };
     if (!inWindow()) {
-        const auto held = guard_ ? guard_() : nullptr;
-        const int run = readAheadFrom(number);
-        window_.resize(blockSize * static_cast<std::size_t>(run));
+        if (!onceHold_ && guard_)
+            onceHold_ = guard_();
         windowFirst_ = number;
-        windowBytes_ = file_.readAt(offsetOf(number), window_.size(), window_.data());
-        std::fill(window_.begin() + static_cast<std::ptrdiff_t>(windowBytes_), window_.end(), '\0');
-        if (header_.encryptionKey != 0)
+        if (header_.encryptionKey == 0) {
+            const int run = readAheadFrom(number, kMappedWindowBytes);
+            mapped_ = MappedRange(file_, offsetOf(number), blockSize * static_cast<std::size_t>(run));
+            windowData_ = mapped_.data();
+            windowBytes_ = mapped_.size();
+        } else {
+            const int run = readAheadFrom(number);
+            window_.resize(blockSize * static_cast<std::size_t>(run));
+            windowBytes_ = file_.readAt(offsetOf(number), window_.size(), window_.data());
+            std::fill(window_.begin() + static_cast<std::ptrdiff_t>(windowBytes_), window_.end(), '\0');
             for (int i = 0; i < run; ++i)
                 decryptBlock(window_.data() + static_cast<std::size_t>(i) * blockSize, blockSize, header_.encryptionKey,
                              number + i);
+            windowData_ = window_.data();
+        }
     }
     const std::size_t offset = static_cast<std::size_t>(number - windowFirst_) * blockSize;
-    const char* plain = window_.data() + offset;
-    checkCutOff(number, plain, windowBytes_ - offset);
+    const std::size_t got = windowBytes_ - std::min(windowBytes_, offset);
+    const char* plain = windowData_ + offset;
+    checkCutOff(number, plain, got);
+    if (got < blockSize && header_.encryptionKey == 0) {
+        // Past the file's end a block reads as zeros, as one read alone does; a mapping has no such bytes.
+        cutOff_.assign(plain, got);
+        cutOff_.resize(blockSize, '\0');
+        plain = cutOff_.data();
+    }
     const DataBlockHeader h = parsedHeader(number, plain);
     return {number, h.next, h.prev, h.count, header_.recordSize, std::string_view(plain, blockSize)};
+}
+
+void BlockReader::doneOnce()
+{
+    mapped_ = MappedRange();
+    window_ = std::string();
+    cutOff_ = std::string();
+    windowData_ = nullptr;
+    windowFirst_ = 0;
+    windowBytes_ = 0;
+    onceHold_.reset();
 }
 
 } // namespace paradox

@@ -22,7 +22,8 @@ namespace paradox {
 
 class BlockReader {
 public:
-    static constexpr int kReadAheadBytes = 64 * 1024;  // read at once from a block not yet cached
+    static constexpr int kReadAheadBytes = 64 * 1024;     // read at once from a block not yet cached
+    static constexpr int kMappedWindowBytes = 1 << 20;    // mapped at once by a walk past the cache
 
     struct Block {
         int number = 0;                            // 1-based
@@ -40,10 +41,12 @@ public:
     void setDiskReadGuard(DiskReadGuard guard) { guard_ = std::move(guard); }
     int blocksInFile() const { return blocksInFile_; }
     Block block(int number);
-    // The same block read without the cache, for a walk that reads the file through once: a read-ahead
-    // window of its own serves the blocks that follow, nothing is put into the cache, and the bytes stay
-    // where they were read, valid until the next call. (The cache only ever holds what the file holds, so
-    // the bytes are the same.)
+    // The same block read without the cache, for a walk that reads the file through once: a window of its
+    // own serves the blocks that follow, nothing is put into the cache, and the bytes stay where they were
+    // read, valid until the next call. (The cache only ever holds what the file holds, so the bytes are the
+    // same.) A plain file's window is mapped, not copied; the read guard is held from the first call until
+    // doneOnce(), so that no other process shrinks the file under the mapping: a walk calls doneOnce() when
+    // it ends.
     struct BlockView {
         int number = 0;
         int next = 0, prev = 0;
@@ -53,11 +56,13 @@ public:
         const char* record(int i) const { return bytes.data() + kBlockHeaderSize + static_cast<std::size_t>(i) * recordSize; }
     };
     BlockView blockOnce(int number);
+    void doneOnce();
 
 private:
     std::string load(int number);
     void checkNumber(int number) const;
-    int readAheadFrom(int number) const;  // blocks read at once from `number` on (64 KiB, up to the file's end)
+    // Blocks read at once from `number` on: `bytes` of them, at least one, up to the file's end.
+    int readAheadFrom(int number, int bytes = kReadAheadBytes) const;
     std::uint64_t offsetOf(int number) const;
     // Block `number` from the `got` bytes read of it (a cut-off end zeroed), decrypted and checked.
     std::string blockFrom(int number, const char* read, std::size_t got) const;
@@ -74,11 +79,15 @@ private:
     int blocksInFile_ = 0;
     DiskReadGuard guard_;
     int nextInWalk_ = 1;  // the block after the last read: reading it next is walking the file
-    // blockOnce's read-ahead: windowBytes_ bytes of the file from block windowFirst_ on, decrypted, with
-    // zeros past the file's end.
+    // blockOnce's window: windowBytes_ bytes of the file from block windowFirst_ on at windowData_, mapped
+    // (mapped_) or, for a protected file, read into window_ and decrypted with zeros past the file's end.
+    std::shared_ptr<void> onceHold_;  // the read guard while a window is mapped
+    MappedRange mapped_;
     std::string window_;
+    const char* windowData_ = nullptr;
     int windowFirst_ = 0;
     std::size_t windowBytes_ = 0;
+    std::string cutOff_;  // a mapped block cut off by the file's end, with zeros for what is missing
 };
 
 } // namespace paradox

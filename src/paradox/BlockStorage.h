@@ -31,12 +31,14 @@ public:
     virtual std::shared_ptr<const std::string> block(int number) = 0;
     // The same block for a caller that reads the file through once (an index build), valid until the next
     // call or change: it need not stay in any cache, so a storage with one may read it past the cache, and
-    // need not be copied out of the buffer it was read into.
+    // need not be copied out of the buffer it was read into. The walk calls doneOnce() when it ends (also
+    // when it fails), so that what the storage held for it goes.
     virtual std::string_view blockOnce(int number)
     {
         lastOnce_ = block(number);
         return *lastOnce_;
     }
+    virtual void doneOnce() { lastOnce_.reset(); }
     // Replaces a block's bytes (blockSize of them, plain) until the commit.
     virtual void writeBlock(int number, std::string bytes) = 0;
     // A block for the caller to fill: one from the free list, else a new one after the last. Its bytes

@@ -56,6 +56,12 @@ std::string_view PagedFile::blockOnce(int number)
     return reader().blockOnce(number).bytes;
 }
 
+void PagedFile::doneOnce()
+{
+    if (reader_)
+        reader_->doneOnce();
+}
+
 void PagedFile::writeBlock(int number, std::string bytes)
 {
     checkNumber(number, "block");

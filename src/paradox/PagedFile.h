@@ -38,6 +38,7 @@ public:
     // A block not in the cache is read without being kept there (what a one-time walk reads would only
     // push out what others will read again).
     std::string_view blockOnce(int number) override;
+    void doneOnce() override;
     // Throws std::invalid_argument for bytes that are not one block, FormatError for a block beyond the file.
     void writeBlock(int number, std::string bytes) override;
     // A free list that leads to a block holding records, or out of the file, is a FormatError; a file

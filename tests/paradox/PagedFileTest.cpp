@@ -2,6 +2,7 @@
 #include "TestTables.h"
 #include "TempDir.h"
 
+#include "paradox/BlockChain.h"
 #include "paradox/DataBlocks.h"
 #include "paradox/Encoding.h"
 #include "paradox/Encryption.h"
@@ -289,4 +290,40 @@ TEST(PagedFile, BlockOneIsNeverFree)
     EXPECT_EQ(f.header().firstFreeBlock, 2);
     EXPECT_EQ(f.allocateBlock(), 2);
     EXPECT_EQ(f.allocateBlock(), blocks + 1);
+}
+
+TEST(PagedFile, AWalkPastTheCacheHoldsTheReadGuardFromItsFirstBlockUntilItEndsOrFails)
+{
+    TempDir dir;
+    for (const std::uint32_t key : {0u, passwordChecksum("secret")}) {
+        const fs::path db = dir / (key ? "protected.db" : "plain.db");
+        const int rows = 400;  // more blocks than one window of a protected file
+        writeTable(unkeyedChangeRows(key, rows), db);
+        int holds = 0;
+        BlockCache cache;
+        PagedFile file(db, cache);
+        file.setDiskReadGuard([&holds] {
+            ++holds;
+            return std::shared_ptr<void>(new int(0), [&holds](void* p) {
+                delete static_cast<int*>(p);
+                --holds;
+            });
+        });
+        BlockChain chain(file, db.string(), 0);
+        ASSERT_EQ(holds, 0);
+        int seen = 0;
+        chain.forEachRecord([&](const char*, int) {
+            EXPECT_EQ(holds, 1) << "record " << seen;  // held through the walk, once
+            ++seen;
+        });
+        EXPECT_EQ(seen, rows);
+        EXPECT_EQ(holds, 0) << "let go when the walk ends";
+        seen = 0;
+        EXPECT_THROW(chain.forEachRecord([&](const char*, int) {
+            if (++seen == rows / 2)
+                throw std::runtime_error("stopped");
+        }),
+                     std::runtime_error);
+        EXPECT_EQ(holds, 0) << "let go when the walk fails";
+    }
 }
