@@ -107,51 +107,65 @@ BlockReader::Block BlockReader::block(int number)
 BlockReader::BlockView BlockReader::blockOnce(int number)
 {
     checkNumber(number);
+    if (!onceHold_ && guard_)
+        onceHold_ = guard_();
+    return header_.encryptionKey == 0 ? mappedOnce(number) : readOnce(number);
+}
+
+BlockReader::BlockView BlockReader::mappedOnce(int number)
+{
     const std::size_t blockSize = static_cast<std::size_t>(header_.blockSize);
-    const auto inWindow = [&] {
-        return number >= windowFirst_ && windowFirst_ > 0 &&
-               static_cast<std::size_t>(number - windowFirst_) * blockSize < windowBytes_;
-    };
-    if (!inWindow()) {
-        if (!onceHold_ && guard_)
-            onceHold_ = guard_();
-        windowFirst_ = number;
-        if (header_.encryptionKey == 0) {
-            const int run = readAheadFrom(number, kMappedWindowBytes);
-            mapped_ = MappedRange(file_, offsetOf(number), blockSize * static_cast<std::size_t>(run));
-            windowData_ = mapped_.data();
-            windowBytes_ = mapped_.size();
-        } else {
-            const int run = readAheadFrom(number);
-            window_.resize(blockSize * static_cast<std::size_t>(run));
-            windowBytes_ = file_.readAt(offsetOf(number), window_.size(), window_.data());
-            std::fill(window_.begin() + static_cast<std::ptrdiff_t>(windowBytes_), window_.end(), '\0');
-            for (int i = 0; i < run; ++i)
-                decryptBlock(window_.data() + static_cast<std::size_t>(i) * blockSize, blockSize, header_.encryptionKey,
-                             number + i);
-            windowData_ = window_.data();
-        }
+    if (!mapped_) {
+        mapped_ = MappedRange(file_, offsetOf(1), blockSize * static_cast<std::size_t>(blocksInFile_));
+    } else if (visitedSinceDrop_ >= static_cast<std::size_t>(kMappedResidentBytes)) {
+        mapped_->dropResident();
+        visitedSinceDrop_ = 0;
     }
-    const std::size_t offset = static_cast<std::size_t>(number - windowFirst_) * blockSize;
-    const std::size_t got = windowBytes_ - std::min(windowBytes_, offset);
-    const char* plain = windowData_ + offset;
+    visitedSinceDrop_ += blockSize;
+    const std::size_t offset = static_cast<std::size_t>(number - 1) * blockSize;
+    const std::size_t got = mapped_->size() - std::min(mapped_->size(), offset);
+    const char* plain = mapped_->data() + std::min(mapped_->size(), offset);
     checkCutOff(number, plain, got);
-    if (got < blockSize && header_.encryptionKey == 0) {
+    if (got < blockSize) {
         // Past the file's end a block reads as zeros, as one read alone does; a mapping has no such bytes.
         cutOff_.assign(plain, got);
         cutOff_.resize(blockSize, '\0');
         plain = cutOff_.data();
     }
+    return viewOf(number, plain);
+}
+
+BlockReader::BlockView BlockReader::readOnce(int number)
+{
+    const std::size_t blockSize = static_cast<std::size_t>(header_.blockSize);
+    if (number < windowFirst_ || windowFirst_ == 0 || static_cast<std::size_t>(number - windowFirst_) * blockSize >= windowBytes_) {
+        const int run = readAheadFrom(number);
+        window_.resize(blockSize * static_cast<std::size_t>(run));
+        windowFirst_ = number;
+        windowBytes_ = file_.readAt(offsetOf(number), window_.size(), window_.data());
+        std::fill(window_.begin() + static_cast<std::ptrdiff_t>(windowBytes_), window_.end(), '\0');
+        for (int i = 0; i < run; ++i)
+            decryptBlock(window_.data() + static_cast<std::size_t>(i) * blockSize, blockSize, header_.encryptionKey, number + i);
+    }
+    const std::size_t offset = static_cast<std::size_t>(number - windowFirst_) * blockSize;
+    const char* plain = window_.data() + offset;
+    checkCutOff(number, plain, windowBytes_ - std::min(windowBytes_, offset));
+    return viewOf(number, plain);
+}
+
+BlockReader::BlockView BlockReader::viewOf(int number, const char* plain) const
+{
     const DataBlockHeader h = parsedHeader(number, plain);
-    return {number, h.next, h.prev, h.count, header_.recordSize, std::string_view(plain, blockSize)};
+    return {number, h.next, h.prev, h.count, header_.recordSize,
+            std::string_view(plain, static_cast<std::size_t>(header_.blockSize))};
 }
 
 void BlockReader::doneOnce()
 {
-    mapped_ = MappedRange();
-    window_ = std::string();
+    mapped_.reset();
+    visitedSinceDrop_ = 0;
     cutOff_ = std::string();
-    windowData_ = nullptr;
+    window_ = std::string();
     windowFirst_ = 0;
     windowBytes_ = 0;
     onceHold_.reset();

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,7 @@ namespace paradox {
 class BlockReader {
 public:
     static constexpr int kReadAheadBytes = 64 * 1024;     // read at once from a block not yet cached
-    static constexpr int kMappedWindowBytes = 1 << 20;    // mapped at once by a walk past the cache
+    static constexpr int kMappedResidentBytes = 1 << 20;  // of a mapped walk, held at most before they are let go
 
     struct Block {
         int number = 0;                            // 1-based
@@ -44,9 +45,10 @@ public:
     // The same block read without the cache, for a walk that reads the file through once: a window of its
     // own serves the blocks that follow, nothing is put into the cache, and the bytes stay where they were
     // read, valid until the next call. (The cache only ever holds what the file holds, so the bytes are the
-    // same.) A plain file's window is mapped, not copied; the read guard is held from the first call until
-    // doneOnce(), so that no other process shrinks the file under the mapping: a walk calls doneOnce() when
-    // it ends.
+    // same.) A plain file is mapped whole, not copied, in whatever order the chain visits its blocks, and
+    // what the walk touched is let go every kMappedResidentBytes; the read guard is held from the first
+    // call until doneOnce(), so that no other process shrinks the file under the mapping: a walk calls
+    // doneOnce() when it ends.
     struct BlockView {
         int number = 0;
         int next = 0, prev = 0;
@@ -79,15 +81,19 @@ private:
     int blocksInFile_ = 0;
     DiskReadGuard guard_;
     int nextInWalk_ = 1;  // the block after the last read: reading it next is walking the file
-    // blockOnce's window: windowBytes_ bytes of the file from block windowFirst_ on at windowData_, mapped
-    // (mapped_) or, for a protected file, read into window_ and decrypted with zeros past the file's end.
-    std::shared_ptr<void> onceHold_;  // the read guard while a window is mapped
-    MappedRange mapped_;
+    BlockView mappedOnce(int number);
+    BlockView readOnce(int number);
+    BlockView viewOf(int number, const char* plain) const;
+
+    std::shared_ptr<void> onceHold_;      // the read guard from a walk's first block to its end
+    std::optional<MappedRange> mapped_;   // a plain file's blocks, from block 1 on
+    std::size_t visitedSinceDrop_ = 0;
+    std::string cutOff_;                  // a mapped block cut off by the file's end, with zeros for what is missing
+    // A protected file's read-ahead: windowBytes_ bytes from block windowFirst_ on, decrypted, with zeros
+    // past the file's end.
     std::string window_;
-    const char* windowData_ = nullptr;
     int windowFirst_ = 0;
     std::size_t windowBytes_ = 0;
-    std::string cutOff_;  // a mapped block cut off by the file's end, with zeros for what is missing
 };
 
 } // namespace paradox

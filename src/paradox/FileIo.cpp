@@ -78,6 +78,12 @@ MappedRange& MappedRange::operator=(MappedRange&& other) noexcept
     return *this;
 }
 
+void MappedRange::dropResident()
+{
+    if (base_)
+        ::madvise(base_, mapped_, MADV_DONTNEED);
+}
+
 void MappedRange::release()
 {
     if (base_)

@@ -46,6 +46,9 @@ public:
 
     const char* data() const { return data_; }
     std::size_t size() const { return size_; }
+    // The pages touched so far stop counting as the process's: they stay in the system's cache and come
+    // back when touched again. (A refusal only leaves them counted, so it is not reported.)
+    void dropResident();
 
 private:
     void release();
