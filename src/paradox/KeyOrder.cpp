@@ -1,8 +1,10 @@
 #include "KeyOrder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace paradox {
 
@@ -21,15 +23,37 @@ std::vector<std::uint32_t> orderOfSortKeys(std::string_view keys, std::size_t wi
             head = head << 8 | (b < headBytes ? static_cast<unsigned char>(key[b]) : 0u);
         items[i] = {head, static_cast<std::uint32_t>(i)};
     }
-    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-        if (a.head != b.head)
-            return a.head < b.head;
-        if (width > headBytes)
-            if (const int c = std::memcmp(keys.data() + a.index * width + headBytes, keys.data() + b.index * width + headBytes,
-                                          width - headBytes))
-                return c < 0;
-        return a.index < b.index;
-    });
+    // By the heads first, a byte at a time from the least significant (a radix sort: stable, so equal
+    // heads keep the keys' own order); a byte that is the same in every head takes no pass.
+    std::vector<std::array<std::size_t, 256>> counts(8, std::array<std::size_t, 256>{});
+    for (const Item& item : items)
+        for (std::size_t b = 0; b < 8; ++b)
+            ++counts[b][(item.head >> (8 * b)) & 0xFF];
+    std::vector<Item> spare(count);
+    for (std::size_t b = 0; b < 8; ++b) {
+        std::array<std::size_t, 256>& c = counts[b];
+        if (count == 0 || c[(items[0].head >> (8 * b)) & 0xFF] == count)
+            continue;
+        std::size_t at = 0;
+        for (std::size_t& n : c)
+            at += std::exchange(n, at);
+        for (const Item& item : items)
+            spare[c[(item.head >> (8 * b)) & 0xFF]++] = item;
+        items.swap(spare);
+    }
+    // Equal heads: the rest of the key decides, then the key's place.
+    if (width > headBytes)
+        for (auto run = items.begin(); run != items.end();) {
+            const auto end = std::find_if(run, items.end(), [&](const Item& i) { return i.head != run->head; });
+            if (end - run > 1)
+                std::sort(run, end, [&](const Item& a, const Item& b) {
+                    if (const int c = std::memcmp(keys.data() + a.index * width + headBytes,
+                                                  keys.data() + b.index * width + headBytes, width - headBytes))
+                        return c < 0;
+                    return a.index < b.index;
+                });
+            run = end;
+        }
     std::vector<std::uint32_t> order(count);
     for (std::size_t i = 0; i < count; ++i)
         order[i] = items[i].index;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <random>
 
@@ -92,4 +94,27 @@ TEST(KeyOrder, ABlobFieldCannotBeASortField)
     std::vector<std::uint32_t> ids{0, 1};
     EXPECT_THROW(sortRowIds(s.schema, KeyOrder{{3}, false, false, {}}, [&](std::uint32_t id) -> const Row& { return s.rows[id]; }, ids),
                  std::invalid_argument);
+}
+
+TEST(KeyOrder, SortKeysComeInByteOrderWithEqualKeysInTheirOwnOrderWhateverTheirWidth)
+{
+    std::mt19937 random(7);
+    // Narrow keys (all in one head), keys that share their first eight bytes and differ after them, and
+    // keys drawn from a few bytes only, so that heads and whole keys repeat.
+    for (const std::size_t width : {std::size_t{1}, std::size_t{3}, std::size_t{8}, std::size_t{12}, std::size_t{40}})
+        for (const int alphabet : {2, 256}) {
+            const std::size_t count = 3000;
+            std::string keys(width * count, '\0');
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                const bool sharedHead = width > 8 && i % width < 8;
+                keys[i] = static_cast<char>(sharedHead ? 0xF0 : 0x7E + static_cast<int>(random() % alphabet));
+            }
+            std::vector<std::uint32_t> expected(count);
+            std::iota(expected.begin(), expected.end(), 0u);
+            std::stable_sort(expected.begin(), expected.end(), [&](std::uint32_t a, std::uint32_t b) {
+                return std::memcmp(keys.data() + a * width, keys.data() + b * width, width) < 0;
+            });
+            EXPECT_EQ(orderOfSortKeys(keys, width, count), expected) << width << " bytes, " << alphabet << " values a byte";
+        }
+    EXPECT_TRUE(orderOfSortKeys({}, 4, 0).empty());
 }
