@@ -47,7 +47,18 @@ void Field::write(const paradox::Value& value)
 }
 
 bool Field::isNull() const { return read().isNull(); }
-QString Field::asString() const { return fieldvalue::toString(definition(), read()); }
+QString Field::asString() const
+{
+    const paradox::FieldDef& field = definition();
+    if (!paradox::isTextType(field.type))
+        return fieldvalue::toString(field, read());
+    // Text goes from the code page to the QString in one step, the most read of all values.
+    const paradox::Row* record = table_->impl().currentRecord();
+    if (!record)
+        return {};
+    const SharedTable& table = table_->impl().image();
+    return fieldvalue::fromStoredText(table.codec().storedText(*record, position_), table.schema().codepage);
+}
 qint64 Field::asInteger() const { return fieldvalue::toInteger(definition(), read()); }
 double Field::asFloat() const { return fieldvalue::toFloat(definition(), read()); }
 bool Field::asBoolean() const { return fieldvalue::toBoolean(definition(), read()); }

@@ -2,6 +2,8 @@
 
 #include "Errors.h"
 
+#include "paradox/CodePage.h"
+
 #include <QLocale>
 #include <cmath>
 #include <stdexcept>
@@ -87,6 +89,22 @@ QDate dateFromDays(qint64 days)
 }
 
 // ---- reading -------------------------------------------------------------------------------------
+
+QString fromStoredText(std::string_view bytes, int codepage)
+{
+    if (bytes.empty())
+        return {};
+    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    const char16_t* upper = nullptr;  // looked up at the first byte that needs it, as toUtf8 does
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 && !upper)
+            upper = paradox::upperHalfChars(codepage);
+        *out++ = b < 0x80 ? char16_t{b} : upper[b - 0x80];
+    }
+    return text;
+}
 
 QString toString(const FieldDef& field, const Value& value)
 {

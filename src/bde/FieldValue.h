@@ -17,9 +17,14 @@
 #include <QTime>
 #include <QVariant>
 
+#include <string_view>
+
 namespace bde::fieldvalue {
 
 QString toString(const paradox::FieldDef& field, const paradox::Value& value);
+// Text as a table's code page keeps it (RecordCodec::storedText), decoded straight to a QString: what
+// toString gives for the value get() makes of it, without the UTF-8 between. Empty bytes are NULL.
+QString fromStoredText(std::string_view bytes, int codepage);
 qint64 toInteger(const paradox::FieldDef& field, const paradox::Value& value);
 double toFloat(const paradox::FieldDef& field, const paradox::Value& value);
 bool toBoolean(const paradox::FieldDef& field, const paradox::Value& value);

@@ -451,6 +451,11 @@ bool isSupportedCodePage(int codepage)
                        [&](const UpperHalf& t) { return t.codepage == codepage; });
 }
 
+const char16_t* upperHalfChars(int codepage)
+{
+    return upperHalf(codepage).chars.data();
+}
+
 std::string toUtf8(std::string_view bytes, int codepage)
 {
     std::string out;

@@ -11,6 +11,9 @@ namespace paradox {
 
 bool isSupportedCodePage(int codepage);                 // 437, 850, 866, 1250, 1251, 1252
 std::string toUtf8(std::string_view bytes, int codepage);
+// The UTF-16 characters of the bytes 0x80..0xFF (0x00..0x7F are ASCII in every supported code page), for a
+// caller that decodes text itself; std::invalid_argument for a code page not supported.
+const char16_t* upperHalfChars(int codepage);
 // Characters the code page lacks become '?'.
 std::string fromUtf8(std::string_view utf8, int codepage);
 

@@ -287,6 +287,24 @@ Value RecordCodec::get(const Row& row, int field) const
     return decode(schema_, schema_.fields[field], row.record.data() + slot.offset, row, slot.blob);
 }
 
+std::string_view RecordCodec::storedText(const Row& row, int field) const
+{
+    if (field < 0 || field >= static_cast<int>(offsets_.size()))
+        throw std::out_of_range("field position " + std::to_string(field) + " is outside the table");
+    const FieldDef& f = schema_.fields[field];
+    if (!isTextType(f.type))
+        throw std::invalid_argument("field '" + f.name + "' does not hold text");
+    const Slot slot{offsets_[field], blobSlots_[field]};
+    checkRecord(schema_, row, slot, field);
+    if (f.type != FieldType::Alpha) {
+        if (slot.blob >= static_cast<int>(row.blobs.size()))
+            return {};
+        return row.blobs[slot.blob];
+    }
+    const char* p = row.record.data() + slot.offset;
+    return {p, static_cast<std::size_t>(std::find(p, p + f.size, '\0') - p)};
+}
+
 void RecordCodec::set(Row& row, int field, const Value& value) const
 {
     if (field < 0 || field >= static_cast<int>(offsets_.size()))

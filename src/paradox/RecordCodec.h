@@ -13,6 +13,10 @@ public:
     explicit RecordCodec(const TableSchema& schema);  // the schema must outlive the codec
 
     Value get(const Row& row, int field) const;
+    // A text field's (A, M, F) bytes as the table's code page has them, without the alpha field's NUL end
+    // (empty for NULL): what get() decodes, for a caller that decodes them itself. std::invalid_argument
+    // for a field of another type.
+    std::string_view storedText(const Row& row, int field) const;
     void set(Row& row, int field, const Value& value) const;
     Row emptyRow() const;
     int compare(const Row& a, const Row& b, const std::vector<int>& fields, bool caseInsensitive) const;
