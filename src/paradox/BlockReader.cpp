@@ -138,7 +138,9 @@ BlockReader::BlockView BlockReader::mappedOnce(int number)
 BlockReader::BlockView BlockReader::readOnce(int number)
 {
     const std::size_t blockSize = static_cast<std::size_t>(header_.blockSize);
-    if (number < windowFirst_ || windowFirst_ == 0 || static_cast<std::size_t>(number - windowFirst_) * blockSize >= windowBytes_) {
+    const bool inWindow = windowFirst_ > 0 && number >= windowFirst_ &&
+                          static_cast<std::size_t>(number - windowFirst_) * blockSize < windowBytes_;
+    if (!inWindow) {
         const int run = readAheadFrom(number);
         window_.resize(blockSize * static_cast<std::size_t>(run));
         windowFirst_ = number;

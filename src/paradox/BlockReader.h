@@ -34,6 +34,15 @@ public:
         std::shared_ptr<const std::string> bytes;  // the whole block, decrypted
         const char* record(int i) const { return bytes->data() + kBlockHeaderSize + static_cast<std::size_t>(i) * recordSize; }
     };
+    // The same, its bytes where they were read (blockOnce).
+    struct BlockView {
+        int number = 0;
+        int next = 0, prev = 0;
+        int count = 0;
+        int recordSize = 0;
+        std::string_view bytes;  // the whole block, decrypted, valid until the next blockOnce
+        const char* record(int i) const { return bytes.data() + kBlockHeaderSize + static_cast<std::size_t>(i) * recordSize; }
+    };
 
     // Throws std::runtime_error when the file cannot be opened.
     BlockReader(const std::filesystem::path& file, const Header& header, BlockCache& cache = BlockCache::process());
@@ -42,21 +51,13 @@ public:
     void setDiskReadGuard(DiskReadGuard guard) { guard_ = std::move(guard); }
     int blocksInFile() const { return blocksInFile_; }
     Block block(int number);
-    // The same block read without the cache, for a walk that reads the file through once: a window of its
-    // own serves the blocks that follow, nothing is put into the cache, and the bytes stay where they were
-    // read, valid until the next call. (The cache only ever holds what the file holds, so the bytes are the
-    // same.) A plain file is mapped whole, not copied, in whatever order the chain visits its blocks, and
-    // what the walk touched is let go every kMappedResidentBytes; the read guard is held from the first
-    // call until doneOnce(), so that no other process shrinks the file under the mapping: a walk calls
-    // doneOnce() when it ends.
-    struct BlockView {
-        int number = 0;
-        int next = 0, prev = 0;
-        int count = 0;
-        int recordSize = 0;
-        std::string_view bytes;  // the whole block, decrypted
-        const char* record(int i) const { return bytes.data() + kBlockHeaderSize + static_cast<std::size_t>(i) * recordSize; }
-    };
+    // The same block read without the cache, for a walk that reads the file through once: nothing is put
+    // into the cache, and the bytes stay where they were read, valid until the next call. (The cache only
+    // ever holds what the file holds, so the bytes are the same.) A plain file is mapped whole, not copied,
+    // in whatever order the chain visits its blocks, and what the walk touched is let go every
+    // kMappedResidentBytes; a protected one is read kReadAheadBytes at a time into a window of its own and
+    // decrypted there. The read guard is held from the first call until doneOnce(), so that no other
+    // process shrinks the file under the mapping: a walk calls doneOnce() when it ends.
     BlockView blockOnce(int number);
     void doneOnce();
 
@@ -72,6 +73,9 @@ private:
     void checkCutOff(int number, const char* plain, std::size_t got) const;
     DataBlockHeader parsedHeader(int number, const char* plain) const;
     Block parsed(int number, std::shared_ptr<const std::string> bytes) const;
+    BlockView mappedOnce(int number);  // a plain file's block, from the mapping
+    BlockView readOnce(int number);    // a protected file's block, read and decrypted into the window
+    BlockView viewOf(int number, const char* plain) const;
 
     std::filesystem::path path_;
     std::string key_;
@@ -81,10 +85,6 @@ private:
     int blocksInFile_ = 0;
     DiskReadGuard guard_;
     int nextInWalk_ = 1;  // the block after the last read: reading it next is walking the file
-    BlockView mappedOnce(int number);
-    BlockView readOnce(int number);
-    BlockView viewOf(int number, const char* plain) const;
-
     std::shared_ptr<void> onceHold_;      // the read guard from a walk's first block to its end
     std::optional<MappedRange> mapped_;   // a plain file's blocks, from block 1 on
     std::size_t visitedSinceDrop_ = 0;
