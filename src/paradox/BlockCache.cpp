@@ -72,7 +72,26 @@ void BlockCache::keep(Key key, std::shared_ptr<const std::string> bytes)
         drop(it->second);
     if (bytes->size() > capacity_)
         return;
-    evictTo(capacity_ - bytes->size());
+    const std::size_t limit = capacity_ - bytes->size();
+    while (bytes_ > limit && !lru_.empty()) {
+        const auto last = std::prev(lru_.end());
+        if (bytes_ - last->bytes->size() > limit) {
+            drop(last);  // more must go after it
+            continue;
+        }
+        // The last block to leave makes room for this one in its place: its list entry and its look-up
+        // entry are used again, not freed and made anew, as a full cache does for every block it reads.
+        auto found = where_.extract(last->key);
+        bytes_ -= last->bytes->size();
+        last->key = key;
+        last->bytes = std::move(bytes);
+        bytes_ += last->bytes->size();
+        lru_.splice(lru_.begin(), lru_, last);
+        found.key() = key;
+        found.mapped() = lru_.begin();
+        where_.insert(std::move(found));
+        return;
+    }
     bytes_ += bytes->size();
     lru_.push_front(Entry{key, std::move(bytes)});
     where_.emplace(key, lru_.begin());

@@ -1,6 +1,10 @@
 #include "paradox/BlockCache.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <list>
+#include <random>
 #include <stdexcept>
 
 using paradox::BlockCache;
@@ -76,4 +80,40 @@ TEST(BlockCache, WrittenBlocksReplaceTheCachedOnesAndAChangedFileIsForgottenAlon
     disk.reads = 0;
     cache.get("c.db", 1, disk.block("c.db", 1));
     EXPECT_EQ(disk.reads, 1);
+}
+
+TEST(BlockCache, AFullCacheKeepsExactlyTheBlocksALeastRecentlyUsedListKeeps)
+{
+    // Blocks of one size, and of sizes that make one new block push out two or none; the model is a list
+    // of the blocks, most recently used first, cut to the capacity.
+    for (const bool mixed : {false, true}) {
+        BlockCache cache(1000);
+        std::list<std::pair<std::uint32_t, std::size_t>> model;
+        std::mt19937 random(11);
+        std::uint64_t misses = 0;
+        for (int step = 0; step < 5000; ++step) {
+            const auto n = static_cast<std::uint32_t>(random() % 40);
+            const std::size_t size = mixed ? 50 + 50 * (n % 4) : 100;
+            const auto it = std::find_if(model.begin(), model.end(), [&](const auto& b) { return b.first == n; });
+            if (it != model.end()) {
+                model.splice(model.begin(), model, it);
+            } else {
+                ++misses;
+                model.emplace_front(n, size);
+                std::size_t held = 0;
+                for (auto b = model.begin(); b != model.end(); ++b)
+                    if ((held += b->second) > 1000) {
+                        model.erase(b, model.end());
+                        break;
+                    }
+            }
+            const auto got = cache.get("t.db", n, [&] { return std::string(size, static_cast<char>('a' + n % 26)); });
+            ASSERT_EQ(*got, std::string(size, static_cast<char>('a' + n % 26))) << "step " << step;
+            ASSERT_EQ(cache.misses(), misses) << "step " << step;
+            std::size_t bytes = 0;
+            for (const auto& b : model)
+                bytes += b.second;
+            ASSERT_EQ(cache.bytes(), bytes) << "step " << step;
+        }
+    }
 }
