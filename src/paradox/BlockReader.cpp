@@ -30,31 +30,26 @@ std::string BlockReader::load(int number)
     const bool walking = number == nextInWalk_;
     const int run = walking ? readAheadFrom(number) : 1;
     nextInWalk_ = number + run;
-    // One buffer for every reader of the thread, kept from read to read: it is not cleared again each time,
-    // and a job with many tables open does not hold one each.
-    thread_local std::string buffer;
-    if (buffer.size() < blockSize * static_cast<std::size_t>(run))
-        buffer.resize(blockSize * static_cast<std::size_t>(run));
-    const std::size_t got = file_.readAt(offsetOf(number), blockSize * static_cast<std::size_t>(run), buffer.data());
+    // Each block is read straight into the bytes the cache keeps, in one call for the run: nothing is copied
+    // after the read. A block the file cuts off keeps zeros where it ends.
+    std::vector<std::string> blocks(static_cast<std::size_t>(run));
+    std::vector<char*> outs;
+    for (std::string& b : blocks) {
+        b.resize(blockSize);
+        outs.push_back(b.data());
+    }
+    const std::size_t got = file_.readAt(offsetOf(number), outs, std::vector<std::size_t>(outs.size(), blockSize));
     for (int i = 1; i < run && (static_cast<std::size_t>(i) + 1) * blockSize <= got; ++i) {
-        std::string next(buffer.data() + static_cast<std::size_t>(i) * blockSize, blockSize);
+        std::string& next = blocks[static_cast<std::size_t>(i)];
         if (header_.encryptionKey != 0)
             decryptBlock(next.data(), next.size(), header_.encryptionKey, number + i);
         cache_.put(key_, static_cast<std::uint32_t>(number + i), std::move(next));
     }
-    return blockFrom(number, buffer.data(), std::min(got, blockSize));
-}
-
-std::string BlockReader::blockFrom(int number, const char* read, std::size_t got) const
-{
-    const std::size_t blockSize = static_cast<std::size_t>(header_.blockSize);
-    const std::size_t first = std::min(got, blockSize);
-    std::string bytes(read, first);
-    bytes.resize(blockSize);
+    std::string& first = blocks.front();
     if (header_.encryptionKey != 0)
-        decryptBlock(bytes.data(), bytes.size(), header_.encryptionKey, number);
-    checkCutOff(number, bytes.data(), got);
-    return bytes;
+        decryptBlock(first.data(), first.size(), header_.encryptionKey, number);
+    checkCutOff(number, first.data(), std::min(got, blockSize));
+    return std::move(first);
 }
 
 void BlockReader::checkCutOff(int number, const char* plain, std::size_t got) const

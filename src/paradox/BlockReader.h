@@ -67,8 +67,6 @@ private:
     // Blocks read at once from `number` on: `bytes` of them, at least one, up to the file's end.
     int readAheadFrom(int number, int bytes = kReadAheadBytes) const;
     std::uint64_t offsetOf(int number) const;
-    // Block `number` from the `got` bytes read of it (a cut-off end zeroed), decrypted and checked.
-    std::string blockFrom(int number, const char* read, std::size_t got) const;
     // A block of which only `got` bytes were in the file is a FormatError unless its records were.
     void checkCutOff(int number, const char* plain, std::size_t got) const;
     DataBlockHeader parsedHeader(int number, const char* plain) const;

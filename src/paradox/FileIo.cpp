@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <cstring>
 #include <stdexcept>
@@ -107,6 +109,42 @@ std::size_t InputFile::readAt(std::uint64_t offset, std::size_t n, char* out)
         if (r == 0)
             break;
         got += static_cast<std::size_t>(r);
+    }
+    return got;
+}
+
+std::size_t InputFile::readAt(std::uint64_t offset, const std::vector<char*>& outs, const std::vector<std::size_t>& sizes)
+{
+    std::vector<iovec> pieces;
+    pieces.reserve(outs.size());
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < outs.size() && i < sizes.size(); ++i) {
+        pieces.push_back({outs[i], sizes[i]});
+        n += sizes[i];
+    }
+    if (offset >= size_ || n == 0)
+        return 0;
+    std::size_t got = 0;
+    std::size_t first = 0;  // the piece the next byte goes into
+    while (got < n && first < pieces.size()) {
+        const ssize_t r = ::preadv(fd_, pieces.data() + first, static_cast<int>(std::min<std::size_t>(pieces.size() - first, IOV_MAX)),
+                                   static_cast<off_t>(offset + got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            throw std::runtime_error("cannot read " + path_.string() + ": " + std::strerror(errno));
+        if (r == 0)
+            break;
+        got += static_cast<std::size_t>(r);
+        // A short read: what is left of the pieces from where it stopped.
+        for (auto left = static_cast<std::size_t>(r); left > 0 && first < pieces.size();) {
+            const std::size_t take = std::min(left, pieces[first].iov_len);
+            pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + take;
+            pieces[first].iov_len -= take;
+            left -= take;
+            if (pieces[first].iov_len == 0)
+                ++first;
+        }
     }
     return got;
 }

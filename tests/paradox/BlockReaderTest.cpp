@@ -157,17 +157,28 @@ TEST(BlockReader, ALastBlockCutShortReadsAsZerosPastTheFileUnlessItsRecordsAreCu
         for (const Case& c : {Case{recordsEnd, nullptr}, Case{recordsEnd - 1, "cut off by the end of the file"},
                               Case{4, "is cut off"}}) {
             writeBytes(db, whole.substr(0, lastAt + c.keep));
-            for (const bool once : {false, true}) {
+            enum Path { Alone, Walked, Once };
+            for (const Path path : {Alone, Walked, Once}) {
                 BlockCache fresh;
                 BlockReader reader(db, h, fresh);
                 const auto read = [&]() -> std::string {
-                    if (!once)
+                    if (path == Walked)  // front to back: the blocks before come many to a read, up to the end
+                        for (int n = 1; n < last; ++n) {
+                            std::string plain = whole.substr(static_cast<std::size_t>(h.headerSize) +
+                                                                 static_cast<std::size_t>(n - 1) * h.blockSize,
+                                                             static_cast<std::size_t>(h.blockSize));
+                            if (key != 0)
+                                decryptBlock(plain.data(), plain.size(), key, n);
+                            EXPECT_EQ(*reader.block(n).bytes, plain) << "block " << n;
+                        }
+                    if (path != Once)
                         return *reader.block(last).bytes;
                     reader.blockOnce(1);  // a window of other blocks first: nothing of it may show
                     return std::string(reader.blockOnce(last).bytes);
                 };
-                const std::string what = std::string(once ? "read once" : "cached") + ", " + std::to_string(c.keep) +
-                                         " bytes kept" + (key ? ", protected" : "");
+                const char* pathName = path == Alone ? "cached" : path == Walked ? "walked" : "read once";
+                const std::string what = std::string(pathName) + ", " + std::to_string(c.keep) + " bytes kept" +
+                                         (key ? ", protected" : "");
                 if (!c.error) {
                     // A plain block keeps its records and reads zeros past the file's end; a protected one
                     // is decrypted with zeros in place of the missing bytes, by either path alike.
