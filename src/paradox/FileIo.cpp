@@ -95,49 +95,25 @@ void MappedRange::release()
     data_ = nullptr;
 }
 
-std::size_t InputFile::readAt(std::uint64_t offset, std::size_t n, char* out)
-{
-    if (offset >= size_ || n == 0)
-        return 0;
-    std::size_t got = 0;
-    while (got < n) {
-        const ssize_t r = ::pread(fd_, out + got, n - got, static_cast<off_t>(offset + got));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            throw std::runtime_error("cannot read " + path_.string() + ": " + std::strerror(errno));
-        if (r == 0)
-            break;
-        got += static_cast<std::size_t>(r);
-    }
-    return got;
-}
+namespace {
 
-std::size_t InputFile::readAt(std::uint64_t offset, const std::vector<char*>& outs, const std::vector<std::size_t>& sizes)
+// Reads into the pieces one after the other from `offset` until they are full or the file ends; returns
+// how many bytes there were. The pieces are used up as they fill.
+std::size_t readPieces(int fd, const std::filesystem::path& path, std::uint64_t offset, iovec* pieces, std::size_t count)
 {
-    std::vector<iovec> pieces;
-    pieces.reserve(outs.size());
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < outs.size() && i < sizes.size(); ++i) {
-        pieces.push_back({outs[i], sizes[i]});
-        n += sizes[i];
-    }
-    if (offset >= size_ || n == 0)
-        return 0;
     std::size_t got = 0;
     std::size_t first = 0;  // the piece the next byte goes into
-    while (got < n && first < pieces.size()) {
-        const ssize_t r = ::preadv(fd_, pieces.data() + first, static_cast<int>(std::min<std::size_t>(pieces.size() - first, IOV_MAX)),
+    while (first < count) {
+        const ssize_t r = ::preadv(fd, pieces + first, static_cast<int>(std::min<std::size_t>(count - first, IOV_MAX)),
                                    static_cast<off_t>(offset + got));
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)
-            throw std::runtime_error("cannot read " + path_.string() + ": " + std::strerror(errno));
+            throw std::runtime_error("cannot read " + path.string() + ": " + std::strerror(errno));
         if (r == 0)
             break;
         got += static_cast<std::size_t>(r);
-        // A short read: what is left of the pieces from where it stopped.
-        for (auto left = static_cast<std::size_t>(r); left > 0 && first < pieces.size();) {
+        for (auto left = static_cast<std::size_t>(r); left > 0 && first < count;) {  // a read may stop anywhere
             const std::size_t take = std::min(left, pieces[first].iov_len);
             pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + take;
             pieces[first].iov_len -= take;
@@ -145,8 +121,31 @@ std::size_t InputFile::readAt(std::uint64_t offset, const std::vector<char*>& ou
             if (pieces[first].iov_len == 0)
                 ++first;
         }
+        while (first < count && pieces[first].iov_len == 0)
+            ++first;
     }
     return got;
+}
+
+} // namespace
+
+std::size_t InputFile::readAt(std::uint64_t offset, std::size_t n, char* out)
+{
+    if (offset >= size_ || n == 0)
+        return 0;
+    iovec one{out, n};
+    return readPieces(fd_, path_, offset, &one, 1);
+}
+
+std::size_t InputFile::readAt(std::uint64_t offset, const std::vector<char*>& outs, const std::vector<std::size_t>& sizes)
+{
+    if (offset >= size_)
+        return 0;
+    std::vector<iovec> pieces;
+    pieces.reserve(outs.size());
+    for (std::size_t i = 0; i < outs.size() && i < sizes.size(); ++i)
+        pieces.push_back({outs[i], sizes[i]});
+    return readPieces(fd_, path_, offset, pieces.data(), pieces.size());
 }
 
 std::string InputFile::readAll()
