@@ -49,14 +49,17 @@ void Field::write(const paradox::Value& value)
 bool Field::isNull() const { return read().isNull(); }
 QString Field::asString() const
 {
-    const paradox::FieldDef& field = definition();
+    // The most read of all values: the row and the definition are looked up once, and text goes from the
+    // code page to the QString in one step.
+    Table::Impl& impl = table_->impl();
+    impl.requireActive("use a field");
+    const paradox::Row* record = impl.currentRecord();
+    const SharedTable& table = impl.image();
+    const paradox::FieldDef& field = table.schema().fields[static_cast<std::size_t>(position_)];
     if (!paradox::isTextType(field.type))
-        return fieldvalue::toString(field, read());
-    // Text goes from the code page to the QString in one step, the most read of all values.
-    const paradox::Row* record = table_->impl().currentRecord();
+        return fieldvalue::toString(field, record ? table.codec().get(*record, position_) : paradox::Value());
     if (!record)
         return {};
-    const SharedTable& table = table_->impl().image();
     return fieldvalue::fromStoredText(table.codec().storedText(*record, position_), table.schema().codepage);
 }
 qint64 Field::asInteger() const { return fieldvalue::toInteger(definition(), read()); }

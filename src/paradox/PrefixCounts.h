@@ -23,6 +23,7 @@ public:
         total_ = 0;
         for (const int c : counts)
             total_ += c;
+        forgetFound();
     }
 
     std::uint64_t total() const { return total_; }
@@ -38,6 +39,7 @@ public:
         const std::size_t low = k & -k;
         tree_.push_back(count + static_cast<std::int64_t>(before(k - 1) - before(k - low)));
         total_ += static_cast<std::uint64_t>(count);
+        forgetFound();
     }
 
     void add(std::size_t index, int delta)
@@ -45,6 +47,7 @@ public:
         for (std::size_t i = index + 1; i < tree_.size(); i += i & -i)
             tree_[i] += delta;
         total_ += delta;
+        forgetFound();
     }
 
     // The sum of the counts before `index`.
@@ -56,13 +59,16 @@ public:
         return static_cast<std::uint64_t>(sum);
     }
 
-    // The count that `position` (below total()) falls into, and the sum of the counts before it.
+    // The count that `position` (below total()) falls into, and the sum of the counts before it. The
+    // place found last answers again while positions stay in its count, as a walk's do.
     struct Place {
         std::size_t index = 0;
         std::uint64_t start = 0;
     };
     Place find(std::uint64_t position) const
     {
+        if (position >= found_.start && position < foundEnd_)
+            return found_;
         std::size_t step = 1;
         while (step * 2 < tree_.size())
             step *= 2;
@@ -74,12 +80,20 @@ public:
                 place.start += static_cast<std::uint64_t>(tree_[at]);
             }
         place.index = at;
+        if (at < size()) {
+            found_ = place;
+            foundEnd_ = before(at + 1);
+        }
         return place;
     }
 
 private:
+    void forgetFound() { found_ = {}, foundEnd_ = 0; }
+
     std::vector<std::int64_t> tree_;  // 1-based partial sums
     std::uint64_t total_ = 0;
+    mutable Place found_;               // what find() found last, until a count changes
+    mutable std::uint64_t foundEnd_ = 0;  // the sum of the counts up to found_'s, its own included
 };
 
 } // namespace paradox

@@ -25,3 +25,41 @@ TEST(PrefixCounts, PushedCountsSumAsAssignedOnes)
             ASSERT_EQ(pushed.find(p).index, assigned.find(p).index) << n << " counts, position " << p;
     }
 }
+
+// Places found one after the other, as a walk finds them, stay right while counts change between them.
+TEST(PrefixCounts, PlacesFoundAgainAfterChangesAreTheChangedCountsPlaces)
+{
+    std::mt19937 random(9);
+    std::vector<int> counts(50);
+    for (int& c : counts)
+        c = static_cast<int>(random() % 6) + 1;
+    PrefixCounts sums;
+    sums.assign(counts);
+    const auto expectedPlace = [&](std::uint64_t position) {
+        std::uint64_t start = 0;
+        std::size_t i = 0;
+        while (start + static_cast<std::uint64_t>(counts[i]) <= position)
+            start += static_cast<std::uint64_t>(counts[i++]);
+        return std::pair(i, start);
+    };
+    std::uint64_t position = 0;
+    for (int step = 0; step < 3000; ++step) {
+        const int what = static_cast<int>(random() % 10);
+        if (what == 0) {  // a count changes (never to nothing, as a chain's blocks never hold nothing)
+            const std::size_t i = random() % counts.size();
+            const int delta = counts[i] > 1 && random() % 2 ? -1 : 1;
+            counts[i] += delta;
+            sums.add(i, delta);
+        } else if (what == 1) {
+            counts.push_back(static_cast<int>(random() % 6) + 1);
+            sums.push(counts.back());
+        }
+        std::uint64_t total = 0;
+        for (const int c : counts)
+            total += static_cast<std::uint64_t>(c);
+        // Mostly the position after the last, now and then anywhere.
+        position = what < 8 ? (position + 1) % total : random() % total;
+        const PrefixCounts::Place place = sums.find(position);
+        ASSERT_EQ(std::pair(place.index, place.start), expectedPlace(position)) << "step " << step << ", position " << position;
+    }
+}
