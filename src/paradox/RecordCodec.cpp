@@ -276,6 +276,7 @@ RecordCodec::RecordCodec(const TableSchema& schema)
         blobSlots_.push_back(isBlobType(f.type) ? blobs++ : -1);
         offset += f.storageSize();
     }
+    recordSize_ = offset;
 }
 
 Value RecordCodec::get(const Row& row, int field) const
@@ -283,7 +284,8 @@ Value RecordCodec::get(const Row& row, int field) const
     if (field < 0 || field >= static_cast<int>(offsets_.size()))
         throw std::out_of_range("field position " + std::to_string(field) + " is outside the table");
     const Slot slot{offsets_[field], blobSlots_[field]};
-    checkRecord(schema_, row, slot, field);
+    if (static_cast<int>(row.record.size()) < recordSize_)  // a whole record holds every field
+        checkRecord(schema_, row, slot, field);
     return decode(schema_, schema_.fields[field], row.record.data() + slot.offset, row, slot.blob);
 }
 
@@ -295,7 +297,8 @@ std::string_view RecordCodec::storedText(const Row& row, int field) const
     if (!isTextType(f.type))
         throw std::invalid_argument("field '" + f.name + "' does not hold text");
     const Slot slot{offsets_[field], blobSlots_[field]};
-    checkRecord(schema_, row, slot, field);
+    if (static_cast<int>(row.record.size()) < recordSize_)  // a whole record holds every field
+        checkRecord(schema_, row, slot, field);
     if (f.type != FieldType::Alpha) {
         if (slot.blob >= static_cast<int>(row.blobs.size()))
             return {};
@@ -310,7 +313,8 @@ void RecordCodec::set(Row& row, int field, const Value& value) const
     if (field < 0 || field >= static_cast<int>(offsets_.size()))
         throw std::out_of_range("field position " + std::to_string(field) + " is outside the table");
     const Slot slot{offsets_[field], blobSlots_[field]};
-    checkRecord(schema_, row, slot, field);
+    if (static_cast<int>(row.record.size()) < recordSize_)  // a whole record holds every field
+        checkRecord(schema_, row, slot, field);
     encode(schema_, schema_.fields[field], row.record.data() + slot.offset, row, slot.blob, value);
 }
 

@@ -34,6 +34,7 @@ private:
     const TableSchema& schema_;
     std::vector<int> offsets_;
     std::vector<int> blobSlots_;
+    int recordSize_ = 0;
     bool byteOrder_;
 };
 

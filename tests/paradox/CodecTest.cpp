@@ -243,6 +243,18 @@ TEST(FieldCodec, RefusesValuesThatDoNotFit)
     EXPECT_THROW(getField(s, row, -1), std::out_of_range);
     row.record.resize(1);
     EXPECT_THROW(getField(s, row, 0), std::invalid_argument);
+
+    // A row cut short still gives the fields it holds whole through a codec, and refuses the one it cuts.
+    TableSchema two;
+    two.fields = {{"A", FieldType::Alpha, 4}, {"N", FieldType::Short, 0}};
+    const RecordCodec codec(two);
+    Row cut = emptyRow(two);
+    codec.set(cut, 0, Value::text("ab"));
+    cut.record.pop_back();
+    EXPECT_EQ(codec.get(cut, 0), Value::text("ab"));
+    EXPECT_EQ(codec.storedText(cut, 0), "ab");
+    EXPECT_THROW(codec.get(cut, 1), std::invalid_argument);
+    EXPECT_THROW(codec.set(cut, 1, Value::integer(1)), std::invalid_argument);
 }
 
 TEST(FieldCodec, NumbersAndTextConvertWhereItMakesSense)
