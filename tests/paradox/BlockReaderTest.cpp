@@ -40,19 +40,25 @@ std::vector<std::string> chainThrough(BlockReader& reader)
     return records;
 }
 
+// A table of `rows` change rows, protected when `key` is not 0; its header.
+Header writeChangeRows(const std::filesystem::path& db, std::uint32_t key, int rows)
+{
+    TableImage image;
+    image.schema = changeRowSchema();
+    image.schema.encryptionKey = key;
+    image.rows = changeRows(image.schema, rows);
+    writeTable(image, db);
+    return headerOf(db);
+}
+
 } // namespace
 
 TEST(BlockReader, GivesTheRecordsOfEachBlockOnDemandPlainOrProtectedAndReadsEachBlockOnce)
 {
     TempDir dir;
     for (const std::uint32_t key : {0u, passwordChecksum("secret")}) {
-        TableImage image;
-        image.schema = changeRowSchema();
-        image.schema.encryptionKey = key;
-        image.rows = changeRows(image.schema, 400);
         const auto db = dir / (key ? "protected.db" : "plain.db");
-        writeTable(image, db);
-        const Header h = headerOf(db);
+        const Header h = writeChangeRows(db, key, 400);
         ASSERT_GT(h.fileBlocks, 3) << "a few blocks at least";
 
         BlockCache cache(std::size_t{1} << 20);
@@ -132,13 +138,8 @@ TEST(BlockReader, ALastBlockCutShortReadsAsZerosPastTheFileUnlessItsRecordsAreCu
 {
     TempDir dir;
     for (const std::uint32_t key : {0u, passwordChecksum("secret")}) {
-        TableImage image;
-        image.schema = changeRowSchema();
-        image.schema.encryptionKey = key;
-        image.rows = changeRows(image.schema, 397);
         const auto db = dir / "t.db";
-        writeTable(image, db);
-        const Header h = headerOf(db);
+        const Header h = writeChangeRows(db, key, 397);
         const std::string whole = readBytes(db);
         const int last = h.lastBlock;
         ASSERT_EQ(last, h.fileBlocks) << "the chain ends at the file's end";
