@@ -136,7 +136,10 @@ BlockReader::BlockView BlockReader::readOnce(int number)
     const bool inWindow = windowFirst_ > 0 && number >= windowFirst_ &&
                           static_cast<std::size_t>(number - windowFirst_) * blockSize < windowBytes_;
     if (!inWindow) {
-        const int run = readAheadFrom(number);
+        // Ahead only where the walk goes on past the window (or starts): a chain that jumps about the file,
+        // as a keyed table's does, reads the block it jumped to alone.
+        const bool onward = windowFirst_ == 0 || number == windowFirst_ + static_cast<int>(window_.size() / blockSize);
+        const int run = onward ? readAheadFrom(number) : 1;
         window_.resize(blockSize * static_cast<std::size_t>(run));
         windowFirst_ = number;
         windowBytes_ = file_.readAt(offsetOf(number), window_.size(), window_.data());

@@ -55,9 +55,10 @@ public:
     // into the cache, and the bytes stay where they were read, valid until the next call. (The cache only
     // ever holds what the file holds, so the bytes are the same.) A plain file is mapped whole, not copied,
     // in whatever order the chain visits its blocks, and what the walk touched is let go every
-    // kMappedResidentBytes; a protected one is read kReadAheadBytes at a time into a window of its own and
-    // decrypted there. The read guard is held from the first call until doneOnce(), so that no other
-    // process shrinks the file under the mapping: a walk calls doneOnce() when it ends.
+    // kMappedResidentBytes; a protected one is read into a window of its own and decrypted there,
+    // kReadAheadBytes at a time where the walk goes on past the window, the block alone where it jumps.
+    // The read guard is held from the first call until doneOnce(), so that no other process shrinks the
+    // file under the mapping: a walk calls doneOnce() when it ends.
     BlockView blockOnce(int number);
     void doneOnce();
 

@@ -87,6 +87,8 @@ TEST(BlockReader, GivesTheRecordsOfEachBlockOnDemandPlainOrProtectedAndReadsEach
             n = b.next;
         }
         EXPECT_EQ(walkedOnce, expected) << key;
+        for (int n = h.fileBlocks; n >= 1; n -= 3)  // jumping about, as a keyed table's chain does
+            EXPECT_EQ(once.blockOnce(n).bytes, *reader.block(n).bytes) << "block " << n << ", read jumping back";
         EXPECT_EQ(untouched.bytes(), 0u);
         EXPECT_EQ(untouched.misses() + untouched.hits(), 0u);
 
