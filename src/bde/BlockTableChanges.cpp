@@ -168,12 +168,9 @@ void BlockTable::addIndex(const paradox::IndexDef& index, const fs::path& workFo
     const auto size = static_cast<std::size_t>(layout.recordSize());
     std::string records;
     records.reserve(chain_->size() * size);
-    {
-        // Held once for the whole walk: the records are read as one state, and the lock is taken once
-        // instead of once a read.
-        const auto held = guard_ ? guard_() : nullptr;
-        chain_->forEachRecord([&](const char* record, int block) { layout.appendEntry(records, record, block); });
-    }
+    // The walk holds the read guard from its first block read to its end (BlockReader::blockOnce): the
+    // records are read as one state.
+    chain_->forEachRecord([&](const char* record, int block) { layout.appendEntry(records, record, block); });
     layout.sortEntries(records);
     if (index.unique)
         for (std::size_t at = size; at < records.size(); at += size)
