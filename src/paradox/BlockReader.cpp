@@ -38,7 +38,7 @@ std::string BlockReader::load(int number)
         b.resize(blockSize);
         outs.push_back(b.data());
     }
-    const std::size_t got = file_.readAt(offsetOf(number), outs, std::vector<std::size_t>(outs.size(), blockSize));
+    const std::size_t got = file_.readAt(offsetOf(number), blockSize, outs);
     for (int i = 1; i < run && (static_cast<std::size_t>(i) + 1) * blockSize <= got; ++i) {
         std::string& next = blocks[static_cast<std::size_t>(i)];
         if (header_.encryptionKey != 0)

@@ -137,14 +137,14 @@ std::size_t InputFile::readAt(std::uint64_t offset, std::size_t n, char* out)
     return readPieces(fd_, path_, offset, &one, 1);
 }
 
-std::size_t InputFile::readAt(std::uint64_t offset, const std::vector<char*>& outs, const std::vector<std::size_t>& sizes)
+std::size_t InputFile::readAt(std::uint64_t offset, std::size_t n, const std::vector<char*>& outs)
 {
-    if (offset >= size_)
+    if (offset >= size_ || n == 0)
         return 0;
     std::vector<iovec> pieces;
     pieces.reserve(outs.size());
-    for (std::size_t i = 0; i < outs.size() && i < sizes.size(); ++i)
-        pieces.push_back({outs[i], sizes[i]});
+    for (char* out : outs)
+        pieces.push_back({out, n});
     return readPieces(fd_, path_, offset, pieces.data(), pieces.size());
 }
 

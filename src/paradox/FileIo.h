@@ -23,8 +23,8 @@ public:
     std::uint64_t size() const { return size_; }
     // Reads up to `n` bytes at `offset` into `out` and returns how many there were.
     std::size_t readAt(std::uint64_t offset, std::size_t n, char* out);
-    // The same into several buffers one after the other (`sizes[i]` bytes at `outs[i]`), in one call.
-    std::size_t readAt(std::uint64_t offset, const std::vector<char*>& outs, const std::vector<std::size_t>& sizes);
+    // The same into several buffers of `n` bytes each, one after the other, in one call.
+    std::size_t readAt(std::uint64_t offset, std::size_t n, const std::vector<char*>& outs);
     std::string readAll();
 
 private:
