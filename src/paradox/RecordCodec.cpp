@@ -85,14 +85,20 @@ std::string diskBytes(const TableSchema& schema, const FieldDef& f, const Value&
     }
 }
 
+// An alpha field's text: its bytes up to the NUL that ends a shorter value.
+std::string_view alphaBytes(const FieldDef& f, const char* p)
+{
+    return {p, static_cast<std::size_t>(std::find(p, p + f.size, '\0') - p)};
+}
+
 Value decode(const TableSchema& schema, const FieldDef& f, const char* p, const Row& row, int blob)
 {
     switch (f.type) {
     case FieldType::Alpha: {
-        const auto len = static_cast<int>(std::find(p, p + f.size, '\0') - p);
-        if (len == 0)
+        const std::string_view text = alphaBytes(f, p);
+        if (text.empty())
             return {};
-        return Value::text(toUtf8(std::string_view(p, len), schema.codepage));
+        return Value::text(toUtf8(text, schema.codepage));
     }
     case FieldType::Short:
     case FieldType::Long:
@@ -304,8 +310,7 @@ std::string_view RecordCodec::storedText(const Row& row, int field) const
             return {};
         return row.blobs[slot.blob];
     }
-    const char* p = row.record.data() + slot.offset;
-    return {p, static_cast<std::size_t>(std::find(p, p + f.size, '\0') - p)};
+    return alphaBytes(f, row.record.data() + slot.offset);
 }
 
 void RecordCodec::set(Row& row, int field, const Value& value) const
