@@ -38,6 +38,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 namespace paradox {
@@ -97,7 +98,10 @@ public:
     // Raise KeyViolation, leaving everything as it was, when the row would repeat the primary key or the
     // value of a unique index. An autoincrement field left NULL gets the next number.
     RowId insert(paradox::Row row);
+    // The same, answering the text of the key violation (the row left as it came) where insert() raises.
+    std::variant<RowId, std::string> tryInsert(paradox::Row& row);
     void update(RowId id, paradox::Row row);
+    std::optional<std::string> tryUpdate(RowId id, paradox::Row row);  // the key violation where update() raises
     void remove(RowId id);
 
     // Ends every row (their ids stay, not live); the blocks go back to the files' free lists.
@@ -171,8 +175,10 @@ private:
     void freeBlobs(const char* disk, const paradox::Row* keep, const paradox::Row* now);
     std::size_t primaryPosition(const paradox::Row& row);
     int dataBlockOf(std::size_t position);
-    void checkKeys(const paradox::Row& row, std::optional<RowId> self);
-    void checkUniqueIndexes(const paradox::Row& row, std::optional<RowId> self);
+    std::optional<std::string> uniqueIndexClash(const paradox::Row& row, std::optional<RowId> self);
+    std::string repeatedKeyText() const;
+    // The text of the key violation that the row would make beside the rows other than `self`, or nothing.
+    std::optional<std::string> keyClash(const paradox::Row& row, std::optional<RowId> self);
     // A change from its first write to the files' blocks to its end: one that raises on the way marks the
     // table broken, so that its half-made blocks are never committed (patches() raises until discard()).
     class Changing {

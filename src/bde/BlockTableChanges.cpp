@@ -8,6 +8,7 @@
 #include "paradox/SecondaryIndex.h"
 
 #include <algorithm>
+#include <variant>
 
 namespace fs = std::filesystem;
 
@@ -15,19 +16,26 @@ namespace bde {
 
 // ---- changes ---------------------------------------------------------------------------------------
 
-void BlockTable::checkKeys(const paradox::Row& row, std::optional<RowId> self)
+std::optional<std::string> BlockTable::keyClash(const paradox::Row& row, std::optional<RowId> self)
 {
+    openAllIndexes();
     if (primary_->holdsOther(row, self))
-        throw KeyViolation("Key violation in table " + inQuotes(name()) + ": a record with this key exists already");
-    checkUniqueIndexes(row, self);
+        return repeatedKeyText();
+    return uniqueIndexClash(row, self);
 }
 
-void BlockTable::checkUniqueIndexes(const paradox::Row& row, std::optional<RowId> self)
+std::optional<std::string> BlockTable::uniqueIndexClash(const paradox::Row& row, std::optional<RowId> self)
 {
     for (std::size_t i = 0; i < indexes_.size(); ++i)
         if (indexes_[i].def.unique && order(static_cast<int>(i)).holdsOther(row, self))
-            throw KeyViolation("Key violation in table " + inQuotes(name()) + ": the unique index " +
-                               inQuotes(indexes_[i].def.name) + " holds this value already");
+            return "Key violation in table " + inQuotes(name()) + ": the unique index " + inQuotes(indexes_[i].def.name) +
+                " holds this value already";
+    return std::nullopt;
+}
+
+std::string BlockTable::repeatedKeyText() const
+{
+    return "Key violation in table " + inQuotes(name()) + ": a record with this key exists already";
 }
 
 BlockTable::Changing::~Changing()
@@ -53,6 +61,14 @@ void BlockTable::changed()
 
 RowId BlockTable::insert(paradox::Row row)
 {
+    std::variant<RowId, std::string> outcome = tryInsert(row);
+    if (const std::string* clash = std::get_if<std::string>(&outcome))
+        throw KeyViolation(*clash);
+    return std::get<RowId>(outcome);
+}
+
+std::variant<RowId, std::string> BlockTable::tryInsert(paradox::Row& row)
+{
     openAllIndexes();
     const std::uint32_t counterBefore = schema_.autoIncrement;
     for (std::size_t f = 0; f < schema_.fields.size(); ++f) {
@@ -64,15 +80,17 @@ RowId BlockTable::insert(paradox::Row row)
         else if (v.asInteger() > static_cast<std::int64_t>(schema_.autoIncrement))
             schema_.autoIncrement = static_cast<std::uint32_t>(v.asInteger());
     }
-    // One look-up finds both whether the key is taken and where the row goes.
+    // One look-up finds both whether the key is taken and where the row goes. A refusal is an answer here,
+    // not an error: copying rows into a table that has most of them already refuses most of them.
     const std::size_t at = primaryPosition(row);
-    try {
-        if (at < chain_->size() && primary_->matchesAt(at, row, schema_.keyFieldCount))
-            throw KeyViolation("Key violation in table " + inQuotes(name()) + ": a record with this key exists already");
-        checkUniqueIndexes(row, std::nullopt);
-    } catch (const KeyViolation&) {
+    std::optional<std::string> clash;
+    if (at < chain_->size() && primary_->matchesAt(at, row, schema_.keyFieldCount))
+        clash = repeatedKeyText();
+    else
+        clash = uniqueIndexClash(row, std::nullopt);
+    if (clash) {
         schema_.autoIncrement = counterBefore;
-        throw;
+        return std::move(*clash);
     }
     Changing change(*this);
     const std::string disk = diskRecord(row, nullptr, nullptr);
@@ -90,10 +108,16 @@ RowId BlockTable::insert(paradox::Row row)
 
 void BlockTable::update(RowId id, paradox::Row row)
 {
+    if (const std::optional<std::string> clash = tryUpdate(id, std::move(row)))
+        throw KeyViolation(*clash);
+}
+
+std::optional<std::string> BlockTable::tryUpdate(RowId id, paradox::Row row)
+{
     if (!isLive(id))
         throw EngineError("The record was deleted by another user of table " + inQuotes(name()));
-    openAllIndexes();
-    checkKeys(row, id);
+    if (std::optional<std::string> clash = keyClash(row, id))
+        return clash;
     Changing change(*this);
     this->row(id);  // its values, read again if they were let go
     paradox::Row& old = held_[id].row;
@@ -124,6 +148,7 @@ void BlockTable::update(RowId id, paradox::Row row)
             o->insertEntry(id, block);
     }
     change.done();
+    return std::nullopt;
 }
 
 void BlockTable::remove(RowId id)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <variant>
 
 namespace fs = std::filesystem;
 
@@ -157,23 +158,33 @@ void SharedTable::changed()
     dirty_ = true;
 }
 
-void SharedTable::checkKeys(const paradox::Row& row, std::optional<RowId> self)
+std::optional<std::string> SharedTable::keyClash(const paradox::Row& row, std::optional<RowId> self)
 {
     if (keyed() && primary_->holdsOther(row, self))
-        throw KeyViolation("Key violation in table " + inQuotes(name()) + ": a record with this key exists already");
+        return "Key violation in table " + inQuotes(name()) + ": a record with this key exists already";
     const auto& indexes = image_.schema.indexes;
     for (std::size_t i = 0; i < indexes.size(); ++i)
         if (indexes[i].unique && order(static_cast<int>(i)).holdsOther(row, self))
-            throw KeyViolation("Key violation in table " + inQuotes(name()) + ": the unique index " +
-                               inQuotes(indexes[i].name) + " holds this value already");
+            return "Key violation in table " + inQuotes(name()) + ": the unique index " + inQuotes(indexes[i].name) +
+                " holds this value already";
+    return std::nullopt;
 }
 
 RowId SharedTable::insert(paradox::Row row, std::optional<RowId> before)
 {
+    std::variant<RowId, std::string> outcome = tryInsert(row, before);
+    if (const std::string* clash = std::get_if<std::string>(&outcome))
+        throw KeyViolation(*clash);
+    return std::get<RowId>(outcome);
+}
+
+std::variant<RowId, std::string> SharedTable::tryInsert(paradox::Row& row, std::optional<RowId> before)
+{
     if (blocks_) {
-        const RowId id = blocks_->insert(std::move(row));  // a keyed table places the row by its key
-        changed();
-        return id;
+        std::variant<RowId, std::string> outcome = blocks_->tryInsert(row);  // a keyed table places the row by its key
+        if (std::holds_alternative<RowId>(outcome))
+            changed();
+        return outcome;
     }
     const auto& fields = image_.schema.fields;
     const std::uint32_t counterBefore = image_.schema.autoIncrement;
@@ -186,11 +197,9 @@ RowId SharedTable::insert(paradox::Row row, std::optional<RowId> before)
         else if (v.asInteger() > static_cast<std::int64_t>(image_.schema.autoIncrement))
             image_.schema.autoIncrement = static_cast<std::uint32_t>(v.asInteger());
     }
-    try {
-        checkKeys(row, std::nullopt);
-    } catch (...) {
+    if (std::optional<std::string> clash = keyClash(row, std::nullopt)) {
         image_.schema.autoIncrement = counterBefore;
-        throw;
+        return std::move(*clash);
     }
 
     const auto id = static_cast<RowId>(image_.rows.size());
@@ -209,14 +218,22 @@ RowId SharedTable::insert(paradox::Row row, std::optional<RowId> before)
 
 void SharedTable::update(RowId id, paradox::Row row)
 {
+    if (const std::optional<std::string> clash = tryUpdate(id, std::move(row)))
+        throw KeyViolation(*clash);
+}
+
+std::optional<std::string> SharedTable::tryUpdate(RowId id, paradox::Row row)
+{
     if (blocks_) {
-        blocks_->update(id, std::move(row));
-        changed();
-        return;
+        std::optional<std::string> clash = blocks_->tryUpdate(id, std::move(row));
+        if (!clash)
+            changed();
+        return clash;
     }
     if (!isLive(id))
         throw EngineError("The record was deleted by another user of table " + inQuotes(name()));
-    checkKeys(row, id);
+    if (std::optional<std::string> clash = keyClash(row, id))
+        return clash;
     // Only the orders whose fields changed move the row; an edited row keeps its place in the stored order
     // of an unkeyed table.
     std::vector<RowIndex*> moving;
@@ -229,6 +246,7 @@ void SharedTable::update(RowId id, paradox::Row row)
     for (RowIndex* o : moving)
         o->insert(id);
     changed();
+    return std::nullopt;
 }
 
 void SharedTable::remove(RowId id)

@@ -30,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 namespace bde {
@@ -73,7 +74,10 @@ public:
     // value of a unique index. An autoincrement field left NULL gets the next number. In an unkeyed table
     // a new row goes before `before` when given, else at the end.
     RowId insert(paradox::Row row, std::optional<RowId> before = std::nullopt);
+    // The same, answering the text of the key violation (the row left as it came) where insert() raises.
+    std::variant<RowId, std::string> tryInsert(paradox::Row& row, std::optional<RowId> before = std::nullopt);
     void update(RowId id, paradox::Row row);
+    std::optional<std::string> tryUpdate(RowId id, paradox::Row row);  // the key violation where update() raises
     void remove(RowId id);
     void clear();
 
@@ -124,7 +128,8 @@ private:
     void rebuild();
     OrderKey keyOf(const paradox::IndexDef& index) const;
     std::unique_ptr<RowIndex> buildIndex(const paradox::IndexDef& index) const;
-    void checkKeys(const paradox::Row& row, std::optional<RowId> self);
+    // The text of the key violation that the row would make beside the rows other than `self`, or nothing.
+    std::optional<std::string> keyClash(const paradox::Row& row, std::optional<RowId> self);
     std::vector<RowIndex*> builtOrders();
     // The block-level paths of save(), addIndex() and dropIndex() (SharedTableBlocks.cpp).
     void saveBlocks();

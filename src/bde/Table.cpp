@@ -79,6 +79,7 @@ void Table::append() { d_->append(); }
 void Table::insert() { d_->insert(); }
 void Table::edit() { d_->edit(); }
 void Table::post() { d_->post(); }
+bool Table::postUnlessKeyTaken() { return d_->postUnlessKeyTaken(); }
 void Table::cancel() { d_->cancel(); }
 void Table::deleteRecord() { d_->deleteRecord(); }
 

@@ -112,6 +112,7 @@ public:
     void insert();      // keyed tables place the record by its key; unkeyed ones before the current record
     void edit();        // on an empty view, as insert()
     void post();        // raises KeyViolation (the edit stays pending) on a repeated key
+    bool postUnlessKeyTaken();  // the same, answering false instead of raising: for copies that expect refusals
     void cancel();
     void deleteRecord();
 

@@ -8,6 +8,7 @@
 #include "FileOps.h"
 
 #include <algorithm>
+#include <variant>
 
 namespace fs = std::filesystem;
 
@@ -213,12 +214,10 @@ BatchMoveResult Table::Impl::batchAppend(Impl& source)
                 }
             }
         }
-        try {
-            target->insert(std::move(row));
+        if (std::holds_alternative<RowId>(target->tryInsert(row)))
             ++result.appended;
-        } catch (const KeyViolation&) {
+        else
             ++result.keyViolations;
-        }
     }
     target.finish();
     return result;

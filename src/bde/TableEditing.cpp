@@ -95,24 +95,41 @@ void Table::Impl::edit()
 
 void Table::Impl::post()
 {
+    if (const std::optional<std::string> clash = postOrRefuse())
+        throw KeyViolation(*clash);
+}
+
+bool Table::Impl::postUnlessKeyTaken()
+{
+    return !postOrRefuse();
+}
+
+std::optional<std::string> Table::Impl::postOrRefuse()
+{
     requireActive("post");
     if (state_ != State::Edit && state_ != State::Insert)
-        return;
+        return std::nullopt;
     SharedTable& t = image();
     RowId id = 0;
     if (state_ == State::Edit) {
         if (editGeneration_ != t.generation())
             throw EngineError("The record being edited was deleted by another user of table " + inQuotes(tableName_));
-        t.update(*editRow_, buffer_);
+        if (std::optional<std::string> clash = t.tryUpdate(*editRow_, buffer_))
+            return clash;
         id = *editRow_;
     } else {
         std::optional<RowId> before = insertBefore_;
         if (before && (editGeneration_ != t.generation() || !t.isLive(*before)))
             before.reset();
-        id = t.insert(buffer_, before);
+        paradox::Row row = buffer_;
+        std::variant<RowId, std::string> outcome = t.tryInsert(row, before);
+        if (std::string* clash = std::get_if<std::string>(&outcome))
+            return std::move(*clash);
+        id = std::get<RowId>(outcome);
     }
     endEditState();
     placeOn(id);
+    return std::nullopt;
 }
 
 void Table::Impl::cancel()

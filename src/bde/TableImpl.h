@@ -61,6 +61,7 @@ public:
     void insert();
     void edit();
     void post();
+    bool postUnlessKeyTaken();
     void cancel();
     void deleteRecord();
 
@@ -146,6 +147,8 @@ private:
     void markSeen();
     void checkBrowseMode();
     void endEditState();
+    // Posts the pending record; the text of the key violation instead when its key is taken (it stays pending).
+    std::optional<std::string> postOrRefuse();
     paradox::Row probe(const QVariantList& values, const char* what) const;
 };
 

@@ -120,6 +120,59 @@ TEST_F(ChangeRows, ARepeatedKeyIsAKeyViolationAndTheEditStaysPending)
     EXPECT_EQ(table.field("Who").asString(), "ANN");
 }
 
+// A copy that expects most of its rows refused asks postUnlessKeyTaken(), which answers where post() raises:
+// for the primary key and for a unique index.
+TEST(PostUnlessKeyTaken, AnswersFalseWherePostRaisesAndLeavesTheRecordPending)
+{
+    struct Clash {
+        const char* name;
+        QString recno, pyluneno, precno;  // a record made as (R1, P1, Q1) and (R2, P2, Q2) are there
+    };
+    for (const Clash& clash : {Clash{"the primary key", "R1", "P1", "Q9"}, Clash{"a unique index", "R9", "P9", "Q1"}}) {
+        SCOPED_TRACE(clash.name);
+        TempDir dir;
+        bdetest::createTable(dir, "actions.db", bdetest::actionsSchema());
+        Table table(dir.folder(), "actions.db");
+        table.open();
+        table.addIndex("iPrecno", "precno", {.unique = true});
+        const auto make = [&](const QString& recno, const QString& pyluneno, const QString& precno) {
+            table.field("recno").setString(recno);
+            table.field("pyluneno").setString(pyluneno);
+            table.field("precno").setString(precno);
+        };
+        table.append();
+        make("R1", "P1", "Q1");
+        ASSERT_TRUE(table.postUnlessKeyTaken());
+        table.append();
+        make("R2", "P2", "Q2");
+        table.post();
+
+        table.append();
+        make(clash.recno, clash.pyluneno, clash.precno);
+        table.field("step").setInteger(7);
+        EXPECT_FALSE(table.postUnlessKeyTaken());
+        EXPECT_EQ(table.state(), Table::State::Insert);
+        EXPECT_EQ(table.field("step").asInteger(), 7) << "the refused record stays as it was being made";
+        EXPECT_THROW(table.post(), KeyViolation);
+        make("R3", "P3", "Q3");
+        EXPECT_TRUE(table.postUnlessKeyTaken());
+        EXPECT_EQ(table.state(), Table::State::Browse);
+        EXPECT_EQ(table.field("recno").asString(), "R3");
+
+        ASSERT_TRUE(table.findKey({"R2", "P2"}));
+        table.edit();
+        make(clash.recno, clash.pyluneno, clash.precno);
+        EXPECT_FALSE(table.postUnlessKeyTaken());
+        EXPECT_EQ(table.state(), Table::State::Edit);
+        table.cancel();
+        EXPECT_EQ(table.field("precno").asString(), "Q2");
+        table.close();
+
+        table.open();
+        EXPECT_EQ(table.recordCount(), 3) << "nothing refused was kept";
+    }
+}
+
 TEST_F(ChangeRows, ChangesSurviveACloseAndAnEditedKeyMovesItsRecord)
 {
     table.first();

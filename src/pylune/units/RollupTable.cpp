@@ -1,14 +1,16 @@
-// The rollup table: the office's history of change rows, built anew at the start of each merge.
+// The rollup table: the office's history of change rows, to which each merge adds the office's own rows and
+// those of the slots it takes.
 #include "MergeWork.h"
 
 #include "TransferOut.h"
 
-#include "bde/Errors.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/TimeZone.h"
 #include "shared/Globals.h"
 #include "shared/Utility.h"
+
+#include <algorithm>
 
 namespace pylune {
 namespace {
@@ -100,9 +102,12 @@ void MergeWork::copyOneMergeToRollupTable(int slot)
     shared::OpenTableReport(wwTblMerge, false, "wwTblMerge");
     if (!wwTblRollup.active() || !wwTblMerge.active())
         return;
+    const int fields = std::min(wwTblRollup.fieldCount(), wwTblMerge.fieldCount());
+    const int recno = wwTblMerge.field("Recno").position();
+    const int source = wwTblRollup.field("Source").position();
     int count = 0;
     for (wwTblMerge.first(); !wwTblMerge.eof(); wwTblMerge.next()) {
-        if (shared::IsBlank(wwTblMerge.field("Recno").asString()))
+        if (shared::IsBlank(wwTblMerge.field(recno).asString()))
             continue;
         if (++count % 100 == 0) {
             view_.status("Copy to rollup : " + QString::number(count));
@@ -110,12 +115,13 @@ void MergeWork::copyOneMergeToRollupTable(int slot)
         }
         try {
             wwTblRollup.append();
-            for (int i = 0; i < wwTblRollup.fieldCount() && i < wwTblMerge.fieldCount(); ++i)
+            for (int i = 0; i < fields; ++i)
                 wwTblRollup.field(i).assign(wwTblMerge.field(i));
-            wwTblRollup.field("Source").setInteger(-slot);
-            wwTblRollup.post();
-        } catch (const bde::KeyViolation&) {
-            wwTblRollup.cancel();  // a row the history has already (its key is taken) is dropped
+            wwTblRollup.field(source).setInteger(-slot);
+            // A row the history has already (its key is taken) is dropped; after the first merge, most of
+            // the office's own rows are.
+            if (!wwTblRollup.postUnlessKeyTaken())
+                wwTblRollup.cancel();
         } catch (...) {
             wwTblRollup.cancel();  // anything else is no known row: the caller stops the merge
             throw;
