@@ -48,13 +48,31 @@ QString dataCache()
     return dir;
 }
 
-// A data set made by mkdataset in a process of its own, or the one a run of the same day left.
-QString cachedSet(bool field, int contacts, int changes)
+// The office as its earlier merges leave it: its own change rows are history in rollup.db, and each merge
+// copies them there again (rollup.db refuses them, having them already). The merge's own steps make it.
+void addEarlierMergesHistory(const QString& dir)
 {
-    const QString name = QStringLiteral("%1-%2-%3-%4")
+    dataset::writeDemoEnvironment(bench::programFolder(), dir);
+    pylune::MergeView view;  // shows nothing
+    pylune::MergeWork work(view);
+    work.WizardDataDir = dir;
+    if (!work.createRollupTable())
+        throw std::runtime_error("rollup.db could not be made in " + dir.toStdString());
+    work.wwTblMerge.setTableName(QStringLiteral("merge.db"));
+    work.copyOneMergeToRollupTable(0);
+    work.wwTblMerge.close();
+    work.wwTblRollup.close();
+}
+
+// A data set made by mkdataset in a process of its own, or the one a run of the same day left; with
+// `mergedBefore`, an office with the history of its earlier merges.
+QString cachedSet(bool field, int contacts, int changes, bool mergedBefore = false)
+{
+    const QString name = QStringLiteral("%1-%2-%3%4-%5")
                              .arg(field ? "field" : "office")
                              .arg(contacts)
                              .arg(changes)
+                             .arg(mergedBefore ? "-merged" : "")
                              .arg(QDate::currentDate().toString(Qt::ISODate));
     const QString dir = dataCache() + "/" + name;
     if (QFile::exists(dir + "/made"))
@@ -69,6 +87,8 @@ QString cachedSet(bool field, int contacts, int changes)
     maker.start(QStringLiteral(MKDATASET_PROGRAM), arguments);
     if (!maker.waitForFinished(-1) || maker.exitStatus() != QProcess::NormalExit || maker.exitCode() != 0)
         throw std::runtime_error("mkdataset failed for " + name.toStdString());
+    if (mergedBefore)
+        addEarlierMergesHistory(dir);
     QFile(dir + "/made").open(QIODevice::WriteOnly);
     return dir;
 }
@@ -117,11 +137,11 @@ const QString& transferFile(int contacts)
 }
 
 // A fresh copy of the office of `contacts` contacts with `ownChanges` older change rows of its own (by
-// default a fifth as many as contacts).
-QString freshOffice(int contacts, int ownChanges = -1)
+// default a fifth as many as contacts), with or without the history of earlier merges.
+QString freshOffice(int contacts, int ownChanges = -1, bool mergedBefore = false)
 {
     transferFile(contacts);  // made first: making it points the alias at the field set
-    const QString dir = workingCopy(cachedSet(false, contacts, ownChanges < 0 ? contacts / 5 : ownChanges),
+    const QString dir = workingCopy(cachedSet(false, contacts, ownChanges < 0 ? contacts / 5 : ownChanges, mergedBefore),
                                     QStringLiteral("scale-office"));
     shared::CurrentWho = QString("DEM");
     return dir;
@@ -144,10 +164,12 @@ private:
     std::size_t peak_ = 0;
 };
 
-// The merge copies the office's own change rows of the last year into rollup.db and builds the "pyluneno"
-// index over the eight keyless tables: work that grows with those tables whatever the engine. With
-// `ownChanges` the office keeps that many change rows at every size, so that what grows is the office alone.
-void mergeScale(benchmark::State& state, int ownChanges)
+// Every merge copies the office's own change rows of the last year into rollup.db (refused there after the
+// first merge, which takes them all) and builds the "pyluneno" index over the eight keyless tables: work
+// that grows with those tables whatever the engine. An everyday merge meets an office that merged before;
+// the first merge on a machine is measured apart. With `ownChanges` the office keeps that many change rows
+// at every size, so that what grows is the office alone.
+void mergeScale(benchmark::State& state, int ownChanges, bool mergedBefore)
 {
     const int contacts = static_cast<int>(state.range(0));
     platform::ScriptedUi ui;  // no window may open in a benchmark
@@ -155,7 +177,7 @@ void mergeScale(benchmark::State& state, int ownChanges)
     PeakMeter meter;
     for (auto _ : state) {
         state.PauseTiming();
-        const QString office = freshOffice(contacts, ownChanges);
+        const QString office = freshOffice(contacts, ownChanges, mergedBefore);
         pylune::MergeView view;  // shows nothing
         pylune::MergeWork work(view);
         work.WizardDataDir = office;
@@ -177,13 +199,19 @@ void mergeScale(benchmark::State& state, int ownChanges)
 }
 void BM_MergeScale(benchmark::State& state)
 {
-    mergeScale(state, -1);
+    mergeScale(state, -1, true);
 }
 BENCHMARK(BM_MergeScale)->Arg(5000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
+void BM_MergeScaleFirstMerge(benchmark::State& state)
+{
+    mergeScale(state, -1, false);
+}
+BENCHMARK(BM_MergeScaleFirstMerge)->Arg(5000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
 void BM_MergeScaleOwnChanges1000(benchmark::State& state)
 {
-    mergeScale(state, 1000);
+    mergeScale(state, 1000, true);
 }
 BENCHMARK(BM_MergeScaleOwnChanges1000)->Arg(5000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
