@@ -121,8 +121,8 @@ std::optional<std::string> Table::Impl::postOrRefuse()
         std::optional<RowId> before = insertBefore_;
         if (before && (editGeneration_ != t.generation() || !t.isLive(*before)))
             before.reset();
-        paradox::Row row = buffer_;
-        std::variant<RowId, std::string> outcome = t.tryInsert(row, before);
+        // The record goes from the buffer into the table; a refused one stays in the buffer as it was.
+        std::variant<RowId, std::string> outcome = t.tryInsert(buffer_, before);
         if (std::string* clash = std::get_if<std::string>(&outcome))
             return std::move(*clash);
         id = std::get<RowId>(outcome);
