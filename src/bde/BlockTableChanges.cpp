@@ -71,12 +71,15 @@ std::variant<RowId, std::string> BlockTable::tryInsert(paradox::Row& row)
 {
     openAllIndexes();
     const std::uint32_t counterBefore = schema_.autoIncrement;
+    std::vector<int> numbered;  // the autoincrement fields numbered here, NULL again if the row is refused
     for (std::size_t f = 0; f < schema_.fields.size(); ++f) {
         if (schema_.fields[f].type != paradox::FieldType::AutoInc)
             continue;
         const paradox::Value v = codec_->get(row, static_cast<int>(f));
-        if (v.isNull())
+        if (v.isNull()) {
             codec_->set(row, static_cast<int>(f), paradox::Value::integer(++schema_.autoIncrement));
+            numbered.push_back(static_cast<int>(f));
+        }
         else if (v.asInteger() > static_cast<std::int64_t>(schema_.autoIncrement))
             schema_.autoIncrement = static_cast<std::uint32_t>(v.asInteger());
     }
@@ -90,6 +93,8 @@ std::variant<RowId, std::string> BlockTable::tryInsert(paradox::Row& row)
         clash = uniqueIndexClash(row, std::nullopt);
     if (clash) {
         schema_.autoIncrement = counterBefore;
+        for (const int f : numbered)
+            codec_->set(row, f, paradox::Value::null());
         return std::move(*clash);
     }
     Changing change(*this);

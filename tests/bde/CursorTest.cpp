@@ -485,6 +485,26 @@ TEST(Cursor, AnUnkeyedTableKeepsItsStoredOrderAndInsertGoesBeforeTheCurrentRecor
     EXPECT_THROW(table.addIndex("iWho", "Who"), EngineError);  // a secondary index needs a primary key
 }
 
+TEST(Cursor, ARefusedRecordLeavesItsAutoincrementFieldUnnumbered)
+{
+    TempDir dir;
+    paradox::TableSchema s;
+    s.fields = {{"Who", paradox::FieldType::Alpha, 3}, {"n", paradox::FieldType::AutoInc, 0}};
+    s.keyFieldCount = 1;
+    bdetest::createTable(dir, "numbered.db", s);
+    Table table(dir.folder(), "numbered");
+    table.open();
+    for (const char* who : {"AA", "AA", "BB"}) {
+        table.append();
+        table.field("Who").setString(who);
+        if (!table.postUnlessKeyTaken()) {
+            EXPECT_TRUE(table.field("n").isNull()) << "refused, so not numbered";
+            table.cancel();
+        }
+    }
+    EXPECT_EQ(dump(table), (QStringList{"AA|1", "BB|2"}));
+}
+
 TEST(Cursor, EditOnAnEmptyViewInsertsAndFieldsNeedEditMode)
 {
     TempDir dir;
