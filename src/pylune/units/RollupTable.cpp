@@ -63,16 +63,17 @@ void MergeWork::ConvertRollupSourceToPositive()
 {
     pointAt(wwTblMerge, "rollup.db");
     wwTblMerge.open();
+    const int column = wwTblMerge.field("Source").position();  // found once: the walk reads every row of the history
     int count = 0;
     for (wwTblMerge.first(); !wwTblMerge.eof(); wwTblMerge.next()) {
         if (++count % 100 == 0) {
             view_.status("Working " + QString::number(count));
             view_.idle();
         }
-        const qint64 source = wwTblMerge.field("Source").asInteger();
+        const qint64 source = wwTblMerge.field(column).asInteger();
         if (source < 0) {
             wwTblMerge.edit();
-            wwTblMerge.field("Source").setInteger(-source);
+            wwTblMerge.field(column).setInteger(-source);
             wwTblMerge.post();
         }
     }
