@@ -2,6 +2,7 @@
 // data file, the .mb and every secondary index at once; indexes added and dropped wait for the commit.
 #include "BlockTable.h"
 
+#include "AutoNumbers.h"
 #include "Errors.h"
 
 #include "paradox/IndexEntry.h"
@@ -70,19 +71,7 @@ RowId BlockTable::insert(paradox::Row row)
 std::variant<RowId, std::string> BlockTable::tryInsert(paradox::Row& row)
 {
     openAllIndexes();
-    const std::uint32_t counterBefore = schema_.autoIncrement;
-    std::vector<int> numbered;  // the autoincrement fields numbered here, NULL again if the row is refused
-    for (std::size_t f = 0; f < schema_.fields.size(); ++f) {
-        if (schema_.fields[f].type != paradox::FieldType::AutoInc)
-            continue;
-        const paradox::Value v = codec_->get(row, static_cast<int>(f));
-        if (v.isNull()) {
-            codec_->set(row, static_cast<int>(f), paradox::Value::integer(++schema_.autoIncrement));
-            numbered.push_back(static_cast<int>(f));
-        }
-        else if (v.asInteger() > static_cast<std::int64_t>(schema_.autoIncrement))
-            schema_.autoIncrement = static_cast<std::uint32_t>(v.asInteger());
-    }
+    AutoNumbers numbers(*codec_, schema_, row);
     // One look-up finds both whether the key is taken and where the row goes. A refusal is an answer here,
     // not an error: copying rows into a table that has most of them already refuses most of them.
     const std::size_t at = primaryPosition(row);
@@ -92,9 +81,7 @@ std::variant<RowId, std::string> BlockTable::tryInsert(paradox::Row& row)
     else
         clash = uniqueIndexClash(row, std::nullopt);
     if (clash) {
-        schema_.autoIncrement = counterBefore;
-        for (const int f : numbered)
-            codec_->set(row, f, paradox::Value::null());
+        numbers.undo();
         return std::move(*clash);
     }
     Changing change(*this);

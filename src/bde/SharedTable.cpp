@@ -1,5 +1,6 @@
 #include "SharedTable.h"
 
+#include "AutoNumbers.h"
 #include "BlockCommit.h"
 #include "Errors.h"
 #include "FamilySwitch.h"
@@ -186,24 +187,9 @@ std::variant<RowId, std::string> SharedTable::tryInsert(paradox::Row& row, std::
             changed();
         return outcome;
     }
-    const auto& fields = image_.schema.fields;
-    const std::uint32_t counterBefore = image_.schema.autoIncrement;
-    std::vector<int> numbered;  // the autoincrement fields numbered here, NULL again if the row is refused
-    for (std::size_t f = 0; f < fields.size(); ++f) {
-        if (fields[f].type != paradox::FieldType::AutoInc)
-            continue;
-        const paradox::Value v = codec_->get(row, static_cast<int>(f));
-        if (v.isNull()) {
-            codec_->set(row, static_cast<int>(f), paradox::Value::integer(++image_.schema.autoIncrement));
-            numbered.push_back(static_cast<int>(f));
-        }
-        else if (v.asInteger() > static_cast<std::int64_t>(image_.schema.autoIncrement))
-            image_.schema.autoIncrement = static_cast<std::uint32_t>(v.asInteger());
-    }
+    AutoNumbers numbers(*codec_, image_.schema, row);
     if (std::optional<std::string> clash = keyClash(row, std::nullopt)) {
-        image_.schema.autoIncrement = counterBefore;
-        for (const int f : numbered)
-            codec_->set(row, f, paradox::Value::null());
+        numbers.undo();
         return std::move(*clash);
     }
 
