@@ -19,7 +19,6 @@ namespace bde {
 
 std::optional<std::string> BlockTable::keyClash(const paradox::Row& row, std::optional<RowId> self)
 {
-    openAllIndexes();
     if (primary_->holdsOther(row, self))
         return repeatedKeyText();
     return uniqueIndexClash(row, self);
@@ -108,6 +107,7 @@ std::optional<std::string> BlockTable::tryUpdate(RowId id, paradox::Row row)
 {
     if (!isLive(id))
         throw EngineError("The record was deleted by another user of table " + inQuotes(name()));
+    openAllIndexes();
     if (std::optional<std::string> clash = keyClash(row, id))
         return clash;
     Changing change(*this);
