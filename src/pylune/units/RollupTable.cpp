@@ -10,6 +10,8 @@
 #include "shared/Globals.h"
 #include "shared/Utility.h"
 
+#include <QDebug>
+
 #include <algorithm>
 
 namespace pylune {
@@ -52,7 +54,8 @@ bool MergeWork::createRollupTable()
     pointAt(wwTblRollup, "rollup.db");
     try {
         wwTblRollup.createTable(definitions);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "rollup.db could not be created:" << e.what();  // the box names no reason
         shared::ErrorBox("createRollupTable - unable to create rollup.db.  Perhaps a permission setting or disk space issue?");
         return false;
     }
@@ -137,7 +140,8 @@ bool MergeWork::CreateIndex(const QString& table, const QString& indexName, cons
     QStringList names;
     try {
         names = wwTblSource.indexNames();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "The indexes of" << table << "could not be listed:" << e.what();
         shared::ErrorBox("Unable to getIndexNames for table - " + table + "\n\n" + "DB ALIAS - "
                          + wwTblSource.databaseName() + ". " + "\n\n"
                          + "Try repairing this table but first delete the associated index files." + "\n\n"
@@ -147,7 +151,9 @@ bool MergeWork::CreateIndex(const QString& table, const QString& indexName, cons
     if (names.contains(indexName, Qt::CaseInsensitive)) {
         try {
             wwTblSource.deleteIndex(indexName);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            // Adding it again below fails, and says so, if the old one is still in the way.
+            qWarning().noquote() << "The index" << indexName << "of" << table << "could not be dropped:" << e.what();
         }
     }
     view_.busy(true);
@@ -155,7 +161,8 @@ bool MergeWork::CreateIndex(const QString& table, const QString& indexName, cons
         bde::IndexOptions options;
         options.caseInsensitive = true;
         wwTblSource.addIndex(indexName, fields, options);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "The index" << indexName << "could not be added to" << table << ":" << e.what();
         view_.busy(false);
         shared::ErrorBox("Fatal Error! Unable to add " + indexName + " index to " + table + " table. "
                          + "Database probably in use by another program.");
