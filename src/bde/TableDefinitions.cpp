@@ -7,7 +7,10 @@
 #include "FieldValue.h"
 #include "FileOps.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
+#include <stdexcept>
 #include <variant>
 
 namespace fs = std::filesystem;
@@ -197,6 +200,8 @@ BatchMoveResult Table::Impl::batchAppend(Impl& source)
     const bool same = sameLayout(from, to);
     const int shared = static_cast<int>(std::min(from.fields.size(), to.fields.size()));
     BatchMoveResult result;
+    int unheld = 0;  // values the target's fields could not hold, left NULL
+    std::string firstUnheld;
     for (source.first(); !source.eof_; source.next()) {
         const paradox::Row* in = source.currentRecord();
         if (!in)
@@ -206,11 +211,16 @@ BatchMoveResult Table::Impl::batchAppend(Impl& source)
             for (int i = 0; i < shared; ++i) {
                 const auto& s = from.fields[static_cast<std::size_t>(i)];
                 const auto& d = to.fields[static_cast<std::size_t>(i)];
+                const paradox::Value v = source.image().codec().get(*in, i);
+                // A value this field cannot hold is left NULL, as a copy by position does, and said below.
                 try {
-                    const paradox::Value v = source.image().codec().get(*in, i);
                     target->codec().set(row, i, s.type == d.type ? v : fieldvalue::fromVariant(d, fieldvalue::toVariant(s, v)));
-                } catch (const std::exception&) {
-                    // A value this field cannot hold is left NULL, as a copy by position does.
+                } catch (const EngineError& e) {
+                    if (unheld++ == 0)
+                        firstUnheld = e.what();
+                } catch (const std::invalid_argument& e) {
+                    if (unheld++ == 0)
+                        firstUnheld = e.what();
                 }
             }
         }
@@ -220,6 +230,9 @@ BatchMoveResult Table::Impl::batchAppend(Impl& source)
             ++result.keyViolations;
     }
     target.finish();
+    if (unheld > 0)
+        qWarning("Table engine: %d values copied into table \"%s\" were left empty, as its fields cannot hold them; the first: %s",
+                 unheld, tableName_.toUtf8().constData(), firstUnheld.c_str());
     return result;
 }
 

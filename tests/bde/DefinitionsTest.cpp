@@ -154,6 +154,16 @@ TEST(Definitions, BatchAppendCopiesByPositionAndCountsRepeatedKeys)
     EXPECT_EQ(result.appended, 1);
     EXPECT_EQ(bdetest::dump(target), (QStringList{"2024-01-01|01:00:00|A|f|1|MAIN|memo one||||"}));
     EXPECT_EQ(bdetest::dump(merge).size(), 1);
+
+    // A value the target's field cannot hold (a database name in a number) is left empty; the row still goes.
+    paradox::TableSchema numbered = other;
+    numbered.fields[5] = {"xDB", paradox::FieldType::Short, 0};
+    bdetest::createTable(dir, "numbered.db", numbered);
+    Table numbers(dir.folder(), "numbered.db");
+    numbers.open();
+    result = numbers.batchAppend(merge);
+    EXPECT_EQ(result.appended, 1);
+    EXPECT_EQ(bdetest::dump(numbers), (QStringList{"2024-01-01|01:00:00|A|f|1||memo one||||"}));
     EXPECT_THROW(merge.batchAppend(merge), EngineError);
 }
 
