@@ -35,7 +35,7 @@ RowId PrimaryBlockOrder::at(std::size_t position) const
     if (last_ && last_->position == position && last_->stamp == table_.stamp())
         return last_->id;
     const auto record = table_.chain_->record(position);
-    const RowId id = table_.idForRecord(record.data);
+    const RowId id = table_.idForReachedRecord(record);
     last_ = Last{position, table_.stamp(), id};
     return id;
 }

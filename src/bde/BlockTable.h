@@ -163,6 +163,9 @@ private:
 
     // The row of a data-file record, handed out once: the same record gives the same id while it lives.
     RowId idForRecord(const char* record);
+    // The same for a record a cursor reached: when its row had been let go, the record is remembered, so
+    // that reading a field of the row next decodes it from there instead of finding its key again.
+    RowId idForReachedRecord(const paradox::BlockChain::Record& record);
     // The row whose primary key is the first keyBytes() bytes of `key`; its record must exist.
     RowId idForKey(const char* key);
     // Where the record of that primary key (keyBytes() bytes) is or would be in the data file.
@@ -212,6 +215,12 @@ private:
     mutable std::deque<Held> held_;  // a deque: a row handed out stays where it is while later rows join
     mutable std::deque<RowId> resident_;  // in the order they were decoded
     mutable std::size_t residentBytes_ = 0;
+    struct LetGoReached {
+        RowId id;
+        paradox::BlockChain::Record record;  // holds its block: valid while stamp_ is `stamp`
+        std::uint64_t stamp;
+    };
+    mutable std::optional<LetGoReached> letGoReached_;
     // The key of a row with an id: from its record, or the key kept when its values were let go.
     std::string_view keyView(RowId id) const
     {

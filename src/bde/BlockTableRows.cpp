@@ -16,7 +16,11 @@ const paradox::Row& BlockTable::row(RowId id) const
 {
     Held& held = held_[id];
     if (!held.resident) {
-        const auto record = chain_->record(positionOfKey(held.key.data()));  // a live row is where its key says
+        std::optional<LetGoReached> reached;
+        reached.swap(letGoReached_);
+        const bool atHand = reached && reached->id == id && reached->stamp == stamp_;
+        // A live row is where its key says.
+        const auto record = atHand ? reached->record : chain_->record(positionOfKey(held.key.data()));
         held.row = rowFromDisk(record.data);
         held.resident = true;
         madeResident(id);
@@ -52,6 +56,14 @@ RowId BlockTable::idForRecord(const char* record)
     held_.push_back({rowFromDisk(record), true, true, {}});
     idByKey_.insert(key, id);
     madeResident(id);
+    return id;
+}
+
+RowId BlockTable::idForReachedRecord(const paradox::BlockChain::Record& record)
+{
+    const RowId id = idForRecord(record.data);
+    if (!held_[id].resident)
+        letGoReached_ = LetGoReached{id, record, stamp_};
     return id;
 }
 

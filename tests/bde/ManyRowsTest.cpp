@@ -13,9 +13,9 @@ QString toOf(int i)
 
 } // namespace
 
-// A walk over more rows than the engine keeps decoded lets the first ones go; a cursor standing on one of
-// them reads it, edits it and finds its place as if it had never been let go, and a record its memo
-// kept reads whole.
+// A walk over more rows than the engine keeps decoded lets the first ones go; a second walk reads them
+// again, and a cursor standing on one of them reads it, edits it and finds its place as if it had never
+// been let go, and a record its memo kept reads whole.
 TEST(ManyRows, RowsLetGoAreReadAgainByTheirKey)
 {
     TempDir dir;
@@ -40,9 +40,20 @@ TEST(ManyRows, RowsLetGoAreReadAgainByTheirKey)
     for (walker.first(); !walker.eof(); walker.next(), ++seen)
         ASSERT_EQ(walker.field("To").asString(), toOf(seen));
     ASSERT_EQ(seen, rows);
+    // Walked again, every row already has its id and most were let go: each is read from the record the
+    // cursor reached.
+    seen = 0;
+    for (walker.first(); !walker.eof(); walker.next(), ++seen)
+        ASSERT_EQ(walker.field("To").asString(), toOf(seen)) << "row " << seen;
+    ASSERT_EQ(seen, rows);
 
-    // The first row was let go by now: it is read again, memo included, and changed in place.
+    // The first row was let go by now: it is read again, memo included, and changed in place, while another
+    // cursor stands on another row let go, not read yet.
+    walker.first();
+    for (int i = 0; i < 100; ++i)
+        walker.next();
     EXPECT_EQ(first.field("To").asString(), toOf(0));
+    EXPECT_EQ(walker.field("To").asString(), toOf(100));
     EXPECT_EQ(first.field("Memo").asString(), QString(3000, 'm'));
     first.edit();
     first.field("To").setString("changed");
