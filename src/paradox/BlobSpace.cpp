@@ -303,7 +303,7 @@ void BlobSpace::committed()
     if (!changed())
         return;
     for (const auto& [number, bytes] : changed_)
-        cache_.put(cacheKey_, number, *bytes);
+        cache_.put(cacheKey_, number, bytes);
     cache_.put(cacheKey_, 0, header_);
     changed_.clear();
     diskHeader_ = header_;

@@ -1,5 +1,6 @@
 #include "BlockCache.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace paradox {
@@ -39,14 +40,47 @@ std::shared_ptr<const std::string> BlockCache::get(const std::string& file, std:
         return it->second->bytes;
     }
     ++misses_;
-    auto bytes = std::make_shared<const std::string>(load());
-    keep(std::move(key), bytes);
+    auto bytes = std::make_shared<std::string>(load());
+    keep(std::move(key), bytes, bytes.get());
     return bytes;
 }
 
 void BlockCache::put(const std::string& file, std::uint32_t block, std::string bytes)
 {
-    keep(Key{fileNumber(file), block}, std::make_shared<const std::string>(std::move(bytes)));
+    auto made = std::make_shared<std::string>(std::move(bytes));
+    keep(Key{fileNumber(file), block}, made, made.get());
+}
+
+void BlockCache::put(const std::string& file, std::uint32_t block, std::shared_ptr<const std::string> bytes)
+{
+    keep(Key{fileNumber(file), block}, std::move(bytes), nullptr);
+}
+
+std::string BlockCache::spareBuffer(std::size_t size)
+{
+    // Only a buffer made for a block of this size: a larger one would hold memory the cache does not count.
+    const auto fits = std::find_if(spares_.rbegin(), spares_.rend(),
+                                   [size](const std::string& s) { return s.capacity() >= size && s.capacity() - size < 64; });
+    if (fits == spares_.rend())
+        return std::string(size, '\0');
+    std::string spare = std::move(*fits);
+    if (&*fits != &spares_.back())
+        *fits = std::move(spares_.back());
+    spares_.pop_back();
+    spareBytes_ -= spare.capacity();
+    spare.resize(size);
+    return spare;
+}
+
+void BlockCache::release(Entry& entry)
+{
+    // Only the cache holds the bytes, and it made them: nothing can read them any more.
+    if (entry.own && entry.bytes.use_count() == 1 && spareBytes_ + entry.own->capacity() <= kSpareBytes) {
+        spareBytes_ += entry.own->capacity();
+        spares_.push_back(std::move(*entry.own));
+    }
+    entry.bytes.reset();
+    entry.own = nullptr;
 }
 
 void BlockCache::forget(const std::string& file)
@@ -61,12 +95,14 @@ void BlockCache::forget(const std::string& file)
 
 void BlockCache::clear()
 {
+    spares_.clear();
+    spareBytes_ = 0;
     lru_.clear();
     where_.clear();
     bytes_ = 0;
 }
 
-void BlockCache::keep(Key key, std::shared_ptr<const std::string> bytes)
+void BlockCache::keep(Key key, std::shared_ptr<const std::string> bytes, std::string* own)
 {
     if (const auto it = where_.find(key); it != where_.end())
         drop(it->second);
@@ -83,8 +119,10 @@ void BlockCache::keep(Key key, std::shared_ptr<const std::string> bytes)
         // entry are used again, not freed and made anew, as a full cache does for every block it reads.
         auto found = where_.extract(last->key);
         bytes_ -= last->bytes->size();
+        release(*last);
         last->key = key;
         last->bytes = std::move(bytes);
+        last->own = own;
         bytes_ += last->bytes->size();
         lru_.splice(lru_.begin(), lru_, last);
         found.key() = key;
@@ -93,7 +131,7 @@ void BlockCache::keep(Key key, std::shared_ptr<const std::string> bytes)
         return;
     }
     bytes_ += bytes->size();
-    lru_.push_front(Entry{key, std::move(bytes)});
+    lru_.push_front(Entry{key, std::move(bytes), own});
     where_.emplace(key, lru_.begin());
 }
 
@@ -101,6 +139,7 @@ void BlockCache::drop(Lru::iterator it)
 {
     bytes_ -= it->bytes->size();
     where_.erase(it->key);
+    release(*it);
     lru_.erase(it);
 }
 

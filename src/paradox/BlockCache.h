@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace paradox {
 
@@ -42,8 +43,14 @@ public:
     // exceeds the capacity). What `load` raises passes through and nothing is kept.
     std::shared_ptr<const std::string> get(const std::string& file, std::uint32_t block,
                                            const std::function<std::string()>& load);
-    // Replaces (or adds) the cached bytes of a block just written.
+    // Replaces (or adds) the cached bytes of a block just written; the second form keeps the caller's
+    // bytes themselves, not a copy.
     void put(const std::string& file, std::uint32_t block, std::string bytes);
+    void put(const std::string& file, std::uint32_t block, std::shared_ptr<const std::string> bytes);
+    // A buffer of `size` bytes, its contents undefined, for a block about to be read: where it can, the
+    // buffer of a block that left the cache while nobody else held it, so that a full cache that reads
+    // block after block does not allocate and free a block's bytes each time.
+    std::string spareBuffer(std::size_t size);
     void forget(const std::string& file);
     void clear();
 
@@ -66,12 +73,15 @@ private:
     struct Entry {
         Key key;
         std::shared_ptr<const std::string> bytes;
+        std::string* own = nullptr;  // the same bytes when the cache made them: their buffer may serve again
     };
     using Lru = std::list<Entry>;  // most recently used first
 
     std::uint32_t fileNumber(const std::string& file);
-    void keep(Key key, std::shared_ptr<const std::string> bytes);
+    void keep(Key key, std::shared_ptr<const std::string> bytes, std::string* own);
     void drop(Lru::iterator it);
+    // Lets go of an entry's bytes, keeping their buffer among the spares when nobody else holds them.
+    void release(Entry& entry);
     void evictTo(std::size_t limit);
 
     std::size_t capacity_;
@@ -81,6 +91,11 @@ private:
     std::unordered_map<Key, Lru::iterator, KeyHash> where_;
     std::unordered_map<std::string, std::uint32_t> numbers_;  // by file name
     std::uint32_t nextNumber_ = 0;
+    // A read ahead takes a buffer for each of its blocks before the blocks it pushes out give theirs back:
+    // room for a few reads' worth.
+    static constexpr std::size_t kSpareBytes = std::size_t{256} << 10;
+    std::vector<std::string> spares_;
+    std::size_t spareBytes_ = 0;  // their capacities, at most kSpareBytes
     std::string lastFile_;  // the name asked for last, and its number: most look-ups ask for it again
     std::uint32_t lastNumber_ = 0;
 };

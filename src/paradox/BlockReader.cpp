@@ -35,10 +35,12 @@ std::string BlockReader::load(int number)
     std::vector<std::string> blocks(static_cast<std::size_t>(run));
     std::vector<char*> outs;
     for (std::string& b : blocks) {
-        b.resize(blockSize);
+        b = cache_.spareBuffer(blockSize);
         outs.push_back(b.data());
     }
     const std::size_t got = file_.readAt(offsetOf(number), blockSize, outs);
+    if (got < blockSize)
+        std::fill(blocks.front().begin() + static_cast<std::ptrdiff_t>(got), blocks.front().end(), '\0');
     for (int i = 1; i < run && (static_cast<std::size_t>(i) + 1) * blockSize <= got; ++i) {
         std::string& next = blocks[static_cast<std::size_t>(i)];
         if (header_.encryptionKey != 0)

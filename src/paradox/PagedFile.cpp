@@ -159,7 +159,7 @@ void PagedFile::committed()
 {
     const std::string key = path_.string();
     for (const auto& [number, plain] : changed_)
-        cache_.put(key, static_cast<std::uint32_t>(number), *plain);
+        cache_.put(key, static_cast<std::uint32_t>(number), plain);
     headerBytes_ = headerWithCounts(header_);
     onDisk_ = header_;
     changed_.clear();

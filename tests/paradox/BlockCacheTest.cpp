@@ -117,3 +117,24 @@ TEST(BlockCache, AFullCacheKeepsExactlyTheBlocksALeastRecentlyUsedListKeeps)
         }
     }
 }
+
+// A full cache hands the buffer of a block that leaves it to the next block read, but only when nobody
+// holds the block that leaves: a block a reader holds keeps its bytes.
+TEST(BlockCache, TheBuffersOfBlocksThatLeaveServeAgainButNeverUnderAReader)
+{
+    BlockCache cache(200);
+    Disk disk;
+    const auto held = cache.get("a.db", 1, disk.block("a.db", 1));
+    const std::string heldBytes = *held;
+    for (std::uint32_t n = 2; n < 50; ++n) {
+        auto buffer = cache.spareBuffer(100);
+        ASSERT_EQ(buffer.size(), 100u);
+        buffer.replace(0, 6, "spare!");  // as a read would fill it
+        cache.put("a.db", n, std::move(buffer));
+        ASSERT_EQ(*held, heldBytes) << "after block " << n;
+    }
+    // Blocks nobody held came back as spares: their buffers, not new ones (each of the right size).
+    const auto recycled = cache.spareBuffer(100);
+    EXPECT_EQ(recycled.substr(0, 6), "spare!");
+    EXPECT_EQ(cache.spareBuffer(40).size(), 40u);
+}

@@ -160,12 +160,16 @@ TEST(BlockReader, ALastBlockCutShortReadsAsZerosPastTheFileUnlessItsRecordsAreCu
         for (const Case& c : {Case{recordsEnd, nullptr}, Case{recordsEnd - 1, "cut off by the end of the file"},
                               Case{4, "is cut off"}}) {
             writeBytes(db, whole.substr(0, lastAt + c.keep));
-            enum Path { Alone, Walked, Once };
-            for (const Path path : {Alone, Walked, Once}) {
-                BlockCache fresh;
+            // Walked through a cache of two blocks, the last block is read into the buffer of a block that
+            // left the cache: what that block held must not show past the file's end.
+            enum Path { Alone, Walked, WalkedThroughASmallCache, Once };
+            for (const Path path : {Alone, Walked, WalkedThroughASmallCache, Once}) {
+                BlockCache fresh(path == WalkedThroughASmallCache ? 2 * static_cast<std::size_t>(h.blockSize)
+                                                                  : BlockCache::kDefaultCapacity);
                 BlockReader reader(db, h, fresh);
                 const auto read = [&]() -> std::string {
-                    if (path == Walked)  // front to back: the blocks before come many to a read, up to the end
+                    if (path == Walked || path == WalkedThroughASmallCache)
+                        // front to back: the blocks before come many to a read, up to the end
                         for (int n = 1; n < last; ++n) {
                             std::string plain = whole.substr(static_cast<std::size_t>(h.headerSize) +
                                                                  static_cast<std::size_t>(n - 1) * h.blockSize,
@@ -179,7 +183,10 @@ TEST(BlockReader, ALastBlockCutShortReadsAsZerosPastTheFileUnlessItsRecordsAreCu
                     reader.blockOnce(1);  // a window of other blocks first: nothing of it may show
                     return std::string(reader.blockOnce(last).bytes);
                 };
-                const char* pathName = path == Alone ? "cached" : path == Walked ? "walked" : "read once";
+                const char* pathName = path == Alone                      ? "cached"
+                                       : path == Walked                   ? "walked"
+                                       : path == WalkedThroughASmallCache ? "walked through a small cache"
+                                                                          : "read once";
                 const std::string what = std::string(pathName) + ", " + std::to_string(c.keep) + " bytes kept" +
                                          (key ? ", protected" : "");
                 if (!c.error) {
