@@ -133,21 +133,26 @@ std::vector<FilePatch> PagedFile::patches() const
     // Neighbouring blocks go out as one write (and are journaled as one range): a commit that changed a
     // run of blocks costs one call, not one per block.
     const std::size_t blockSize = static_cast<std::size_t>(header_.blockSize);
-    for (auto it = changed_.begin(); it != changed_.end();) {
+    std::vector<int> numbers;
+    numbers.reserve(changed_.size());
+    for (const auto& [number, bytes] : changed_)
+        numbers.push_back(number);
+    std::sort(numbers.begin(), numbers.end());
+    for (auto it = numbers.begin(); it != numbers.end();) {
         auto end = std::next(it);
-        while (end != changed_.end() && end->first == std::prev(end)->first + 1)
+        while (end != numbers.end() && *end == *std::prev(end) + 1)
             ++end;
         std::string& run = patch.writes
                                .emplace_back(FileWrite{static_cast<std::uint64_t>(header_.headerSize) +
-                                                           static_cast<std::uint64_t>(it->first - 1) * blockSize,
+                                                           static_cast<std::uint64_t>(*it - 1) * blockSize,
                                                        {}})
                                .bytes;
         run.reserve(static_cast<std::size_t>(std::distance(it, end)) * blockSize);  // one copy of the run, no more
         for (; it != end; ++it) {
             const std::size_t at = run.size();
-            run += *it->second;
+            run += *changed_.at(*it);
             if (header_.encryptionKey != 0)
-                encryptBlock(run.data() + at, blockSize, header_.encryptionKey, it->first);
+                encryptBlock(run.data() + at, blockSize, header_.encryptionKey, *it);
         }
     }
     patch.newSize = static_cast<std::uint64_t>(header_.headerSize) +

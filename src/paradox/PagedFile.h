@@ -17,7 +17,7 @@
 #include "Header.h"
 
 #include <filesystem>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,7 +70,9 @@ private:
     Header onDisk_;            // the same, parsed
     Header header_;            // as the job changes it
     std::unique_ptr<BlockReader> reader_;  // opened when a block is first read from the file
-    std::map<int, std::shared_ptr<const std::string>> changed_;  // plain bytes by block number
+    // Plain bytes by block number. Hashed: a large commit changes thousands of blocks, and every read of
+    // the file looks here first.
+    std::unordered_map<int, std::shared_ptr<const std::string>> changed_;
     DiskReadGuard guard_;
 };
 
