@@ -62,7 +62,7 @@ void checkPatches(const std::vector<paradox::FilePatch>& patches)
         if (!p.renamedFrom.empty() && (!p.create || p.remove || !p.writes.empty()))
             fail("renames a file into its place and writes it too");
         for (const auto& w : p.writes)
-            if (!p.remove && w.offset + w.bytes.size() > p.newSize)
+            if (!p.remove && w.offset + w.size() > p.newSize)
                 fail("writes past its new size");
     }
 }
@@ -114,7 +114,7 @@ RollbackImage::SavedFile saveOf(const paradox::FilePatch& patch, const fs::path&
             saved.oldBytes.push_back({from, to - from, {}});
     };
     for (const auto& w : patch.writes)
-        keep(w.offset, w.offset + w.bytes.size());
+        keep(w.offset, w.offset + w.size());
     keep(patch.newSize, saved.oldSize);  // what a shrink cuts off
     return saved;
 }
@@ -181,7 +181,7 @@ void BlockJournal::commit(const fs::path& journal, const std::vector<paradox::Fi
             continue;
         }
         for (const auto& w : patch.writes)
-            ops.writeAt(files[i], w.offset, w.bytes);
+            writeOut(ops, files[i], w);
         ops.resize(files[i], patch.newSize);
         if (!image.files[i].existed)
             changedFolders.insert(files[i].parent_path());

@@ -243,7 +243,7 @@ std::vector<paradox::FilePatch> BlockTable::patches()
             // of the family by a rename: the commit neither copies nor journals it.
             for (const auto& p : index.file->patches()) {
                 for (const auto& w : p.writes)
-                    fileOps().writeAt(index.workData, w.offset, w.bytes);
+                    writeOut(fileOps(), index.workData, w);
                 fileOps().resize(index.workData, p.newSize);
             }
             paradox::FilePatch created;

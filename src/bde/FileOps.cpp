@@ -1,9 +1,12 @@
 #include "FileOps.h"
 
+#include "paradox/BlockStorage.h"
 #include "paradox/TableImage.h"
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -57,6 +60,37 @@ void writeAll(int fd, std::uint64_t offset, const std::string& bytes, const fs::
     }
 }
 
+// Every piece in order from `offset`, as few calls as the system allows.
+void writeAllPieces(int fd, std::uint64_t offset, const std::vector<std::string_view>& pieces, const fs::path& path)
+{
+    std::size_t piece = 0;      // the first piece not wholly written
+    std::size_t skip = 0;       // how much of it is
+    while (piece < pieces.size()) {
+        std::vector<iovec> vec;
+        for (std::size_t i = piece; i < pieces.size() && vec.size() < IOV_MAX; ++i) {
+            const std::size_t from = i == piece ? skip : 0;
+            if (pieces[i].size() > from)
+                vec.push_back({const_cast<char*>(pieces[i].data() + from), pieces[i].size() - from});
+        }
+        if (vec.empty())
+            return;
+        const ssize_t n = ::pwritev(fd, vec.data(), static_cast<int>(vec.size()), static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            fail("cannot write", path);
+        offset += static_cast<std::uint64_t>(n);
+        // Past what went out: whole pieces, then part of one.
+        auto left = static_cast<std::size_t>(n);
+        while (piece < pieces.size() && left >= pieces[piece].size() - skip) {
+            left -= pieces[piece].size() - skip;
+            ++piece;
+            skip = 0;
+        }
+        skip += left;
+    }
+}
+
 void syncPath(const fs::path& path, int flags)
 {
     Descriptor d(path, flags, "cannot open for syncing");
@@ -104,6 +138,29 @@ void PosixFileOps::writeAt(const fs::path& file, std::uint64_t offset, const std
     Descriptor d(file, O_WRONLY | O_CREAT, "cannot open for writing");
     writeAll(d.fd(), offset, bytes, file);
     d.close(file);
+}
+
+void PosixFileOps::writePiecesAt(const fs::path& file, std::uint64_t offset, const std::vector<std::string_view>& pieces)
+{
+    Descriptor d(file, O_WRONLY | O_CREAT, "cannot open for writing");
+    writeAllPieces(d.fd(), offset, pieces, file);
+    d.close(file);
+}
+
+void FileOps::writePiecesAt(const fs::path& file, std::uint64_t offset, const std::vector<std::string_view>& pieces)
+{
+    std::string joined;
+    for (const std::string_view piece : pieces)
+        joined += piece;
+    writeAt(file, offset, joined);
+}
+
+void writeOut(FileOps& ops, const fs::path& file, const paradox::FileWrite& write)
+{
+    if (write.blocks.empty())
+        ops.writeAt(file, write.offset, write.bytes);
+    else
+        ops.writePiecesAt(file, write.offset, write.pieces());
 }
 
 void PosixFileOps::resize(const fs::path& file, std::uint64_t size)

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace paradox {
 struct TableImage;
+struct FileWrite;
 }
 
 namespace bde {
@@ -26,6 +28,10 @@ public:
     virtual std::string readAt(const std::filesystem::path& file, std::uint64_t offset, std::size_t length) = 0;
     // Puts `bytes` at `offset` and keeps the rest of the file; creates the file when it is missing.
     virtual void writeAt(const std::filesystem::path& file, std::uint64_t offset, const std::string& bytes) = 0;
+    // The same for bytes held in pieces, laid end to end from `offset`: one write. This one joins them and
+    // calls writeAt, so that a seam that overrides writeAt alone sees every write.
+    virtual void writePiecesAt(const std::filesystem::path& file, std::uint64_t offset,
+                               const std::vector<std::string_view>& pieces);
     // Cuts the file, or extends it with zeros, to `size`; creates it when it is missing.
     virtual void resize(const std::filesystem::path& file, std::uint64_t size) = 0;
     virtual void syncFile(const std::filesystem::path& file) = 0;      // its data reaches the disk
@@ -43,6 +49,8 @@ public:
     void writeFile(const std::filesystem::path& file, const std::string& bytes) override;
     std::string readAt(const std::filesystem::path& file, std::uint64_t offset, std::size_t length) override;
     void writeAt(const std::filesystem::path& file, std::uint64_t offset, const std::string& bytes) override;
+    void writePiecesAt(const std::filesystem::path& file, std::uint64_t offset,
+                       const std::vector<std::string_view>& pieces) override;  // without joining them
     void resize(const std::filesystem::path& file, std::uint64_t size) override;
     void syncFile(const std::filesystem::path& file) override;
     void syncFolder(const std::filesystem::path& folder) override;
@@ -54,6 +62,9 @@ public:
 
 // The seam in use: the real file system unless a ScopedFileOps is alive.
 FileOps& fileOps();
+
+// A commit's write through `ops`: its bytes, or its blocks as they are, not joined first.
+void writeOut(FileOps& ops, const std::filesystem::path& file, const paradox::FileWrite& write);
 
 class ScopedFileOps {
 public:

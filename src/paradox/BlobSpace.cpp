@@ -280,18 +280,23 @@ std::vector<FilePatch> BlobSpace::patches() const
     patch.file = path_;
     patch.create = !exists_;
     patch.newSize = static_cast<std::uint64_t>(units_) * kBlobUnit;
-    // Units side by side go out as one write.
+    // Units side by side go out as one write; a plain file's units as they are held here, not copied.
     std::uint32_t last = 0;
-    const auto write = [&](std::uint32_t number, const std::string& bytes) {
+    const auto writeAt = [&](std::uint32_t number) -> FileWrite& {
         if (patch.writes.empty() || number != last + 1)
             patch.writes.push_back({static_cast<std::uint64_t>(number) * kBlobUnit, {}});
-        patch.writes.back().bytes += bytes;
         last = number;
+        return patch.writes.back();
     };
     if (headerChanged_)
-        write(0, header_);
-    for (const auto& [number, bytes] : changed_)
-        write(number, *bytes);
+        writeAt(0).bytes = header_;
+    for (const auto& [number, bytes] : changed_) {
+        FileWrite& w = writeAt(number);
+        if (key_ == 0)
+            w.blocks.push_back(bytes);
+        else
+            w.bytes += *bytes;
+    }
     if (key_ != 0)
         for (auto& w : patch.writes)
             encryptBlobBytes(w.bytes, key_);

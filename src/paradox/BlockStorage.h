@@ -50,10 +50,38 @@ private:
     std::shared_ptr<const std::string> lastOnce_;  // what blockOnce gave last
 };
 
-// Bytes to put at an offset of a file.
+// Bytes to put at an offset of a file: `bytes`, then `blocks` laid end to end after them. Blocks are
+// shared with whoever changed them, so that a commit of many changed blocks holds no second copy of them.
 struct FileWrite {
     std::uint64_t offset = 0;
     std::string bytes;
+    std::vector<std::shared_ptr<const std::string>> blocks;
+
+    std::uint64_t size() const
+    {
+        std::uint64_t n = bytes.size();
+        for (const auto& b : blocks)
+            n += b->size();
+        return n;
+    }
+    // The bytes written, one after the other, as views into this write.
+    std::vector<std::string_view> pieces() const
+    {
+        std::vector<std::string_view> out;
+        out.reserve(blocks.size() + 1);
+        if (!bytes.empty() || blocks.empty())
+            out.emplace_back(bytes);
+        for (const auto& b : blocks)
+            out.emplace_back(*b);
+        return out;
+    }
+    std::string joined() const
+    {
+        std::string out = bytes;
+        for (const auto& b : blocks)
+            out += *b;
+        return out;
+    }
 };
 
 // What a commit does to one file: the writes, in any order and not overlapping, then the file's new size

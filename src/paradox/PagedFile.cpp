@@ -131,7 +131,8 @@ std::vector<FilePatch> PagedFile::patches() const
     patch.file = path_;
     patch.writes.push_back({0, std::move(headerBytes)});
     // Neighbouring blocks go out as one write (and are journaled as one range): a commit that changed a
-    // run of blocks costs one call, not one per block.
+    // run of blocks costs one call, not one per block. A plain file's blocks are written as they are held
+    // here, not copied; a protected file's are copied once, to be encrypted.
     const std::size_t blockSize = static_cast<std::size_t>(header_.blockSize);
     std::vector<int> numbers;
     numbers.reserve(changed_.size());
@@ -142,17 +143,20 @@ std::vector<FilePatch> PagedFile::patches() const
         auto end = std::next(it);
         while (end != numbers.end() && *end == *std::prev(end) + 1)
             ++end;
-        std::string& run = patch.writes
-                               .emplace_back(FileWrite{static_cast<std::uint64_t>(header_.headerSize) +
-                                                           static_cast<std::uint64_t>(*it - 1) * blockSize,
-                                                       {}})
-                               .bytes;
-        run.reserve(static_cast<std::size_t>(std::distance(it, end)) * blockSize);  // one copy of the run, no more
+        FileWrite& run = patch.writes.emplace_back();
+        run.offset = static_cast<std::uint64_t>(header_.headerSize) + static_cast<std::uint64_t>(*it - 1) * blockSize;
+        const auto blocks = static_cast<std::size_t>(std::distance(it, end));
+        if (header_.encryptionKey == 0) {
+            run.blocks.reserve(blocks);
+            for (; it != end; ++it)
+                run.blocks.push_back(changed_.at(*it));
+            continue;
+        }
+        run.bytes.reserve(blocks * blockSize);
         for (; it != end; ++it) {
-            const std::size_t at = run.size();
-            run += *changed_.at(*it);
-            if (header_.encryptionKey != 0)
-                encryptBlock(run.data() + at, blockSize, header_.encryptionKey, *it);
+            const std::size_t at = run.bytes.size();
+            run.bytes += *changed_.at(*it);
+            encryptBlock(run.bytes.data() + at, blockSize, header_.encryptionKey, *it);
         }
     }
     patch.newSize = static_cast<std::uint64_t>(header_.headerSize) +

@@ -48,8 +48,8 @@ public:
     void freeBlock(int number) override;
 
     // The commit of every change since opening (or since the last commit): nothing when nothing changed,
-    // else one patch of this file with the header, every changed block (encrypted when the file is
-    // protected) and the file's size for its blocks.
+    // else one patch of this file with the header, every changed block (shared, or copied and encrypted
+    // when the file is protected) and the file's size for its blocks.
     std::vector<FilePatch> patches() const;
     // The patches reached the disk: the changed blocks become the cached ones, the overlay is emptied.
     void committed();

@@ -64,9 +64,18 @@ Selves makeOld(const TempDir& dir)
             {"two/gone.y02", pattern(2500, 3)},  {"two/work.tmp", pattern(1800, 9)},  {"two/moved.x03", std::nullopt}};
 }
 
+// A write of `bytes` held as blocks of `blockSize` (the last one shorter), as a data file's commit holds them.
+paradox::FileWrite inBlocks(std::uint64_t offset, const std::string& bytes, std::size_t blockSize)
+{
+    paradox::FileWrite write{offset, {}};
+    for (std::size_t at = 0; at < bytes.size(); at += blockSize)
+        write.blocks.push_back(std::make_shared<const std::string>(bytes.substr(at, blockSize)));
+    return write;
+}
+
 std::vector<FilePatch> patchesIn(const TempDir& dir)
 {
-    FilePatch grow{dir / "one/grow.db", {{100, pattern(50, 4)}, {2900, pattern(300, 5)}, {4500, pattern(500, 6)}}, 5000};
+    FilePatch grow{dir / "one/grow.db", {{100, pattern(50, 4)}, {2900, pattern(300, 5)}, inBlocks(4500, pattern(500, 6), 64)}, 5000};
     FilePatch shrink{dir / "one/shrink.db", {{10, pattern(20, 7)}}, 1500};
     FilePatch made{dir / "two/made.x02", {{0, pattern(1000, 8)}}, 1200, true};
     FilePatch gone{dir / "two/gone.y02", {}, 0, false, true};
@@ -91,8 +100,9 @@ Selves expectedNew(const TempDir& dir, Selves selves)
         }
         std::string bytes = self.value_or("");
         for (const auto& w : patch.writes) {
-            bytes.resize(std::max<std::size_t>(bytes.size(), w.offset + w.bytes.size()), '\0');
-            bytes.replace(w.offset, w.bytes.size(), w.bytes);
+            const std::string written = w.joined();
+            bytes.resize(std::max<std::size_t>(bytes.size(), w.offset + written.size()), '\0');
+            bytes.replace(w.offset, written.size(), written);
         }
         bytes.resize(patch.newSize, '\0');
         self = bytes;
@@ -402,4 +412,27 @@ TEST(BlockJournal, ARemovedFileThatCannotGoAfterTheCommitPointLeavesTheCommitDon
     bde::BlockJournal::commit(journalIn(dir), again, true);
     EXPECT_FALSE(fs::exists(dir / "two/gone.y02"));
     EXPECT_FALSE(fs::exists(asideOfGone(dir)));
+}
+
+// Blocks go out end to end in as few calls as the system takes, however many there are and whatever
+// their sizes, empty ones included, after the bytes that lead the write.
+TEST(BlockJournal, AWriteOfManyBlocksPutsThemEndToEnd)
+{
+    TempDir dir;
+    const fs::path file = dir / "t.db";
+    writeFile(file, pattern(10'000, 1));
+    std::string expected = pattern(10'000, 1);
+    paradox::FileWrite write{300, pattern(5, 2)};
+    std::string laid = write.bytes;
+    for (int i = 0; i < 2500; ++i) {  // more than one call can take
+        const std::string block = pattern(static_cast<std::size_t>(i % 7), i);
+        write.blocks.push_back(std::make_shared<const std::string>(block));
+        laid += block;
+    }
+    ASSERT_EQ(write.size(), laid.size());
+    expected.resize(std::max(expected.size(), 300 + laid.size()), '\0');
+    expected.replace(300, laid.size(), laid);
+    bde::PosixFileOps ops;
+    bde::writeOut(ops, file, write);
+    EXPECT_EQ(contentOf(file), expected);
 }

@@ -47,7 +47,7 @@ void apply(const std::vector<FilePatch>& patches)
         std::string bytes = paradox::test::readBytes(p.file);
         bytes.resize(static_cast<std::size_t>(p.newSize), '\0');
         for (const FileWrite& w : p.writes)
-            bytes.replace(static_cast<std::size_t>(w.offset), w.bytes.size(), w.bytes);
+            bytes.replace(static_cast<std::size_t>(w.offset), w.size(), w.joined());
         paradox::test::writeBytes(p.file, bytes);
     }
 }
@@ -99,7 +99,7 @@ TEST(BlockTableTrees, ACommitWritesTheTreeBlocksItsChangeTouchedAndTheTablesRead
             const Header h = parseHeader(before, patch->file.string());
             std::size_t written = 0;
             for (const FileWrite& w : patch->writes)
-                written += w.bytes.size();
+                written += w.size();
             EXPECT_LE(patch->writes.size(), static_cast<std::size_t>(most * h.levels) + 1);
             EXPECT_LE(written, static_cast<std::size_t>(h.headerSize + most * h.levels * h.blockSize));
         }

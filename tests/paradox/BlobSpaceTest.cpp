@@ -35,9 +35,10 @@ void apply(const std::vector<FilePatch>& patches)
             std::ofstream(p.file, std::ios::binary).close();
         std::fstream f(p.file, std::ios::in | std::ios::out | std::ios::binary);
         for (const FileWrite& w : p.writes) {
-            ASSERT_LE(w.offset + w.bytes.size(), p.newSize);
+            const std::string written = w.joined();
+            ASSERT_LE(w.offset + written.size(), p.newSize);
             f.seekp(static_cast<std::streamoff>(w.offset));
-            f.write(w.bytes.data(), static_cast<std::streamsize>(w.bytes.size()));
+            f.write(written.data(), static_cast<std::streamsize>(written.size()));
         }
         f.close();
         ASSERT_TRUE(f) << p.file;

@@ -386,7 +386,7 @@ TEST(BlockChain, ATableChangedThroughItsPrimaryIndexReadsBackHereAndInPxlibWithO
         for (const FilePatch& patch : kept.patches()) {
             inPlace.resize(static_cast<std::size_t>(patch.newSize), '\0');
             for (const FileWrite& w : patch.writes)
-                inPlace.replace(static_cast<std::size_t>(w.offset), w.bytes.size(), w.bytes);
+                inPlace.replace(static_cast<std::size_t>(w.offset), w.size(), w.joined());
         }
         const struct {
             const char* how;

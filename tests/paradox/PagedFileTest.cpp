@@ -38,8 +38,9 @@ void apply(const std::vector<FilePatch>& patches)
             std::fstream out(patch.file, std::ios::binary | std::ios::in | std::ios::out);
             ASSERT_TRUE(out) << patch.file;
             for (const auto& w : patch.writes) {
+                const std::string written = w.joined();
                 out.seekp(static_cast<std::streamoff>(w.offset));
-                out.write(w.bytes.data(), static_cast<std::streamsize>(w.bytes.size()));
+                out.write(written.data(), static_cast<std::streamsize>(written.size()));
             }
             ASSERT_TRUE(out) << patch.file;
         }
