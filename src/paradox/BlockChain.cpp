@@ -382,11 +382,7 @@ DataBlockHeader BlockChain::relink(int number, int next, int prev)
 
 void BlockChain::directoryChanged()
 {
-    std::vector<int> counts;
-    counts.reserve(directory_.size());
-    for (const Entry& e : directory_.blocks)
-        counts.push_back(e.count);
-    counts_.assign(counts);
+    counts_.assign(directory_.blocks.size(), [this](std::size_t i) { return directory_.blocks[i].count; });
 }
 
 std::string BlockChain::makeBlock(int next, int prev, std::string_view records) const

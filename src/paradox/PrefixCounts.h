@@ -14,15 +14,21 @@ class PrefixCounts {
 public:
     void assign(const std::vector<int>& counts)
     {
-        tree_.assign(counts.size() + 1, 0);
-        for (std::size_t i = 0; i < counts.size(); ++i) {
-            tree_[i + 1] += counts[i];
+        assign(counts.size(), [&counts](std::size_t i) { return counts[i]; });
+    }
+    // The n counts that countAt(0..n-1) gives, in one pass and without a copy of them.
+    template <class CountAt>
+    void assign(std::size_t n, CountAt countAt)
+    {
+        tree_.assign(n + 1, 0);
+        total_ = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const int count = countAt(i);
+            total_ += static_cast<std::uint64_t>(count);
+            tree_[i + 1] += count;
             if (const std::size_t up = (i + 1) + ((i + 1) & -(i + 1)); up < tree_.size())
                 tree_[up] += tree_[i + 1];
         }
-        total_ = 0;
-        for (const int c : counts)
-            total_ += c;
         forgetFound();
     }
 
