@@ -63,8 +63,8 @@ void writeAll(int fd, std::uint64_t offset, const std::string& bytes, const fs::
 // Every piece in order from `offset`, as few calls as the system allows.
 void writeAllPieces(int fd, std::uint64_t offset, const std::vector<std::string_view>& pieces, const fs::path& path)
 {
-    std::size_t piece = 0;      // the first piece not wholly written
-    std::size_t skip = 0;       // how much of it is
+    std::size_t piece = 0;  // the first piece not wholly written
+    std::size_t skip = 0;   // how much of that one went out already
     while (piece < pieces.size()) {
         std::vector<iovec> vec;
         for (std::size_t i = piece; i < pieces.size() && vec.size() < IOV_MAX; ++i) {
