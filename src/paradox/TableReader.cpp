@@ -15,7 +15,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <dirent.h>
+#include <memory>
 #include <numeric>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace paradox {
@@ -86,16 +89,30 @@ std::filesystem::path familyMember(const std::vector<std::filesystem::path>& fil
 
 std::vector<std::filesystem::path> familyFiles(const std::filesystem::path& dbFile)
 {
+    // Read with readdir, not a directory_iterator: every open of a table lists its folder (a reopen to see
+    // whether another program changed the files too), and a path object for each of the folder's entries
+    // cost more than the listing itself. Names are split as std::filesystem splits a file name.
     std::vector<std::filesystem::path> files;
     const std::filesystem::path dir = dbFile.parent_path().empty() ? "." : dbFile.parent_path();
     const std::string stem = upper(dbFile.stem().string());
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const auto& p = it->path();
-        if (upper(p.stem().string()) != stem || !isFamilyExtension(extensionOf(p)))
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(dir.c_str()), ::closedir);
+    if (!listing)
+        return files;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        const std::string_view name(entry->d_name);
+        const std::size_t dot = name.rfind('.');
+        const bool split = dot != std::string_view::npos && dot != 0 && name != "..";
+        if (upper(split ? name.substr(0, dot) : name) != stem)
             continue;
-        std::error_code fileEc;
-        if (it->is_regular_file(fileEc))
+        if (!isFamilyExtension(split ? upper(name.substr(dot + 1)) : std::string()))
+            continue;
+        const std::filesystem::path p = dir / name;
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat st {};
+            regular = ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        }
+        if (regular)
             files.push_back(dbFile.parent_path().empty() ? p.filename() : p);
     }
     std::sort(files.begin(), files.end());

@@ -410,13 +410,21 @@ TEST(FamilyFiles, FindsTheMembersWhateverTheirCase)
 {
     TempDir dir;
     for (const char* name : {"Merge.DB", "merge.mb", "MERGE.Px", "merge.xg0", "merge.YG0", "merge.x0a", "merge.Y0A",
-                             "merge.val", "merge.txt", "merge2.db", "emerge.db"})
+                             "merge.val", "merge.txt", "merge2.db", "emerge.db", ".merge.db", "merge.", "merge.db.bak",
+                             "elsewhere"})
         writeBytes(dir / name, "x");
-    std::set<std::string> found;
+    // Only regular files count, reached through a link or not.
+    std::filesystem::create_directory(dir / "merge.tv");
+    std::filesystem::create_symlink(dir / "elsewhere", dir / "merge.fam");
+    std::filesystem::create_symlink(dir / "missing", dir / "merge.set");
+    std::vector<std::string> found;
     for (const auto& f : familyFiles(dir / "merge.db"))
-        found.insert(f.filename().string());
-    EXPECT_EQ(found, (std::set<std::string>{"Merge.DB", "merge.mb", "MERGE.Px", "merge.xg0", "merge.YG0", "merge.x0a",
-                                            "merge.Y0A", "merge.val"}));
+        found.push_back(f.filename().string());
+    EXPECT_EQ(found, (std::vector<std::string>{"MERGE.Px", "Merge.DB", "merge.Y0A", "merge.YG0", "merge.fam", "merge.mb",
+                                               "merge.val", "merge.x0a", "merge.xg0"}))
+        << "in the order of their names";
+    const auto inFolder = familyFiles(dir / "merge.db");
+    EXPECT_EQ(inFolder.front(), dir / "MERGE.Px") << "named in the table's folder";
 
     TempDir other;
     TableImage image;
