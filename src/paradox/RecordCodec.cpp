@@ -283,6 +283,7 @@ RecordCodec::RecordCodec(const TableSchema& schema)
         offset += f.storageSize();
     }
     recordSize_ = offset;
+    empty_ = paradox::emptyRow(schema);
 }
 
 Value RecordCodec::get(const Row& row, int field) const
@@ -325,7 +326,7 @@ void RecordCodec::set(Row& row, int field, const Value& value) const
 
 Row RecordCodec::emptyRow() const
 {
-    return paradox::emptyRow(schema_);
+    return empty_;
 }
 
 int RecordCodec::compare(const Row& a, const Row& b, const std::vector<int>& fields, bool caseInsensitive) const

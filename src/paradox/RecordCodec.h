@@ -36,6 +36,7 @@ private:
     std::vector<int> blobSlots_;
     int recordSize_ = 0;
     bool byteOrder_;
+    Row empty_;  // made once: every new row and every key looked up starts from it
 };
 
 // Whether alpha keys of this sort order compare as plain bytes ("ascii").
