@@ -55,7 +55,8 @@ bool isKeyedOnDisk(const fs::path& dbFile)
     return static_cast<paradox::FileType>(start[4]) == paradox::FileType::KeyedData;
 }
 
-BlockTable::BlockTable(fs::path dbFile, const std::vector<std::uint32_t>& keys) : dbFile_(std::move(dbFile))
+BlockTable::BlockTable(fs::path dbFile, const std::vector<std::uint32_t>& keys, const std::vector<fs::path>& family)
+    : dbFile_(std::move(dbFile))
 {
     db_ = std::make_unique<paradox::PagedFile>(dbFile_);
     const paradox::Header& h = db_->header();
@@ -80,7 +81,6 @@ BlockTable::BlockTable(fs::path dbFile, const std::vector<std::uint32_t>& keys) 
     for (int k = 0; k < schema_.keyFieldCount; ++k)
         keyBytes_ += schema_.fields[static_cast<std::size_t>(k)].storageSize();
 
-    const std::vector<fs::path> family = paradox::familyFiles(dbFile_);
     pxFile_ = paradox::familyMember(family, "PX");
     if (pxFile_.empty())
         throw paradox::FormatError(dbFile_.string() + ": the keyed table has no primary index (.px)");

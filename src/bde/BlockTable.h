@@ -74,8 +74,14 @@ private:
 class BlockTable {
 public:
     // Raises EngineError for an unkeyed table (kept whole, SharedTable.h), PasswordError when no key in
-    // `keys` opens a protected table, FormatError for damaged files.
-    BlockTable(std::filesystem::path dbFile, const std::vector<std::uint32_t>& keys);
+    // `keys` opens a protected table, FormatError for damaged files. `family`: the table's files as
+    // paradox::familyFiles lists them, for a caller that listed them already.
+    BlockTable(std::filesystem::path dbFile, const std::vector<std::uint32_t>& keys,
+               const std::vector<std::filesystem::path>& family);
+    BlockTable(const std::filesystem::path& dbFile, const std::vector<std::uint32_t>& keys)
+        : BlockTable(dbFile, keys, paradox::familyFiles(dbFile))
+    {
+    }
     ~BlockTable();
     BlockTable(const BlockTable&) = delete;
     BlockTable& operator=(const BlockTable&) = delete;

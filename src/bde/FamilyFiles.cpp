@@ -47,8 +47,15 @@ std::vector<fs::path> managedFamilyFiles(const fs::path& dbFile)
 
 FamilyFingerprint fingerprint(const fs::path& dbFile)
 {
+    return fingerprintOf(paradox::familyFiles(dbFile));
+}
+
+FamilyFingerprint fingerprintOf(const std::vector<fs::path>& family)
+{
     FamilyFingerprint stamps;
-    for (const auto& f : managedFamilyFiles(dbFile)) {
+    for (const auto& f : family) {
+        if (!isManagedFamilyFile(f))
+            continue;
         struct stat st {};
         if (::stat(f.c_str(), &st) != 0)
             continue;

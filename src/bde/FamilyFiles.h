@@ -27,5 +27,7 @@ struct FileStamp {
 using FamilyFingerprint = std::vector<FileStamp>;  // ordered by name
 
 FamilyFingerprint fingerprint(const std::filesystem::path& dbFile);
+// The same for a family the caller listed already (paradox::familyFiles): a table read lists it once.
+FamilyFingerprint fingerprintOf(const std::vector<std::filesystem::path>& family);
 
 } // namespace bde

@@ -48,13 +48,15 @@ void SharedTable::load()
     std::error_code ec;
     if (!fs::is_regular_file(dbFile_, ec))
         throw EngineError("Table does not exist: " + inQuotes(dbFile_.string()));
+    // Listed once under the guard: the files read below and the fingerprint taken of them are the same.
+    const std::vector<fs::path> family = paradox::familyFiles(dbFile_);
     // Blocks cached from an earlier reading of these files may be stale: whoever changed the files since
     // did not change them through this cache.
-    for (const auto& file : paradox::familyFiles(dbFile_))
+    for (const auto& file : family)
         paradox::BlockCache::process().forget(file.string());
     if (isKeyedOnDisk(dbFile_)) {
         image_ = paradox::TableImage{};
-        blocks_ = std::make_unique<BlockTable>(dbFile_, Session::instance().tableKeys());
+        blocks_ = std::make_unique<BlockTable>(dbFile_, Session::instance().tableKeys(), family);
         // Blocks not yet cached are read under the guard, and only while the files are still the ones this
         // table was opened on: a block written by another process since would not fit the blocks read before.
         blocks_->setDiskReadGuard([this]() -> std::shared_ptr<void> {
@@ -68,7 +70,7 @@ void SharedTable::load()
         blocks_.reset();
         image_ = paradox::readTable(dbFile_, Session::instance().tableKeys());
     }
-    fingerprint_ = fingerprint(dbFile_);
+    fingerprint_ = fingerprintOf(family);
     seenCounter_ = lock_->changeCounter();
     diskIsOursAfterRecovery_ = false;
     dirty_ = false;
