@@ -185,7 +185,6 @@ private:
     std::size_t primaryPosition(const paradox::Row& row);
     int dataBlockOf(std::size_t position);
     std::optional<std::string> uniqueIndexClash(const paradox::Row& row, std::optional<RowId> self);
-    std::string repeatedKeyText() const;
     // The text of the key violation that the row would make beside the rows other than `self`, or nothing.
     std::optional<std::string> keyClash(const paradox::Row& row, std::optional<RowId> self);
     // A change from its first write to the files' blocks to its end: one that raises on the way marks the

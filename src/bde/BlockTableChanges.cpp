@@ -20,7 +20,7 @@ namespace bde {
 std::optional<std::string> BlockTable::keyClash(const paradox::Row& row, std::optional<RowId> self)
 {
     if (primary_->holdsOther(row, self))
-        return repeatedKeyText();
+        return repeatedKeyText(name());
     return uniqueIndexClash(row, self);
 }
 
@@ -28,14 +28,8 @@ std::optional<std::string> BlockTable::uniqueIndexClash(const paradox::Row& row,
 {
     for (std::size_t i = 0; i < indexes_.size(); ++i)
         if (indexes_[i].def.unique && order(static_cast<int>(i)).holdsOther(row, self))
-            return "Key violation in table " + inQuotes(name()) + ": the unique index " + inQuotes(indexes_[i].def.name) +
-                " holds this value already";
+            return repeatedUniqueValueText(name(), indexes_[i].def.name);
     return std::nullopt;
-}
-
-std::string BlockTable::repeatedKeyText() const
-{
-    return "Key violation in table " + inQuotes(name()) + ": a record with this key exists already";
 }
 
 BlockTable::Changing::~Changing()
@@ -76,7 +70,7 @@ std::variant<RowId, std::string> BlockTable::tryInsert(paradox::Row& row)
     const std::size_t at = primaryPosition(row);
     std::optional<std::string> clash;
     if (at < chain_->size() && primary_->matchesAt(at, row, schema_.keyFieldCount))
-        clash = repeatedKeyText();
+        clash = repeatedKeyText(name());
     else
         clash = uniqueIndexClash(row, std::nullopt);
     if (clash) {

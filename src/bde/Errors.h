@@ -21,6 +21,16 @@ public:
     using EngineError::EngineError;
 };
 
+// What a KeyViolation says, whichever kind of table refuses the record.
+inline std::string repeatedKeyText(const std::string& table)
+{
+    return "Key violation in table \"" + table + "\": a record with this key exists already";
+}
+inline std::string repeatedUniqueValueText(const std::string& table, const std::string& index)
+{
+    return "Key violation in table \"" + table + "\": the unique index \"" + index + "\" holds this value already";
+}
+
 // Another process holds the table in a way that excludes this open (exclusive against any open, or any
 // open against an exclusive one).
 class TableBusy : public EngineError {

@@ -164,12 +164,11 @@ void SharedTable::changed()
 std::optional<std::string> SharedTable::keyClash(const paradox::Row& row, std::optional<RowId> self)
 {
     if (keyed() && primary_->holdsOther(row, self))
-        return "Key violation in table " + inQuotes(name()) + ": a record with this key exists already";
+        return repeatedKeyText(name());
     const auto& indexes = image_.schema.indexes;
     for (std::size_t i = 0; i < indexes.size(); ++i)
         if (indexes[i].unique && order(static_cast<int>(i)).holdsOther(row, self))
-            return "Key violation in table " + inQuotes(name()) + ": the unique index " + inQuotes(indexes[i].name) +
-                " holds this value already";
+            return repeatedUniqueValueText(name(), indexes[i].name);
     return std::nullopt;
 }
 
