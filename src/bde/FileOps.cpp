@@ -1,8 +1,10 @@
 #include "FileOps.h"
 
 #include "paradox/BlockStorage.h"
+#include "paradox/FileIo.h"
 #include "paradox/TableImage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -63,31 +65,20 @@ void writeAll(int fd, std::uint64_t offset, const std::string& bytes, const fs::
 // Every piece in order from `offset`, as few calls as the system allows.
 void writeAllPieces(int fd, std::uint64_t offset, const std::vector<std::string_view>& pieces, const fs::path& path)
 {
-    std::size_t piece = 0;  // the first piece not wholly written
-    std::size_t skip = 0;   // how much of that one went out already
-    while (piece < pieces.size()) {
-        std::vector<iovec> vec;
-        for (std::size_t i = piece; i < pieces.size() && vec.size() < IOV_MAX; ++i) {
-            const std::size_t from = i == piece ? skip : 0;
-            if (pieces[i].size() > from)
-                vec.push_back({const_cast<char*>(pieces[i].data() + from), pieces[i].size() - from});
-        }
-        if (vec.empty())
-            return;
-        const ssize_t n = ::pwritev(fd, vec.data(), static_cast<int>(vec.size()), static_cast<off_t>(offset));
+    std::vector<iovec> left;
+    left.reserve(pieces.size());
+    for (const std::string_view piece : pieces)
+        left.push_back({const_cast<char*>(piece.data()), piece.size()});
+    std::size_t first = paradox::advancePieces(left.data(), left.size(), 0, 0);  // past empty pieces
+    while (first < left.size()) {
+        const int count = static_cast<int>(std::min<std::size_t>(left.size() - first, IOV_MAX));
+        const ssize_t n = ::pwritev(fd, left.data() + first, count, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             fail("cannot write", path);
         offset += static_cast<std::uint64_t>(n);
-        // Past what went out: whole pieces, then part of one.
-        auto left = static_cast<std::size_t>(n);
-        while (piece < pieces.size() && left >= pieces[piece].size() - skip) {
-            left -= pieces[piece].size() - skip;
-            ++piece;
-            skip = 0;
-        }
-        skip += left;
+        first = paradox::advancePieces(left.data(), left.size(), first, static_cast<std::size_t>(n));
     }
 }
 

@@ -113,21 +113,27 @@ std::size_t readPieces(int fd, const std::filesystem::path& path, std::uint64_t 
         if (r == 0)
             break;
         got += static_cast<std::size_t>(r);
-        for (auto left = static_cast<std::size_t>(r); left > 0 && first < count;) {  // a read may stop anywhere
-            const std::size_t take = std::min(left, pieces[first].iov_len);
-            pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + take;
-            pieces[first].iov_len -= take;
-            left -= take;
-            if (pieces[first].iov_len == 0)
-                ++first;
-        }
-        while (first < count && pieces[first].iov_len == 0)
-            ++first;
+        first = advancePieces(pieces, count, first, static_cast<std::size_t>(r));
     }
     return got;
 }
 
 } // namespace
+
+std::size_t advancePieces(iovec* pieces, std::size_t count, std::size_t first, std::size_t n)
+{
+    for (std::size_t left = n; left > 0 && first < count;) {
+        const std::size_t take = std::min(left, pieces[first].iov_len);
+        pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + take;
+        pieces[first].iov_len -= take;
+        left -= take;
+        if (pieces[first].iov_len == 0)
+            ++first;
+    }
+    while (first < count && pieces[first].iov_len == 0)
+        ++first;
+    return first;
+}
 
 std::size_t InputFile::readAt(std::uint64_t offset, std::size_t n, char* out)
 {

@@ -10,7 +10,14 @@
 #include <string_view>
 #include <vector>
 
+struct iovec;
+
 namespace paradox {
+
+// After a vectored read or write moved `n` bytes from pieces[first] on: the pieces are shortened by what
+// went through, and the index of the first piece with room left (or `count`) is returned. A call may stop
+// anywhere, in the middle of a piece too.
+std::size_t advancePieces(iovec* pieces, std::size_t count, std::size_t first, std::size_t n);
 
 class InputFile {
 public:
