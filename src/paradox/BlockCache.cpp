@@ -75,7 +75,13 @@ std::string BlockCache::spareBuffer(std::size_t size)
 void BlockCache::release(Entry& entry)
 {
     // Only the cache holds the bytes, and it made them: nothing can read them any more.
-    if (entry.own && entry.bytes.use_count() == 1 && spareBytes_ + entry.own->capacity() <= kSpareBytes) {
+    if (entry.own && entry.bytes.use_count() == 1 && entry.own->capacity() <= kSpareBytes) {
+        // The spares held longest go to make room: when the reads turn to blocks of another size, the
+        // buffers that fit the old size would otherwise fill the spares for good.
+        while (spareBytes_ + entry.own->capacity() > kSpareBytes) {
+            spareBytes_ -= spares_.front().capacity();
+            spares_.pop_front();
+        }
         spareBytes_ += entry.own->capacity();
         spares_.push_back(std::move(*entry.own));
     }

@@ -10,12 +10,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 namespace paradox {
 
@@ -94,7 +94,7 @@ private:
     // A read ahead takes a buffer for each of its blocks before the blocks it pushes out give theirs back:
     // room for a few reads' worth.
     static constexpr std::size_t kSpareBytes = std::size_t{256} << 10;
-    std::vector<std::string> spares_;
+    std::deque<std::string> spares_;  // the latest given back last
     std::size_t spareBytes_ = 0;  // their capacities, at most kSpareBytes
     std::string lastFile_;  // the name asked for last, and its number: most look-ups ask for it again
     std::uint32_t lastNumber_ = 0;

@@ -138,3 +138,18 @@ TEST(BlockCache, TheBuffersOfBlocksThatLeaveServeAgainButNeverUnderAReader)
     EXPECT_EQ(recycled.substr(0, 6), "spare!");
     EXPECT_EQ(cache.spareBuffer(40).size(), 40u);
 }
+
+// The spares follow the block size being read: after a file of large blocks filled them, the buffers of
+// smaller blocks that leave still serve again, the oldest spares giving way.
+TEST(BlockCache, SparesGiveWayWhenTheReadsTurnToBlocksOfAnotherSize)
+{
+    BlockCache cache(8192);
+    for (std::uint32_t n = 1; n <= 100; ++n)  // more large buffers than the spares take
+        cache.put("large.db", n, std::string(4096, 'L'));
+    for (std::uint32_t n = 1; n <= 20; ++n) {
+        auto buffer = cache.spareBuffer(2048);
+        buffer.replace(0, 6, "small!");  // as a read would fill it
+        cache.put("small.db", n, std::move(buffer));
+    }
+    EXPECT_EQ(cache.spareBuffer(2048).substr(0, 6), "small!");
+}
