@@ -11,6 +11,17 @@ QString toOf(int i)
     return QString("row %1 ").arg(i).leftJustified(200, 'x');
 }
 
+// Memos of every kind in turn, so that a row decoded into the buffers of a row let go shows any value
+// left behind: one kept in the .mb, one short enough for the record, none.
+QString memoOf(int i)
+{
+    if (i == 0)
+        return QString(3000, 'm');
+    if (i % 3 == 1)
+        return QString("memo of row %1 ").arg(i).leftJustified(120, 'y');
+    return i % 3 == 2 ? QString("m%1").arg(i % 10) : QString();
+}
+
 } // namespace
 
 // A walk over more rows than the engine keeps decoded lets the first ones go; a second walk reads them
@@ -26,7 +37,7 @@ TEST(ManyRows, RowsLetGoAreReadAgainByTheirKey)
         t.open();
         for (int i = 0; i < rows; ++i)
             bdetest::appendChangeRow(t, {QDate(2000, 1, 1).addDays(i / 100), QTime(0, 0).addSecs(i % 100), "OLD", "f",
-                                         toOf(i), "MAIN", i == 0 ? QString(3000, 'm') : QString()});
+                                         toOf(i), "MAIN", memoOf(i)});
         t.close();
     }
     Table first(dir.folder(), "merge.db");
@@ -37,14 +48,18 @@ TEST(ManyRows, RowsLetGoAreReadAgainByTheirKey)
     Table walker(dir.folder(), "merge.db");
     walker.open();
     int seen = 0;
-    for (walker.first(); !walker.eof(); walker.next(), ++seen)
+    for (walker.first(); !walker.eof(); walker.next(), ++seen) {
         ASSERT_EQ(walker.field("To").asString(), toOf(seen));
+        ASSERT_EQ(walker.field("Memo").asString(), memoOf(seen)) << "row " << seen;
+    }
     ASSERT_EQ(seen, rows);
     // Walked again, every row already has its id and most were let go: each is read from the record the
     // cursor reached.
     seen = 0;
-    for (walker.first(); !walker.eof(); walker.next(), ++seen)
+    for (walker.first(); !walker.eof(); walker.next(), ++seen) {
         ASSERT_EQ(walker.field("To").asString(), toOf(seen)) << "row " << seen;
+        ASSERT_EQ(walker.field("Memo").asString(), memoOf(seen)) << "row " << seen;
+    }
     ASSERT_EQ(seen, rows);
 
     // The first row was let go by now: it is read again, memo included, and changed in place, while another
