@@ -213,7 +213,7 @@ paradox::FilePatch BlockTable::wholeFile(const fs::path& path, std::string bytes
     paradox::FilePatch patch;
     patch.file = path;
     patch.newSize = bytes.size();
-    patch.writes.push_back({0, std::move(bytes)});
+    patch.writes.push_back({0, std::move(bytes), {}});
     return patch;
 }
 

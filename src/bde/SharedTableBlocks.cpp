@@ -90,7 +90,7 @@ std::vector<paradox::FilePatch> SharedTable::imagePatches()
         patch.file = dbFile_.parent_path() / file.filename();
         std::string bytes = paradox::InputFile(file).readAll();
         patch.newSize = bytes.size();
-        patch.writes.push_back({0, std::move(bytes)});
+        patch.writes.push_back({0, std::move(bytes), {}});
         std::error_code ec;
         patch.create = !fs::exists(patch.file, ec);
         targets.push_back(patch.file);
