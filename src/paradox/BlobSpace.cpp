@@ -284,7 +284,7 @@ std::vector<FilePatch> BlobSpace::patches() const
     std::uint32_t last = 0;
     const auto writeAt = [&](std::uint32_t number) -> FileWrite& {
         if (patch.writes.empty() || number != last + 1)
-            patch.writes.push_back({static_cast<std::uint64_t>(number) * kBlobUnit, {}});
+            patch.writes.push_back({static_cast<std::uint64_t>(number) * kBlobUnit, {}, {}});
         last = number;
         return patch.writes.back();
     };

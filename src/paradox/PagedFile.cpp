@@ -129,7 +129,7 @@ std::vector<FilePatch> PagedFile::patches() const
         return {};
     FilePatch patch;
     patch.file = path_;
-    patch.writes.push_back({0, std::move(headerBytes)});
+    patch.writes.push_back({0, std::move(headerBytes), {}});
     // Neighbouring blocks go out as one write (and are journaled as one range): a commit that changed a
     // run of blocks costs one call, not one per block. A plain file's blocks are written as they are held
     // here, not copied; a protected file's are copied once, to be encrypted.

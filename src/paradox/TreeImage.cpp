@@ -703,12 +703,12 @@ std::vector<FilePatch> TreeImage::patches() const
             encryptBlock(bytes.data(), bytes.size(), header_.encryptionKey, number);
         patch.writes.push_back(
             {static_cast<std::uint64_t>(header_.headerSize) + static_cast<std::uint64_t>(number - 1) * header_.blockSize,
-             std::move(bytes)});
+             std::move(bytes), {}});
     }
     std::string headerBytes = headerFor(headerBytes_, header_);
     if (patch.writes.empty() && header_.fileBlocks == onDisk_.fileBlocks && headerBytes == headerFor(headerBytes_, onDisk_))
         return {};
-    patch.writes.insert(patch.writes.begin(), FileWrite{0, std::move(headerBytes)});
+    patch.writes.insert(patch.writes.begin(), FileWrite{0, std::move(headerBytes), {}});
     patch.newSize = static_cast<std::uint64_t>(header_.headerSize) +
                     static_cast<std::uint64_t>(header_.fileBlocks) * header_.blockSize;
     return {std::move(patch)};
