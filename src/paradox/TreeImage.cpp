@@ -716,7 +716,17 @@ std::vector<FilePatch> TreeImage::patches() const
 
 void TreeImage::committed()
 {
-    disk_.resize(static_cast<std::size_t>(header_.fileBlocks) * static_cast<std::size_t>(blockSize_), '\0');
+    const std::size_t bytes = static_cast<std::size_t>(header_.fileBlocks) * static_cast<std::size_t>(blockSize_);
+    if (bytes > disk_.capacity()) {
+        // Grown to the size needed and no more: a string left to grow itself doubles, and the image of a
+        // large table's index is held for as long as the table is open.
+        std::string grown;
+        grown.reserve(bytes);
+        grown.append(disk_).resize(bytes, '\0');
+        disk_.swap(grown);
+    } else {
+        disk_.resize(bytes, '\0');
+    }
     for (int number : dirty_)
         if (number <= header_.fileBlocks) {
             const std::string bytes = blockBytes(number);
