@@ -94,6 +94,10 @@ public:
     // The row's values. A row not used for a while may have been let go to bound memory; it is read again from
     // its block (by its key) when asked for. A reference stays good until a later call reads other rows.
     const paradox::Row& row(RowId id) const;
+    // The record of a row not decoded, as the data file holds it, while it is the one a cursor reached last
+    // and the table has not changed since; else null. A field kept in the record reads from there, so that
+    // a walk that reads a few such fields of each row decodes none of them (nor reads their memos).
+    const char* undecodedRecord(RowId id) const;
     bool isLive(RowId id) const { return id < held_.size() && held_[id].live; }
     std::size_t liveCount() const;
     std::size_t rowsHeld() const { return held_.size(); }
@@ -169,8 +173,9 @@ private:
 
     // The row of a data-file record, handed out once: the same record gives the same id while it lives.
     RowId idForRecord(const char* record);
-    // The same for a record a cursor reached: when its row had been let go, the record is remembered, so
-    // that reading a field of the row next decodes it from there instead of finding its key again.
+    // The same for a record a cursor reached, which is not decoded: the row's key is kept, and the record
+    // remembered, so that reading a field of the row next decodes it (or the field alone) from there instead
+    // of finding its key again. So is a row let go that a cursor reaches again.
     RowId idForReachedRecord(const paradox::BlockChain::Record& record);
     // The row whose primary key is the first keyBytes() bytes of `key`; its record must exist.
     RowId idForKey(const char* key);

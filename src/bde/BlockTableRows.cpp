@@ -61,10 +61,25 @@ RowId BlockTable::idForRecord(const char* record)
 
 RowId BlockTable::idForReachedRecord(const paradox::BlockChain::Record& record)
 {
-    const RowId id = idForRecord(record.data);
+    const std::string_view key(record.data, static_cast<std::size_t>(keyBytes_));
+    RowId id = 0;
+    if (const auto known = idByKey_.find(key)) {
+        id = *known;
+    } else {
+        id = static_cast<RowId>(held_.size());
+        held_.push_back({{}, true, false, std::string(key)});
+        idByKey_.insert(key, id);
+    }
     if (!held_[id].resident)
         letGoReached_ = LetGoReached{id, record, stamp_};
     return id;
+}
+
+const char* BlockTable::undecodedRecord(RowId id) const
+{
+    if (held_[id].resident || !letGoReached_ || letGoReached_->id != id || letGoReached_->stamp != stamp_)
+        return nullptr;
+    return letGoReached_->record.data;
 }
 
 std::size_t BlockTable::positionOfKey(const char* key) const

@@ -32,8 +32,12 @@ int Field::size() const
 
 paradox::Value Field::read() const
 {
-    const paradox::Row* record = table_->impl().currentRecord();
-    return record ? table_->impl().image().codec().get(*record, position_) : paradox::Value();
+    Table::Impl& impl = table_->impl();
+    if (const char* undecoded = impl.currentUndecodedRecord())
+        if (impl.image().codec().blobSlot(position_) < 0)
+            return impl.image().codec().getInRecord(undecoded, position_);
+    const paradox::Row* record = impl.currentRecord();
+    return record ? impl.image().codec().get(*record, position_) : paradox::Value();
 }
 
 void Field::write(const paradox::Value& value)
@@ -53,11 +57,14 @@ QString Field::asString() const
     // code page to the QString in one step.
     Table::Impl& impl = table_->impl();
     impl.requireActive("use a field");
-    const paradox::Row* record = impl.currentRecord();
     const SharedTable& table = impl.image();
     const paradox::FieldDef& field = table.schema().fields[static_cast<std::size_t>(position_)];
     if (!paradox::isTextType(field.type))
-        return fieldvalue::toString(field, record ? table.codec().get(*record, position_) : paradox::Value());
+        return fieldvalue::toString(field, read());
+    if (field.type == paradox::FieldType::Alpha)
+        if (const char* undecoded = impl.currentUndecodedRecord())
+            return fieldvalue::fromStoredText(table.codec().storedTextInRecord(undecoded, position_), table.schema().codepage);
+    const paradox::Row* record = impl.currentRecord();
     if (!record)
         return {};
     return fieldvalue::fromStoredText(table.codec().storedText(*record, position_), table.schema().codepage);

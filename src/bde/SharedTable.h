@@ -55,6 +55,8 @@ public:
     bool byBlocks() const { return blocks_ != nullptr; }
 
     const paradox::Row& row(RowId id) const { return blocks_ ? blocks_->row(id) : image_.rows[id]; }
+    // A row's record as its data file holds it, when the row is not decoded (BlockTable.h); else null.
+    const char* undecodedRecord(RowId id) const { return blocks_ ? blocks_->undecodedRecord(id) : nullptr; }
     bool isLive(RowId id) const { return blocks_ ? blocks_->isLive(id) : id < live_.size() && live_[id]; }
     std::size_t liveCount() const { return blocks_ ? blocks_->liveCount() : primary_->size(); }
 

@@ -30,6 +30,15 @@ const paradox::Row* Table::Impl::currentRecord()
     return row_ ? &image().row(*row_) : nullptr;
 }
 
+const char* Table::Impl::currentUndecodedRecord()
+{
+    requireActive("read a field");
+    if (state_ == State::Edit || state_ == State::Insert)
+        return nullptr;
+    sync();
+    return row_ ? image().undecodedRecord(*row_) : nullptr;
+}
+
 paradox::Row& Table::Impl::editBuffer()
 {
     requireActive("change a field");

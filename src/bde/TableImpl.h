@@ -56,6 +56,9 @@ public:
     int fieldCount() const;
     QStringList fieldNames() const;
     const paradox::Row* currentRecord();
+    // The cursor's record as the data file holds it when its row is not decoded, else null: a field kept
+    // in the record may be read from there instead of from currentRecord(), which decodes the row.
+    const char* currentUndecodedRecord();
     paradox::Row& editBuffer();
     void append();
     void insert();

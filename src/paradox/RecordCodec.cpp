@@ -314,6 +314,25 @@ std::string_view RecordCodec::storedText(const Row& row, int field) const
     return alphaBytes(f, row.record.data() + slot.offset);
 }
 
+Value RecordCodec::getInRecord(const char* record, int field) const
+{
+    if (field < 0 || field >= static_cast<int>(offsets_.size()))
+        throw std::out_of_range("field position " + std::to_string(field) + " is outside the table");
+    if (blobSlots_[field] >= 0)
+        throw std::invalid_argument("field '" + schema_.fields[field].name + "' keeps its value outside the record");
+    return decode(schema_, schema_.fields[field], record + offsets_[field], empty_, -1);
+}
+
+std::string_view RecordCodec::storedTextInRecord(const char* record, int field) const
+{
+    if (field < 0 || field >= static_cast<int>(offsets_.size()))
+        throw std::out_of_range("field position " + std::to_string(field) + " is outside the table");
+    const FieldDef& f = schema_.fields[field];
+    if (f.type != FieldType::Alpha)
+        throw std::invalid_argument("field '" + f.name + "' is not text kept in the record");
+    return alphaBytes(f, record + offsets_[field]);
+}
+
 void RecordCodec::set(Row& row, int field, const Value& value) const
 {
     if (field < 0 || field >= static_cast<int>(offsets_.size()))

@@ -17,6 +17,10 @@ public:
     // (empty for NULL): what get() decodes, for a caller that decodes them itself. std::invalid_argument
     // for a field of another type.
     std::string_view storedText(const Row& row, int field) const;
+    // The same two for a field kept in the record (std::invalid_argument for a blob field), read from a
+    // bare record of this schema: such a field's bytes are the same in a row and on disk.
+    Value getInRecord(const char* record, int field) const;
+    std::string_view storedTextInRecord(const char* record, int field) const;
     void set(Row& row, int field, const Value& value) const;
     Row emptyRow() const;
     int compare(const Row& a, const Row& b, const std::vector<int>& fields, bool caseInsensitive) const;
