@@ -2,9 +2,9 @@
 // A keyed table read and changed by blocks, so that work costs what it touches and not what the table
 // holds. Opening reads the headers, the level-1 entries of the primary index and those of every secondary
 // index tree; a record is read when a cursor reaches it (through the process's block cache) and becomes a
-// row that the table keeps while it lives, named by a RowId as cursors expect (RowOrder.h). In memory a row
-// is what the whole-table image holds (TableImage.h): blob values whole, a blob field's bytes the value's
-// first bytes and its length.
+// row that the table keeps while it lives, named by a RowId as cursors expect (RowOrder.h), and decoded
+// when something needs it whole. In memory a decoded row is what the whole-table image holds
+// (TableImage.h): blob values whole, a blob field's bytes the value's first bytes and its length.
 //
 // A change goes at once into the blocks of the data file, the blob file and every secondary index file,
 // held in memory (PagedFile, BlobSpace) until patches() describes the commit: the changed blocks, and
