@@ -146,14 +146,28 @@ std::size_t BlockChain::boundary(const Probe& probe, bool after)
     };
     // The blocks whose first record comes before the boundary lead the directory; the boundary lies in the
     // last of them or at the start of the next, which is the same position.
+    const std::size_t blocks = directory_.size();
+    const auto lastBefore = [&](std::size_t index) { return index + 1 == blocks || !before(firstKey(index + 1)); };
     std::size_t past = 0;
-    for (std::size_t hiBlock = directory_.size(); past < hiBlock;) {
-        const std::size_t mid = past + (hiBlock - past) / 2;
-        if (before(firstKey(mid)))
-            past = mid + 1;
-        else
-            hiBlock = mid;
+    if (inOrder_ && lastFound_ < blocks && before(firstKey(lastFound_))) {
+        // Look-ups in key order (a copy of sorted rows) land in the block of the one before or in the next:
+        // those are tried before the directory is searched.
+        if (lastBefore(lastFound_))
+            past = lastFound_ + 1;
+        else if (lastBefore(lastFound_ + 1))
+            past = lastFound_ + 2;
     }
+    if (past == 0) {
+        for (std::size_t hiBlock = blocks; past < hiBlock;) {
+            const std::size_t mid = past + (hiBlock - past) / 2;
+            if (before(firstKey(mid)))
+                past = mid + 1;
+            else
+                hiBlock = mid;
+        }
+    }
+    inOrder_ = past > 0 && (past - 1 == lastFound_ || past - 1 == lastFound_ + 1);
+    lastFound_ = past > 0 ? past - 1 : 0;
     if (past == 0)
         return 0;
     const std::size_t index = past - 1;

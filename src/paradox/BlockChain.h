@@ -119,6 +119,10 @@ private:
     std::size_t sameHead_ = 0, sameTail_ = 0;  // see level1Change()
     PrefixCounts counts_;
     std::size_t lastIndex_ = 0;                     // the block load() read last, until a change
+    // The block the last look-up by key ended in (a hint: checked against the keys before use), and whether
+    // look-ups go in key order, each landing there or in the next block.
+    std::size_t lastFound_ = 0;
+    bool inOrder_ = false;
     std::shared_ptr<const std::string> lastBlock_;
 };
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -523,4 +524,50 @@ TEST(BlockChain, ADamagedBlockOrAnIndexAtOddsWithItsBlocksIsAFormatErrorNamingTh
             EXPECT_NE(message.find(c.expected), std::string::npos) << message;
         }
     }
+}
+
+// Look-ups in key order, most of them refused and some inserted as a copy of sorted rows makes them, find
+// their place from the block the last one ended in, comparing with few first keys; look-ups out of order
+// find theirs as before.
+TEST(BlockChain, LookUpsInKeyOrderStartFromTheBlockOfTheLastOne)
+{
+    TempDir dir;
+    const TableSchema s = namesSchema();
+    const auto db = dir / "names.db";
+    writeNames(db, 3000);  // the even numbers 0 to 5998, in 334 blocks
+    MemoryBlockStorage storage(readBytes(db), db.string());
+    BlockChain chain(storage, db.string(), kNameKey, treeEntriesOf(dir / "names.px"));
+    std::vector<int> model;
+    for (int i = 0; i < 3000; ++i)
+        model.push_back(2 * i);
+
+    const auto lookUp = [&](int number, long* compares) {
+        const std::string key = nameRecord(s, number, 0).substr(0, kNameKey);
+        const auto lower = std::lower_bound(model.begin(), model.end(), number) - model.begin();
+        const auto upper = std::upper_bound(model.begin(), model.end(), number) - model.begin();
+        EXPECT_EQ(chain.lowerBound([&](const char* r) { ++*compares; return std::memcmp(r, key.data(), key.size()); }),
+                  static_cast<std::size_t>(lower))
+            << number;
+        EXPECT_EQ(chain.upperBound(probeFor(key)), static_cast<std::size_t>(upper)) << number;
+        return static_cast<std::size_t>(lower);
+    };
+    long compares = 0;
+    for (int number = -1; number <= 6001; ++number) {
+        const std::size_t at = lookUp(number, &compares);
+        if (number % 14 == 7) {  // some of the odd ones go in, splitting blocks on the way
+            chain.insertAt(at, nameRecord(s, number, number));
+            model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), number);
+        }
+    }
+    // Searching the whole directory each time takes ten compares a look-up here; from the last block, four.
+    EXPECT_LT(double(compares) / 7003, 6.0) << compares;
+
+    std::vector<int> shuffled(6003);
+    std::iota(shuffled.begin(), shuffled.end(), -1);
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(5));
+    long ignored = 0;
+    for (int number : shuffled)
+        lookUp(number, &ignored);
+    for (int number = 6001; number >= -1; --number)
+        lookUp(number, &ignored);
 }
