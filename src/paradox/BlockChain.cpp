@@ -150,8 +150,8 @@ std::size_t BlockChain::boundary(const Probe& probe, bool after)
     const auto lastBefore = [&](std::size_t index) { return index + 1 == blocks || !before(firstKey(index + 1)); };
     std::size_t past = 0;
     if (inOrder_ && lastFound_ < blocks && before(firstKey(lastFound_))) {
-        // Look-ups in key order (a copy of sorted rows) land in the block of the one before or in the next:
-        // those are tried before the directory is searched.
+        // Look-ups in key order (a copy of sorted rows) land in the block the last one ended in or in the
+        // next: those two are tried before the directory is searched.
         if (lastBefore(lastFound_))
             past = lastFound_ + 1;
         else if (lastBefore(lastFound_ + 1))
