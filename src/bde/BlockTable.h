@@ -98,6 +98,9 @@ public:
     // and the table has not changed since; else null. A field kept in the record reads from there, so that
     // a walk that reads a few such fields of each row decodes none of them (nor reads their memos).
     const char* undecodedRecord(RowId id) const;
+    // A blob field of such a record as a decoded row would hold it: its bytes (storageSize() of them) into
+    // `bytes`, its whole value (read from the .mb when it lives there) into `value`.
+    void blobFieldOfRecord(const char* record, int field, char* bytes, std::string& value) const;
     bool isLive(RowId id) const { return id < held_.size() && held_[id].live; }
     std::size_t liveCount() const;
     std::size_t rowsHeld() const { return held_.size(); }
@@ -183,6 +186,9 @@ private:
     std::size_t positionOfKey(const char* key) const;
     std::string keyOf(const paradox::Row& row) const { return row.record.substr(0, static_cast<std::size_t>(keyBytes_)); }
     paradox::Row rowFromDisk(const char* record) const;
+    // A blob field's bytes as the data file holds them (`leader` bytes, then the blob pointer), brought in
+    // place to what a decoded row holds, its value read into `value`.
+    void decodeBlobField(char* p, int leader, std::string& value) const;
     // The record as the data file keeps it: blob values that changed from `old` (or all, without it) get
     // new space, unchanged ones keep their place, and the space of changed old values is freed.
     std::string diskRecord(const paradox::Row& row, const char* oldDisk, const paradox::Row* old);

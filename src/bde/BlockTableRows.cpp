@@ -112,26 +112,36 @@ paradox::Row BlockTable::rowFromDisk(const char* record) const
     row.blobs.resize(static_cast<std::size_t>(schema_.blobFieldCount()));
     for (std::size_t f = 0; f < schema_.fields.size(); ++f) {
         const int slot = codec_->blobSlot(static_cast<int>(f));
-        if (slot < 0)
-            continue;
-        const int leader = schema_.fields[f].size;
-        char* p = row.record.data() + codec_->offset(static_cast<int>(f));
-        const paradox::BlobPointer stored = paradox::BlobPointer::read(p + leader);
-        std::string& value = row.blobs[static_cast<std::size_t>(slot)];
-        if (stored.length != 0 && stored.inLeader()) {
-            if (stored.length > static_cast<std::uint32_t>(leader))
-                throw paradox::FormatError(dbFile_.string() + ": a memo of " + std::to_string(stored.length) +
-                                           " bytes has no place in the memo file");
-            value.assign(p, stored.length);
-        } else if (stored.length != 0) {
-            value = blobs_->read(stored.place, stored.length);
-        }
-        // In memory a blob field holds the value's first bytes and its length, as the codec leaves them.
-        std::memset(p, 0, static_cast<std::size_t>(leader));
-        std::memcpy(p, value.data(), std::min<std::size_t>(value.size(), static_cast<std::size_t>(leader)));
-        paradox::BlobPointer{0, stored.length, 0}.write(p + leader);
+        if (slot >= 0)
+            decodeBlobField(row.record.data() + codec_->offset(static_cast<int>(f)), schema_.fields[f].size,
+                            row.blobs[static_cast<std::size_t>(slot)]);
     }
     return row;
+}
+
+void BlockTable::decodeBlobField(char* p, int leader, std::string& value) const
+{
+    const paradox::BlobPointer stored = paradox::BlobPointer::read(p + leader);
+    value.clear();
+    if (stored.length != 0 && stored.inLeader()) {
+        if (stored.length > static_cast<std::uint32_t>(leader))
+            throw paradox::FormatError(dbFile_.string() + ": a memo of " + std::to_string(stored.length) +
+                                       " bytes has no place in the memo file");
+        value.assign(p, stored.length);
+    } else if (stored.length != 0) {
+        value = blobs_->read(stored.place, stored.length);
+    }
+    // In memory a blob field holds the value's first bytes and its length, as the codec leaves them.
+    std::memset(p, 0, static_cast<std::size_t>(leader));
+    std::memcpy(p, value.data(), std::min<std::size_t>(value.size(), static_cast<std::size_t>(leader)));
+    paradox::BlobPointer{0, stored.length, 0}.write(p + leader);
+}
+
+void BlockTable::blobFieldOfRecord(const char* record, int field, char* bytes, std::string& value) const
+{
+    const int leader = schema_.fields[static_cast<std::size_t>(field)].size;
+    std::memcpy(bytes, record + codec_->offset(field), static_cast<std::size_t>(leader) + paradox::BlobPointer::kSize);
+    decodeBlobField(bytes, leader, value);
 }
 
 std::string BlockTable::diskRecord(const paradox::Row& row, const char* oldDisk, const paradox::Row* old)

@@ -95,12 +95,41 @@ void Field::assign(const Field& source)
     const paradox::FieldDef& from = source.definition();
     const SharedTable& fromTable = source.table_->impl().image();
     const SharedTable& toTable = table_->impl().image();
+    const bool alike = to.type == from.type && to.size == from.size && fromTable.schema().codepage == toTable.schema().codepage;
+    // A source row not decoded gives its fields from its record: a copy of every field of every row would
+    // otherwise decode each row whole, only to copy bytes that are alike.
+    if (const char* undecoded = source.table_->impl().currentUndecodedRecord()) {
+        const int fromSlot = fromTable.codec().blobSlot(source.position_);
+        const int toSlot = toTable.codec().blobSlot(position_);
+        if (alike) {
+            paradox::Row& out = table_->impl().editBuffer();
+            char* bytes = out.record.data() + toTable.codec().offset(position_);
+            if (fromSlot < 0) {
+                std::memcpy(bytes, undecoded + fromTable.codec().offset(source.position_),
+                            static_cast<std::size_t>(to.storageSize()));
+                return;
+            }
+            std::string value;
+            fromTable.blobFieldOfRecord(undecoded, source.position_, bytes, value);
+            if (toSlot >= 0) {
+                if (out.blobs.size() <= static_cast<std::size_t>(toSlot))
+                    out.blobs.resize(static_cast<std::size_t>(toSlot) + 1);
+                out.blobs[static_cast<std::size_t>(toSlot)] = std::move(value);
+            }
+            return;
+        }
+        if (fromSlot < 0) {
+            const paradox::Value v = fromTable.codec().getInRecord(undecoded, source.position_);
+            write(to.type == from.type ? v : fieldvalue::fromVariant(to, fieldvalue::toVariant(from, v)));
+            return;
+        }
+    }
     const paradox::Row* in = source.table_->impl().currentRecord();
     if (!in) {
         clear();
         return;
     }
-    if (to.type == from.type && to.size == from.size && fromTable.schema().codepage == toTable.schema().codepage) {
+    if (alike) {
         // The stored bytes carry over as they are: no decoding, no loss.
         paradox::Row& out = table_->impl().editBuffer();
         const int width = to.storageSize();

@@ -57,6 +57,11 @@ public:
     const paradox::Row& row(RowId id) const { return blocks_ ? blocks_->row(id) : image_.rows[id]; }
     // A row's record as its data file holds it, when the row is not decoded (BlockTable.h); else null.
     const char* undecodedRecord(RowId id) const { return blocks_ ? blocks_->undecodedRecord(id) : nullptr; }
+    // A blob field of a record undecodedRecord() gave, as a decoded row holds it (BlockTable.h).
+    void blobFieldOfRecord(const char* record, int field, char* bytes, std::string& value) const
+    {
+        blocks_->blobFieldOfRecord(record, field, bytes, value);
+    }
     bool isLive(RowId id) const { return blocks_ ? blocks_->isLive(id) : id < live_.size() && live_[id]; }
     std::size_t liveCount() const { return blocks_ ? blocks_->liveCount() : primary_->size(); }
 

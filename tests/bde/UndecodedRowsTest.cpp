@@ -9,7 +9,7 @@ using bde::Table;
 namespace {
 
 // Change rows read afresh from their files, so that no row is decoded yet: every third one without a
-// memo, without "To" and without a source, the others with a memo longer than the record holds.
+// memo, without "To" and without a source, the others with a memo kept in the .mb or in the record.
 struct FreshChangeRows {
     TempDir dir;
     static constexpr int kRows = 60;
@@ -36,7 +36,12 @@ struct FreshChangeRows {
         bde::forgetClosedImage(path);
     }
     static QString toOf(int i) { return i % 3 == 0 ? QString() : QString("value %1").arg(i); }
-    static QString memoOf(int i) { return i % 3 == 0 ? QString() : QString("memo %1 ").arg(i).leftJustified(300, 'm'); }
+    static QString memoOf(int i)
+    {
+        if (i % 3 == 0)
+            return {};
+        return i % 3 == 1 ? QString("memo %1 ").arg(i).leftJustified(300, 'm') : QString("short %1").arg(i);
+    }
 };
 
 } // namespace
@@ -103,4 +108,46 @@ TEST(UndecodedRows, ACursorReadsItsOwnRowAsItNowIs)
     EXPECT_TRUE(dumped.at(2).contains("|changed|")) << dumped.at(2).toStdString();
     EXPECT_TRUE(dumped.at(2).contains(FreshChangeRows::memoOf(2))) << dumped.at(2).toStdString();
     EXPECT_TRUE(dumped.at(3).contains("|three|")) << dumped.at(3).toStdString();
+}
+
+// A copy of every field of every row into a table of the same layout takes each row's values as they are,
+// memos included, without decoding the rows; into a table whose fields differ in type or size, the values
+// are converted as ever.
+TEST(UndecodedRows, ACopyOfEveryFieldTakesEachRowsValuesWhateverTheTargetsLayout)
+{
+    FreshChangeRows rows;
+    paradox::TableSchema other = bdetest::changeRowSchema();
+    other.fields[4].size = 100;                          // To: shorter, the values fit
+    other.fields[6].size = 20;                           // Memo: another leader
+    other.fields[7].type = paradox::FieldType::Long;     // Source
+    bdetest::createTable(rows.dir, "same.db", bdetest::changeRowSchema());
+    bdetest::createTable(rows.dir, "other.db", other);
+
+    Table source(rows.dir.folder(), "merge.db");
+    source.open();
+    for (const char* name : {"same.db", "other.db"}) {
+        Table target(rows.dir.folder(), name);
+        target.open();
+        for (source.first(); !source.eof(); source.next()) {
+            target.append();
+            for (int f = 0; f < source.fieldCount(); ++f)
+                target.field(f).assign(source.field(f));
+            target.post();
+        }
+        target.close();
+    }
+    source.close();
+
+    EXPECT_EQ(bdetest::dumpTable(rows.dir, "same.db"), bdetest::dumpTable(rows.dir, "merge.db"));
+    Table copied(rows.dir.folder(), "other.db");
+    copied.open();
+    int i = 0;
+    for (copied.first(); !copied.eof(); copied.next(), ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(copied.field("DateGMT").asDate(), QDate(2001, 1, 1).addDays(i));
+        EXPECT_EQ(copied.field("To").asString(), FreshChangeRows::toOf(i));
+        EXPECT_EQ(copied.field("Memo").asString(), FreshChangeRows::memoOf(i));
+        EXPECT_EQ(copied.field("Source").asString(), i % 3 == 0 ? QString() : QString::number(-i));
+    }
+    EXPECT_EQ(i, FreshChangeRows::kRows);
 }
