@@ -36,6 +36,13 @@ struct FreshChangeRows {
         bde::forgetClosedImage(path);
     }
     static QString toOf(int i) { return i % 3 == 0 ? QString() : QString("value %1").arg(i); }
+    // The values of row i that every layout below holds alike.
+    static void expectRow(Table& t, int i)
+    {
+        EXPECT_EQ(t.field("DateGMT").asDate(), QDate(2001, 1, 1).addDays(i));
+        EXPECT_EQ(t.field("To").asString(), toOf(i));
+        EXPECT_EQ(t.field("Source").asString(), i % 3 == 0 ? QString() : QString::number(-i));
+    }
     static QString memoOf(int i)
     {
         if (i % 3 == 0)
@@ -56,10 +63,8 @@ TEST(UndecodedRows, AWalkReadsTheFieldsOfEachRecordItReached)
     int i = 0;
     for (walker.first(); !walker.eof(); walker.next(), ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(walker.field("DateGMT").asDate(), QDate(2001, 1, 1).addDays(i));
-        EXPECT_EQ(walker.field("To").asString(), FreshChangeRows::toOf(i));
+        FreshChangeRows::expectRow(walker, i);
         EXPECT_EQ(walker.field("Source").isNull(), i % 3 == 0);
-        EXPECT_EQ(walker.field("Source").asString(), i % 3 == 0 ? QString() : QString::number(-i));
         if (i % 2 == 0) {
             EXPECT_EQ(walker.field("Memo").asString(), FreshChangeRows::memoOf(i));
         }
@@ -144,10 +149,8 @@ TEST(UndecodedRows, ACopyOfEveryFieldTakesEachRowsValuesWhateverTheTargetsLayout
     int i = 0;
     for (copied.first(); !copied.eof(); copied.next(), ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(copied.field("DateGMT").asDate(), QDate(2001, 1, 1).addDays(i));
-        EXPECT_EQ(copied.field("To").asString(), FreshChangeRows::toOf(i));
+        FreshChangeRows::expectRow(copied, i);
         EXPECT_EQ(copied.field("Memo").asString(), FreshChangeRows::memoOf(i));
-        EXPECT_EQ(copied.field("Source").asString(), i % 3 == 0 ? QString() : QString::number(-i));
     }
     EXPECT_EQ(i, FreshChangeRows::kRows);
 }
