@@ -231,12 +231,13 @@ private:
     mutable std::deque<Held> held_;  // a deque: a row handed out stays where it is while later rows join
     mutable std::deque<RowId> resident_;  // in the order they were decoded
     mutable std::size_t residentBytes_ = 0;
-    struct LetGoReached {
+    // The record a cursor reached last, when its row is not decoded (never yet, or let go since).
+    struct UndecodedReached {
         RowId id;
         paradox::BlockChain::Record record;  // holds its block: valid while stamp_ is `stamp`
         std::uint64_t stamp;
     };
-    mutable std::optional<LetGoReached> letGoReached_;
+    mutable std::optional<UndecodedReached> undecodedReached_;
     // The key of a row with an id: from its record, or the key kept when its values were let go.
     std::string_view keyView(RowId id) const
     {

@@ -16,8 +16,8 @@ const paradox::Row& BlockTable::row(RowId id) const
 {
     Held& held = held_[id];
     if (!held.resident) {
-        std::optional<LetGoReached> reached;
-        reached.swap(letGoReached_);
+        std::optional<UndecodedReached> reached;
+        reached.swap(undecodedReached_);
         const bool atHand = reached && reached->id == id && reached->stamp == stamp_;
         // A live row is where its key says.
         const auto record = atHand ? reached->record : chain_->record(positionOfKey(held.key.data()));
@@ -71,15 +71,15 @@ RowId BlockTable::idForReachedRecord(const paradox::BlockChain::Record& record)
         idByKey_.insert(key, id);
     }
     if (!held_[id].resident)
-        letGoReached_ = LetGoReached{id, record, stamp_};
+        undecodedReached_ = UndecodedReached{id, record, stamp_};
     return id;
 }
 
 const char* BlockTable::undecodedRecord(RowId id) const
 {
-    if (held_[id].resident || !letGoReached_ || letGoReached_->id != id || letGoReached_->stamp != stamp_)
+    if (held_[id].resident || !undecodedReached_ || undecodedReached_->id != id || undecodedReached_->stamp != stamp_)
         return nullptr;
-    return letGoReached_->record.data;
+    return undecodedReached_->record.data;
 }
 
 std::size_t BlockTable::positionOfKey(const char* key) const
