@@ -716,16 +716,16 @@ std::vector<FilePatch> TreeImage::patches() const
 
 void TreeImage::committed()
 {
-    const std::size_t bytes = static_cast<std::size_t>(header_.fileBlocks) * static_cast<std::size_t>(blockSize_);
-    if (bytes > disk_.capacity()) {
+    const std::size_t needed = static_cast<std::size_t>(header_.fileBlocks) * static_cast<std::size_t>(blockSize_);
+    if (needed > disk_.capacity()) {
         // Grown to the size needed and no more: a string left to grow itself doubles, and the image of a
         // large table's index is held for as long as the table is open.
         std::string grown;
-        grown.reserve(bytes);
-        grown.append(disk_).resize(bytes, '\0');
+        grown.reserve(needed);
+        grown.append(disk_).resize(needed, '\0');
         disk_.swap(grown);
     } else {
-        disk_.resize(bytes, '\0');
+        disk_.resize(needed, '\0');
     }
     for (int number : dirty_)
         if (number <= header_.fileBlocks) {
