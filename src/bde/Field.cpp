@@ -8,6 +8,17 @@
 #include <stdexcept>
 
 namespace bde {
+namespace {
+
+// A blob value into its slot of an edit buffer.
+void putBlob(paradox::Row& out, int slot, std::string value)
+{
+    if (out.blobs.size() <= static_cast<std::size_t>(slot))
+        out.blobs.resize(static_cast<std::size_t>(slot) + 1);
+    out.blobs[static_cast<std::size_t>(slot)] = std::move(value);
+}
+
+} // namespace
 
 const paradox::FieldDef& Field::definition() const
 {
@@ -95,12 +106,16 @@ void Field::assign(const Field& source)
     const paradox::FieldDef& from = source.definition();
     const SharedTable& fromTable = source.table_->impl().image();
     const SharedTable& toTable = table_->impl().image();
+    const int fromSlot = fromTable.codec().blobSlot(source.position_);
+    const int toSlot = toTable.codec().blobSlot(position_);
+    // The stored bytes carry over as they are when the fields are alike: no decoding, no loss.
     const bool alike = to.type == from.type && to.size == from.size && fromTable.schema().codepage == toTable.schema().codepage;
+    const auto converted = [&](const paradox::Value& v) {
+        return to.type == from.type ? v : fieldvalue::fromVariant(to, fieldvalue::toVariant(from, v));
+    };
     // A source row not decoded gives its fields from its record: a copy of every field of every row would
     // otherwise decode each row whole, only to copy bytes that are alike.
     if (const char* undecoded = source.table_->impl().currentUndecodedRecord()) {
-        const int fromSlot = fromTable.codec().blobSlot(source.position_);
-        const int toSlot = toTable.codec().blobSlot(position_);
         if (alike) {
             paradox::Row& out = table_->impl().editBuffer();
             char* bytes = out.record.data() + toTable.codec().offset(position_);
@@ -111,16 +126,11 @@ void Field::assign(const Field& source)
             }
             std::string value;
             fromTable.blobFieldOfRecord(undecoded, source.position_, bytes, value);
-            if (toSlot >= 0) {
-                if (out.blobs.size() <= static_cast<std::size_t>(toSlot))
-                    out.blobs.resize(static_cast<std::size_t>(toSlot) + 1);
-                out.blobs[static_cast<std::size_t>(toSlot)] = std::move(value);
-            }
+            putBlob(out, toSlot, std::move(value));
             return;
         }
         if (fromSlot < 0) {
-            const paradox::Value v = fromTable.codec().getInRecord(undecoded, source.position_);
-            write(to.type == from.type ? v : fieldvalue::fromVariant(to, fieldvalue::toVariant(from, v)));
+            write(converted(fromTable.codec().getInRecord(undecoded, source.position_)));
             return;
         }
     }
@@ -130,23 +140,15 @@ void Field::assign(const Field& source)
         return;
     }
     if (alike) {
-        // The stored bytes carry over as they are: no decoding, no loss.
         paradox::Row& out = table_->impl().editBuffer();
-        const int width = to.storageSize();
         std::memcpy(out.record.data() + toTable.codec().offset(position_),
-                    in->record.data() + fromTable.codec().offset(source.position_), static_cast<std::size_t>(width));
-        const int fromSlot = fromTable.codec().blobSlot(source.position_);
-        const int toSlot = toTable.codec().blobSlot(position_);
-        if (fromSlot >= 0 && toSlot >= 0) {
-            if (out.blobs.size() <= static_cast<std::size_t>(toSlot))
-                out.blobs.resize(static_cast<std::size_t>(toSlot) + 1);
-            out.blobs[static_cast<std::size_t>(toSlot)] =
-                static_cast<std::size_t>(fromSlot) < in->blobs.size() ? in->blobs[static_cast<std::size_t>(fromSlot)] : std::string();
-        }
+                    in->record.data() + fromTable.codec().offset(source.position_), static_cast<std::size_t>(to.storageSize()));
+        if (fromSlot >= 0 && toSlot >= 0)
+            putBlob(out, toSlot,
+                    static_cast<std::size_t>(fromSlot) < in->blobs.size() ? in->blobs[static_cast<std::size_t>(fromSlot)] : std::string());
         return;
     }
-    const paradox::Value v = fromTable.codec().get(*in, source.position_);
-    write(to.type == from.type ? v : fieldvalue::fromVariant(to, fieldvalue::toVariant(from, v)));
+    write(converted(fromTable.codec().get(*in, source.position_)));
 }
 
 } // namespace bde
