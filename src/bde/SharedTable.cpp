@@ -208,6 +208,15 @@ std::variant<RowId, std::string> SharedTable::tryInsert(paradox::Row& row, std::
     return id;
 }
 
+bool SharedTable::keyTaken(const paradox::Row& row)
+{
+    const paradox::TableSchema& s = schema();
+    for (int f = 0; f < s.keyFieldCount; ++f)
+        if (s.fields[static_cast<std::size_t>(f)].type == paradox::FieldType::AutoInc && codec().get(row, f).isNull())
+            return false;
+    return keyed() && order(-1).holdsOther(row, std::nullopt);
+}
+
 void SharedTable::update(RowId id, paradox::Row row)
 {
     if (const std::optional<std::string> clash = tryUpdate(id, std::move(row)))

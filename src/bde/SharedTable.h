@@ -83,6 +83,9 @@ public:
     RowId insert(paradox::Row row, std::optional<RowId> before = std::nullopt);
     // The same, answering the text of the key violation (the row left as it came) where insert() raises.
     std::variant<RowId, std::string> tryInsert(paradox::Row& row, std::optional<RowId> before = std::nullopt);
+    // Whether tryInsert would refuse `row` for its primary key alone, judged from its key fields: false for
+    // an unkeyed table and for a row whose key takes an autoincrement number at its insert.
+    bool keyTaken(const paradox::Row& row);
     void update(RowId id, paradox::Row row);
     std::optional<std::string> tryUpdate(RowId id, paradox::Row row);  // the key violation where update() raises
     void remove(RowId id);

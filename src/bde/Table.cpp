@@ -80,6 +80,7 @@ void Table::insert() { d_->insert(); }
 void Table::edit() { d_->edit(); }
 void Table::post() { d_->post(); }
 bool Table::postUnlessKeyTaken() { return d_->postUnlessKeyTaken(); }
+bool Table::keyTaken() { return d_->keyTaken(); }
 void Table::cancel() { d_->cancel(); }
 void Table::deleteRecord() { d_->deleteRecord(); }
 

@@ -113,6 +113,10 @@ public:
     void edit();        // on an empty view, as insert()
     void post();        // raises KeyViolation (the edit stays pending) on a repeated key
     bool postUnlessKeyTaken();  // the same, answering false instead of raising: for copies that expect refusals
+    // Whether the record being inserted repeats the primary key of a record the table holds, so that its
+    // post would be refused: a copy that expects refusals sets the key fields, asks, and copies the rest
+    // only of a record that will be kept. False in any other state and for a table without a key.
+    bool keyTaken();
     void cancel();
     void deleteRecord();
 

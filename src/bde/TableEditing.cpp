@@ -113,6 +113,12 @@ bool Table::Impl::postUnlessKeyTaken()
     return !postOrRefuse();
 }
 
+bool Table::Impl::keyTaken()
+{
+    requireActive("look up a key");
+    return state_ == State::Insert && image().keyTaken(buffer_);
+}
+
 std::optional<std::string> Table::Impl::postOrRefuse()
 {
     requireActive("post");

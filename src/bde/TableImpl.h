@@ -65,6 +65,7 @@ public:
     void edit();
     void post();
     bool postUnlessKeyTaken();
+    bool keyTaken();
     void cancel();
     void deleteRecord();
 

@@ -173,6 +173,55 @@ TEST(PostUnlessKeyTaken, AnswersFalseWherePostRaisesAndLeavesTheRecordPending)
     }
 }
 
+// keyTaken() says, from the key fields of a record being inserted, what its post would say of the key.
+TEST_F(ChangeRows, KeyTakenAnswersForTheKeyOfARecordBeingInsertedAsItsPostWould)
+{
+    struct Case {
+        QDate date;
+        QTime time;
+        const char* who;
+        bool taken;
+    };
+    for (const Case& c : {Case{QDate(2024, 3, 2), QTime(9, 0), "AL", true}, Case{QDate(2024, 3, 1), QTime(17, 30, 5, 250), "ANN", true},
+                          Case{QDate(2024, 3, 2), QTime(9, 0), "ALX", false}, Case{QDate(2024, 3, 2), QTime(9, 0), "A", false},
+                          Case{QDate(2024, 3, 2), QTime(9, 0, 1), "BOB", false}, Case{QDate(2024, 3, 3), QTime(9, 0), "BOB", false}}) {
+        SCOPED_TRACE(std::string(c.who) + " " + c.date.toString().toStdString() + " " + c.time.toString().toStdString());
+        table.append();
+        table.field("DateGMT").setDate(c.date);
+        table.field("Time").setTime(c.time);
+        table.field("Who").setString(c.who);
+        EXPECT_EQ(table.keyTaken(), c.taken);
+        EXPECT_EQ(table.state(), Table::State::Insert) << "the record stays pending";
+        EXPECT_EQ(table.postUnlessKeyTaken(), !c.taken);
+        if (c.taken)
+            table.cancel();
+        else
+            table.deleteRecord();
+    }
+    EXPECT_EQ(table.recordCount(), 3);
+
+    table.first();
+    EXPECT_FALSE(table.keyTaken()) << "nothing is being inserted";
+    table.edit();
+    EXPECT_FALSE(table.keyTaken()) << "an edited record holds its own key";
+    table.cancel();
+
+    TempDir other;
+    paradox::TableSchema s;
+    s.fields = {{"n", paradox::FieldType::AutoInc, 0}, {"Who", paradox::FieldType::Alpha, 3}};
+    s.keyFieldCount = 1;
+    bdetest::createTable(other, "numbered.db", s);
+    Table numbered(other.folder(), "numbered");
+    numbered.open();
+    numbered.append();
+    numbered.field("Who").setString("AA");
+    numbered.post();
+    numbered.append();
+    EXPECT_FALSE(numbered.keyTaken()) << "a key left to the autoincrement counter takes a new number";
+    numbered.field("n").setInteger(1);
+    EXPECT_TRUE(numbered.keyTaken());
+}
+
 TEST_F(ChangeRows, ChangesSurviveACloseAndAnEditedKeyMovesItsRecord)
 {
     table.first();

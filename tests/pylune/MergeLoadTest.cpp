@@ -178,12 +178,25 @@ TEST_F(MergeLoad, TheRollupTakesOfficeAndSlotRowsOnceWithTheirSource)
         EXPECT_TRUE(bde::Table("KIRVO", pylune::generateTableName(1, kind)).indexNames().contains("pyluneno", Qt::CaseInsensitive));
     }
 
-    // The next merge: the rows already there are refused by the key, the slot's turn positive.
+    // The next merge: the rows already there are refused by the key, the slot's turn positive; a row the
+    // office logged since comes whole, among them.
+    const QString memo(300, 'm');
+    testsupport::appendRow("KIRVO", "merge.db",
+                           {{"DateGMT", platform::now().date()}, {"Time", QTime(23, 59, 58)}, {"Who", "DEM"},
+                            {"FieldName", "City"}, {"To", "Bergen"}, {"Memo", memo}, {"Recno", "KNEW"}, {"Action", 1}});
     work.ConvertRollupSourceToPositive();
     ASSERT_TRUE(work.copyAllMergeTablesToRollupTable());
     work.closeAllTables();
-    EXPECT_EQ(rowCount("rollup.db"), office + slot);
+    EXPECT_EQ(rowCount("rollup.db"), office + slot + 1);
     EXPECT_EQ(rowsWhere("rollup.db", [](bde::Table& t) { return t.field("Source").asInteger() == 1; }), slot);
+    EXPECT_EQ(rowsWhere("rollup.db",
+                        [&](bde::Table& t) {
+                            return t.field("Recno").asString() == "KNEW" && t.field("Who").asString() == "DEM" &&
+                                   t.field("FieldName").asString() == "City" && t.field("To").asString() == "Bergen" &&
+                                   t.field("Memo").asString() == memo && t.field("Action").asInteger() == 1 &&
+                                   t.field("Source").asInteger() == 0;
+                        }),
+              1);
 }
 
 TEST_F(MergeLoad, SlotsOfTheWrongVersionOrAnUnknownUserAreRefused)

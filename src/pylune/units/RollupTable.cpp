@@ -109,6 +109,11 @@ void MergeWork::copyOneMergeToRollupTable(int slot)
     const int fields = std::min(wwTblRollup.fieldCount(), wwTblMerge.fieldCount());
     const int recno = wwTblMerge.field("Recno").position();
     const int source = wwTblRollup.field("Source").position();
+    // A row whose key the history holds is refused at its post, and after the first merge most of the
+    // office's own rows are: the key fields (which lead a record) are copied first, and the rest only of
+    // a row that will be kept. Not when Source, set below, is one of them.
+    const int keyFieldCount = wwTblRollup.schema().keyFieldCount;
+    const int keyFields = source >= keyFieldCount ? std::min(keyFieldCount, fields) : 0;
     int count = 0;
     for (wwTblMerge.first(); !wwTblMerge.eof(); wwTblMerge.next()) {
         if (shared::IsBlank(wwTblMerge.field(recno).asString()))
@@ -119,11 +124,16 @@ void MergeWork::copyOneMergeToRollupTable(int slot)
         }
         try {
             wwTblRollup.append();
-            for (int i = 0; i < fields; ++i)
+            for (int i = 0; i < keyFields; ++i)
+                wwTblRollup.field(i).assign(wwTblMerge.field(i));
+            if (keyFields > 0 && wwTblRollup.keyTaken()) {
+                wwTblRollup.cancel();
+                continue;
+            }
+            for (int i = keyFields; i < fields; ++i)
                 wwTblRollup.field(i).assign(wwTblMerge.field(i));
             wwTblRollup.field(source).setInteger(-slot);
-            // A row the history has already (its key is taken) is dropped; after the first merge, most of
-            // the office's own rows are.
+            // A row the history has already is dropped.
             if (!wwTblRollup.postUnlessKeyTaken())
                 wwTblRollup.cancel();
         } catch (...) {
