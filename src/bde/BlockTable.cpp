@@ -318,6 +318,9 @@ void BlockTable::discard()
         blobs_->discard();
     schema_.autoIncrement = db_->header().autoIncrement;
     held_.clear();
+    keys_.clear();
+    decoded_.clear();
+    freeSlots_.clear();
     resident_.clear();
     residentBytes_ = 0;
     idByKey_.clear();

@@ -144,16 +144,24 @@ private:
 
     static std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
 
+    // A row handed out: where its decoded values are in decoded_, if they are, and whether it lives. Its
+    // key is kept apart (keys_), for every row alike, so that a row reached and never decoded costs its
+    // key and these few bytes.
+    static constexpr std::uint32_t kNotDecoded = 0xFFFFFFFFu;
     struct Held {
-        paradox::Row row;
+        std::uint32_t slot = kNotDecoded;
         bool live = true;
-        bool resident = true;  // false: let go; `key` finds its record again
-        std::string key;
     };
     // Rows decoded beyond this many bytes of records are let go, the least recently decoded first (never the
     // rows of the last few hundred decodings, nor deleted rows, whose values cursors still need).
     static constexpr std::size_t kResidentBytes = std::size_t{4} << 20;
     static constexpr std::size_t kResidentRowsAtLeast = 512;
+    bool decoded(RowId id) const { return held_[id].slot != kNotDecoded; }
+    paradox::Row& values(RowId id) const { return decoded_[held_[id].slot]; }
+    // A new id for the row of `key` (not one of keys_), not decoded yet.
+    RowId newId(std::string_view key);
+    // The row's values decoded: into a slot of a row let go, or a new one.
+    void placeValues(RowId id, paradox::Row row) const;
     void madeResident(RowId id) const;
     struct Index {
         paradox::IndexDef def;
@@ -228,7 +236,11 @@ private:
     std::unique_ptr<paradox::BlobSpace> blobs_;
     std::unique_ptr<PrimaryBlockOrder> primary_;
     std::vector<Index> indexes_;
-    mutable std::deque<Held> held_;  // a deque: a row handed out stays where it is while later rows join
+    mutable std::vector<Held> held_;
+    std::string keys_;  // keyBytes_ of them for each id, side by side
+    // A deque: the values of a row stay where they are while later rows join.
+    mutable std::deque<paradox::Row> decoded_;
+    mutable std::vector<std::uint32_t> freeSlots_;  // of decoded_, left by rows let go
     mutable std::deque<RowId> resident_;  // in the order they were decoded
     mutable std::size_t residentBytes_ = 0;
     // The record a cursor reached last, when its row is not decoded (never yet, or let go since).
@@ -238,12 +250,11 @@ private:
         std::uint64_t stamp;
     };
     mutable std::optional<UndecodedReached> undecodedReached_;
-    // The key of a row with an id: from its record, or the key kept when its values were let go.
+    // The key of a row with an id, as its record holds it.
     std::string_view keyView(RowId id) const
     {
-        const Held& held = held_[id];
-        return held.resident ? std::string_view(held.row.record.data(), static_cast<std::size_t>(keyBytes_))
-                             : std::string_view(held.key);
+        const auto bytes = static_cast<std::size_t>(keyBytes_);
+        return {keys_.data() + std::size_t{id} * bytes, bytes};
     }
     KeyedIds idByKey_{[this](RowId id) { return keyView(id); }};
     std::size_t live_ = 0;

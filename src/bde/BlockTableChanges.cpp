@@ -9,6 +9,7 @@
 #include "paradox/SecondaryIndex.h"
 
 #include <algorithm>
+#include <cstring>
 #include <variant>
 
 namespace fs = std::filesystem;
@@ -81,10 +82,8 @@ std::variant<RowId, std::string> BlockTable::tryInsert(paradox::Row& row)
     const std::string disk = diskRecord(row, nullptr, nullptr);
     chain_->insertAt(at, disk);
     const int block = chain_->blockNumberAt(at);
-    const auto id = static_cast<RowId>(held_.size());
-    held_.push_back({std::move(row), true, true, {}});
-    idByKey_.insert(keyView(id), id);
-    madeResident(id);
+    const RowId id = newId(std::string_view(row.record.data(), static_cast<std::size_t>(keyBytes_)));
+    placeValues(id, std::move(row));
     for (auto& index : indexes_)
         index.order->insertEntry(id, block);
     change.done();
@@ -106,7 +105,7 @@ std::optional<std::string> BlockTable::tryUpdate(RowId id, paradox::Row row)
         return clash;
     Changing change(*this);
     this->row(id);  // its values, read again if they were let go
-    paradox::Row& old = held_[id].row;
+    paradox::Row& old = values(id);
     const std::size_t at = primaryPosition(old);
     const std::string oldDisk(chain_->record(at).data, static_cast<std::size_t>(schema_.recordSize()));
     // Only the indexes whose fields changed move the row's entry: out while the row holds the old values.
@@ -118,14 +117,20 @@ std::optional<std::string> BlockTable::tryUpdate(RowId id, paradox::Row row)
         o->erase(id);
     const std::string disk = diskRecord(row, oldDisk.data(), &old);
     freeBlobs(oldDisk.data(), &old, &row);
+    // A key that sorts where the old one did may still differ in its bytes, which name the row.
+    const auto keyBytes = static_cast<std::size_t>(keyBytes_);
+    const bool keyChanges = std::memcmp(keyView(id).data(), row.record.data(), keyBytes) != 0;
+    if (keyChanges)
+        idByKey_.erase(keyView(id));  // while it is still the row's key
     if (primary_->samePlace(old, row)) {
         chain_->overwrite(at, disk);
-        old = std::move(row);
     } else {
         chain_->erase(at);
         chain_->insertAt(primaryPosition(row), disk);
-        idByKey_.erase(keyView(id));  // while the row still holds its old key
-        old = std::move(row);
+    }
+    old = std::move(row);
+    if (keyChanges) {
+        keys_.replace(std::size_t{id} * keyBytes, keyBytes, old.record.data(), keyBytes);
         idByKey_.insert(keyView(id), id);
     }
     if (!moving.empty()) {

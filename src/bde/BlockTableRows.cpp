@@ -14,36 +14,58 @@ namespace bde {
 
 const paradox::Row& BlockTable::row(RowId id) const
 {
-    Held& held = held_[id];
-    if (!held.resident) {
+    if (!decoded(id)) {
         std::optional<UndecodedReached> reached;
         reached.swap(undecodedReached_);
         const bool atHand = reached && reached->id == id && reached->stamp == stamp_;
         // A live row is where its key says.
-        const auto record = atHand ? reached->record : chain_->record(positionOfKey(held.key.data()));
-        held.row = rowFromDisk(record.data);
-        held.resident = true;
-        madeResident(id);
+        const auto record = atHand ? reached->record : chain_->record(positionOfKey(keyView(id).data()));
+        placeValues(id, rowFromDisk(record.data));
     }
-    return held.row;
+    return values(id);
+}
+
+RowId BlockTable::newId(std::string_view key)
+{
+    const auto id = static_cast<RowId>(held_.size());
+    held_.push_back({});
+    keys_.append(key);
+    idByKey_.insert(keyView(id), id);
+    return id;
+}
+
+void BlockTable::placeValues(RowId id, paradox::Row row) const
+{
+    std::uint32_t slot = 0;
+    if (freeSlots_.empty()) {
+        slot = static_cast<std::uint32_t>(decoded_.size());
+        decoded_.push_back(std::move(row));
+    } else {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+        decoded_[slot] = std::move(row);
+    }
+    held_[id].slot = slot;
+    madeResident(id);
 }
 
 void BlockTable::madeResident(RowId id) const
 {
     resident_.push_back(id);
-    residentBytes_ += held_[id].row.record.size();
+    residentBytes_ += values(id).record.size();
     while (residentBytes_ > kResidentBytes && resident_.size() > kResidentRowsAtLeast) {
-        Held& old = held_[resident_.front()];
+        const RowId oldest = resident_.front();
         resident_.pop_front();
-        if (!old.resident)
+        if (!decoded(oldest))
             continue;
-        residentBytes_ -= std::min(residentBytes_, old.row.record.size());
+        Held& old = held_[oldest];
+        residentBytes_ -= std::min(residentBytes_, decoded_[old.slot].record.size());
         if (!old.live)
             continue;  // a deleted row keeps its values: nothing could read them again
-        old.key.assign(old.row.record, 0, static_cast<std::size_t>(keyBytes_));
-        old.resident = false;  // from here its key is the one kept
         paradox::Row gone;
-        std::swap(old.row, gone);  // its buffers go with `gone` (assigning an empty row would keep them)
+        std::swap(decoded_[old.slot], gone);  // its buffers go with `gone` (assigning an empty row would keep them)
+        freeSlots_.push_back(old.slot);
+        old.slot = kNotDecoded;  // from here its key finds its record
     }
 }
 
@@ -52,32 +74,24 @@ RowId BlockTable::idForRecord(const char* record)
     const std::string_view key(record, static_cast<std::size_t>(keyBytes_));
     if (const auto known = idByKey_.find(key))
         return *known;
-    const auto id = static_cast<RowId>(held_.size());
-    held_.push_back({rowFromDisk(record), true, true, {}});
-    idByKey_.insert(key, id);
-    madeResident(id);
+    const RowId id = newId(key);
+    placeValues(id, rowFromDisk(record));
     return id;
 }
 
 RowId BlockTable::idForReachedRecord(const paradox::BlockChain::Record& record)
 {
     const std::string_view key(record.data, static_cast<std::size_t>(keyBytes_));
-    RowId id = 0;
-    if (const auto known = idByKey_.find(key)) {
-        id = *known;
-    } else {
-        id = static_cast<RowId>(held_.size());
-        held_.push_back({{}, true, false, std::string(key)});
-        idByKey_.insert(key, id);
-    }
-    if (!held_[id].resident)
+    const auto known = idByKey_.find(key);
+    const RowId id = known ? *known : newId(key);
+    if (!decoded(id))
         undecodedReached_ = UndecodedReached{id, record, stamp_};
     return id;
 }
 
 const char* BlockTable::undecodedRecord(RowId id) const
 {
-    if (held_[id].resident || !undecodedReached_ || undecodedReached_->id != id || undecodedReached_->stamp != stamp_)
+    if (decoded(id) || !undecodedReached_ || undecodedReached_->id != id || undecodedReached_->stamp != stamp_)
         return nullptr;
     return undecodedReached_->record.data;
 }
