@@ -7,6 +7,7 @@
 #include "TableImage.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
 #include <unordered_map>
@@ -307,10 +308,21 @@ void TreeImage::update(const Level1List& now, Level1Change changed)
             header_.levels = 0;
         } else if (oldCount == 0) {
             rebuild(now.entries());
+        } else if (stale_) {
+            changeLevels(std::move(byLevel), {0, oldCount, recordsOf(now, 0, newCount)});
         } else {
-            if (stale_)
-                change = {0, oldCount, recordsOf(now, 0, newCount)};
-            changeLevels(std::move(byLevel), std::move(change));
+            // Each piece in turn, in the places the pieces before it left.
+            std::vector<Change> pieces = piecesOf(old, change);
+            std::ptrdiff_t shift = 0;
+            for (std::size_t k = 0; k < pieces.size(); ++k) {
+                Change& piece = pieces[k];
+                const auto grows = static_cast<std::ptrdiff_t>(piece.mid.size() / static_cast<std::size_t>(recordSize_)) -
+                                   static_cast<std::ptrdiff_t>(piece.to - piece.from);
+                piece.from = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(piece.from) + shift);
+                piece.to = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(piece.to) + shift);
+                shift += grows;
+                changeLevels(k == 0 ? std::move(byLevel) : blocksByLevel(), std::move(piece));
+            }
         }
     } catch (const std::length_error&) {
         for (auto& [number, node] : undo_)
@@ -344,6 +356,87 @@ void TreeImage::trim(const Level& old, Change& change) const
         --end;
     }
     change.mid = change.mid.substr(first * rs, (end - first) * rs);
+}
+
+std::vector<TreeImage::Change> TreeImage::piecesOf(const Level& old, const Change& change)
+{
+    const auto rs = static_cast<std::size_t>(recordSize_);
+    const std::size_t count = change.mid.size() / rs;
+    if (change.to - change.from < 2 || count < 2)
+        return {change};
+    // The old entries side by side, and where each child stood among them.
+    std::string before;
+    before.reserve((change.to - change.from) * rs);
+    for (std::size_t k = static_cast<std::size_t>(std::upper_bound(old.starts.begin(), old.starts.end(), change.from) -
+                                                  old.starts.begin() - 1);
+         k < old.blocks.size() && old.starts[k] < change.to; ++k) {
+        const std::size_t a = std::max(change.from, old.starts[k]), b = std::min(change.to, old.starts[k + 1]);
+        before.append(entriesOf(old.blocks[k]).substr((a - old.starts[k]) * rs, (b - a) * rs));
+    }
+    oldPlace_.resize(static_cast<std::size_t>(kMaxBlocks) + 1, kNowhere);
+    const std::size_t olds = change.to - change.from;
+    for (std::size_t i = 0; i < olds; ++i)
+        oldPlace_[static_cast<std::size_t>(treeEntryChild(before.data() + i * rs, keyBytes_))] = i;
+
+    // An entry alike in both (its child, count and key) in the same order stays; the rest is changed:
+    // an old entry whose child comes later or never goes, a new one whose child stood earlier or nowhere
+    // comes. `spans` holds [old from, old to, new from, new to) of each changed run.
+    std::vector<std::array<std::size_t, 4>> spans;
+    bool open = false;
+    std::size_t i = 0, j = 0;
+    while (i < olds || j < count) {
+        const char* o = i < olds ? before.data() + i * rs : nullptr;
+        const char* n = j < count ? change.mid.data() + j * rs : nullptr;
+        if (o && n && std::memcmp(o, n, rs) == 0) {
+            if (open)
+                spans.back()[1] = i, spans.back()[3] = j;
+            open = false;
+            ++i, ++j;
+            continue;
+        }
+        if (!open)
+            spans.push_back({i, i, j, j});
+        open = true;
+        if (o && n && treeEntryChild(o, keyBytes_) == treeEntryChild(n, keyBytes_)) {
+            ++i, ++j;  // the same block with another count or first key
+        } else if (n) {
+            const std::size_t was = oldPlace_[static_cast<std::size_t>(treeEntryChild(n, keyBytes_))];
+            if (was == kNowhere || was < i || !o)
+                ++j;  // comes here
+            else
+                ++i;  // the old entry goes; the new one's child stands further on
+        } else {
+            ++i;
+        }
+    }
+    if (open)
+        spans.back()[1] = olds, spans.back()[3] = count;
+    for (std::size_t k = 0; k < olds; ++k)
+        oldPlace_[static_cast<std::size_t>(treeEntryChild(before.data() + k * rs, keyBytes_))] = kNowhere;
+
+    // Runs a few entries apart are one piece, and so are the closest when there are too many: each
+    // piece costs a pass over the tree's block lists.
+    const auto gap = [&](std::size_t k) { return spans[k + 1][0] - spans[k][1]; };
+    for (std::size_t k = 0; k + 1 < spans.size();) {
+        if (gap(k) < static_cast<std::size_t>(perBlock_)) {
+            spans[k][1] = spans[k + 1][1], spans[k][3] = spans[k + 1][3];
+            spans.erase(spans.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+        } else {
+            ++k;
+        }
+    }
+    while (spans.size() > kMostPieces) {
+        std::size_t closest = 0;
+        for (std::size_t k = 1; k + 1 < spans.size(); ++k)
+            if (gap(k) < gap(closest))
+                closest = k;
+        spans[closest][1] = spans[closest + 1][1], spans[closest][3] = spans[closest + 1][3];
+        spans.erase(spans.begin() + static_cast<std::ptrdiff_t>(closest) + 1);
+    }
+    std::vector<Change> pieces;
+    for (const auto& span : spans)
+        pieces.push_back({change.from + span[0], change.from + span[1], change.mid.substr(span[2] * rs, (span[3] - span[2]) * rs)});
+    return pieces;
 }
 
 void TreeImage::changeLevels(std::vector<std::vector<int>> byLevel, Change change)

@@ -267,6 +267,52 @@ TEST(TreeImage, OneChangedCountWritesOneBlockALevelAndTheHeaderPlainOrProtected)
     }
 }
 
+// Changes scattered over a large tree are done piece by piece, as many pieces as there are runs of
+// changed entries up to a bound, past which the closest go together: either way the file ends as the
+// entries say.
+TEST(TreeImage, ChangesScatteredOverALargeTreeLeaveItAsTheEntriesSay)
+{
+    constexpr int kBlocks = 2000;
+    for (const int every : {10, 97, 700}) {
+        for (const char* what : {"counts", "gone", "new", "all three"}) {
+            SCOPED_TRACE(std::string(what) + " every " + std::to_string(every));
+            TempDir dir;
+            const auto px = dir / "t.px";
+            std::string bytes = treeOver(kBlocks, 4);
+            writeBytes(px, bytes);
+            TreeImage tree(px, parseHeader(bytes, px.string()));
+            const std::vector<TreeEntry> before = tree.level1().entries();
+            std::vector<TreeEntry> after;
+            int fresh = kBlocks;
+            for (std::size_t i = 0; i < before.size(); ++i) {
+                TreeEntry entry = before[i];
+                const bool here = i % static_cast<std::size_t>(every) == 3;
+                const bool all = std::strcmp(what, "all three") == 0;
+                if (here && (all || std::strcmp(what, "counts") == 0))
+                    entry.count = 2;
+                if (here && (std::strcmp(what, "gone") == 0 || (all && i % 2 == 1)))
+                    continue;
+                after.push_back(entry);
+                if (here && (std::strcmp(what, "new") == 0 || all))
+                    after.push_back({std::string(kKey, 'n'), ++fresh, 3});
+            }
+            tree.update(after);
+            applyPatches(bytes, tree.patches());
+            writeBytes(px, bytes);
+            tree.committed();
+
+            const Header h = parseHeader(bytes, px.string());
+            InputFile file(px);
+            expectSameEntries(readLevel1Entries(file, h, px.string()), after);
+            expectEveryTreeBlockOnTheChain(bytes, "the tree");
+            expectUpperEntriesSumTheirChildren(bytes);
+            expectSameEntries(TreeImage(px, h).level1().entries(), after);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
 TEST(TreeImage, ATreeThatCannotBeFollowedOrABadChangeIsRefused)
 {
     TempDir dir;
