@@ -358,7 +358,7 @@ void TreeImage::trim(const Level& old, Change& change) const
     change.mid = change.mid.substr(first * rs, (end - first) * rs);
 }
 
-std::vector<TreeImage::Change> TreeImage::piecesOf(const Level& old, const Change& change)
+std::vector<TreeImage::Change> TreeImage::piecesOf(const Level& old, const Change& change) const
 {
     const auto rs = static_cast<std::size_t>(recordSize_);
     const std::size_t count = change.mid.size() / rs;
@@ -373,10 +373,16 @@ std::vector<TreeImage::Change> TreeImage::piecesOf(const Level& old, const Chang
         const std::size_t a = std::max(change.from, old.starts[k]), b = std::min(change.to, old.starts[k + 1]);
         before.append(entriesOf(old.blocks[k]).substr((a - old.starts[k]) * rs, (b - a) * rs));
     }
-    oldPlace_.resize(static_cast<std::size_t>(kMaxBlocks) + 1, kNowhere);
     const std::size_t olds = change.to - change.from;
+    const auto childAt = [&](const char* entry) { return static_cast<std::size_t>(treeEntryChild(entry, keyBytes_)); };
+    std::size_t highest = 0;
     for (std::size_t i = 0; i < olds; ++i)
-        oldPlace_[static_cast<std::size_t>(treeEntryChild(before.data() + i * rs, keyBytes_))] = i;
+        highest = std::max(highest, childAt(before.data() + i * rs));
+    // By block number: where the old entry naming it stands. At most 256 KiB, for as long as this runs.
+    constexpr std::uint32_t kNowhere = ~std::uint32_t{0};
+    std::vector<std::uint32_t> oldPlace(highest + 1, kNowhere);
+    for (std::size_t i = 0; i < olds; ++i)
+        oldPlace[childAt(before.data() + i * rs)] = static_cast<std::uint32_t>(i);
 
     // An entry alike in both (its child, count and key) in the same order stays; the rest is changed:
     // an old entry whose child comes later or never goes, a new one whose child stood earlier or nowhere
@@ -397,10 +403,11 @@ std::vector<TreeImage::Change> TreeImage::piecesOf(const Level& old, const Chang
         if (!open)
             spans.push_back({i, i, j, j});
         open = true;
-        if (o && n && treeEntryChild(o, keyBytes_) == treeEntryChild(n, keyBytes_)) {
+        if (o && n && childAt(o) == childAt(n)) {
             ++i, ++j;  // the same block with another count or first key
         } else if (n) {
-            const std::size_t was = oldPlace_[static_cast<std::size_t>(treeEntryChild(n, keyBytes_))];
+            const std::size_t child = childAt(n);
+            const std::uint32_t was = child < oldPlace.size() ? oldPlace[child] : kNowhere;
             if (was == kNowhere || was < i || !o)
                 ++j;  // comes here
             else
@@ -411,8 +418,6 @@ std::vector<TreeImage::Change> TreeImage::piecesOf(const Level& old, const Chang
     }
     if (open)
         spans.back()[1] = olds, spans.back()[3] = count;
-    for (std::size_t k = 0; k < olds; ++k)
-        oldPlace_[static_cast<std::size_t>(treeEntryChild(before.data() + k * rs, keyBytes_))] = kNowhere;
 
     // Runs a few entries apart are one piece, and so are the closest when there are too many: each
     // piece costs a pass over the tree's block lists.

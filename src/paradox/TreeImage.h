@@ -108,7 +108,7 @@ private:
     void trim(const Level& old, Change& change) const;
     // The change of level-1 entries as pieces apart, in the old entries' places, split where entries
     // stay as they were; at most kMostPieces.
-    std::vector<Change> piecesOf(const Level& old, const Change& change);
+    std::vector<Change> piecesOf(const Level& old, const Change& change) const;
     static constexpr std::size_t kMostPieces = 64;
     std::string_view entriesOf(int number) const;
     std::size_t entries(int number) const { return entriesOf(number).size() / static_cast<std::size_t>(recordSize_); }
@@ -138,9 +138,6 @@ private:
     // the next change goes through every block, as it would write them.
     bool stale_ = false;
     std::set<int> dirty_;            // blocks that may differ from disk_
-    // By block number: where an old entry naming it stands (piecesOf), kNowhere elsewhere.
-    static constexpr std::size_t kNowhere = ~std::size_t{0};
-    std::vector<std::size_t> oldPlace_;
     // While update() runs: the nodes as they were before it changed them, to go back to on a length_error.
     std::vector<std::pair<int, Node>> undo_;
     std::vector<bool> saved_;
