@@ -258,15 +258,18 @@ void TreeImage::update(const std::vector<TreeEntry>& newLevel1)
 }
 
 // The children of the entries that come in must be free once those of the entries that go are.
-void TreeImage::checkChildren(const Level1List& now, const Level& old, const Change& change)
+void TreeImage::checkChildren(const Level1List& now, const Level& old, const std::vector<Piece>& pieces)
 {
-    for (std::size_t i = change.from; i < change.to; ++i)
-        children_[static_cast<std::size_t>(treeEntryChild(entryAt(old, i), keyBytes_))] = false;
-    const std::size_t count = change.mid.size() / static_cast<std::size_t>(recordSize_);
-    for (std::size_t i = change.from; i < change.from + count; ++i) {
-        const Level1List::Block& b = now.blocks[i];
-        checkEntry(b.number, b.count, children_);
-        children_[static_cast<std::size_t>(b.number)] = true;
+    for (const Piece& piece : pieces)
+        for (std::size_t i = piece.change.from; i < piece.change.to; ++i)
+            children_[static_cast<std::size_t>(treeEntryChild(entryAt(old, i), keyBytes_))] = false;
+    for (const Piece& piece : pieces) {
+        const std::size_t count = piece.change.mid.size() / static_cast<std::size_t>(recordSize_);
+        for (std::size_t i = piece.nowFrom; i < piece.nowFrom + count; ++i) {
+            const Level1List::Block& b = now.blocks[i];
+            checkEntry(b.number, b.count, children_);
+            children_[static_cast<std::size_t>(b.number)] = true;
+        }
     }
 }
 
@@ -281,14 +284,13 @@ void TreeImage::update(const Level1List& now, Level1Change changed)
     const std::size_t oldCount = old.starts.back(), newCount = now.size();
     const std::size_t head = std::min({changed.head, oldCount, newCount});
     const std::size_t tail = std::min(changed.tail, std::min(oldCount, newCount) - head);
-    Change change{head, oldCount - tail, recordsOf(now, head, newCount - tail)};
-    trim(old, change);
-    if (change.from == change.to && change.mid.empty())
+    std::vector<Piece> pieces = piecesOf(old, now, head, oldCount - tail, newCount - tail);
+    if (pieces.empty())
         return;
 
     const std::vector<bool> childrenBefore = children_;
     try {
-        checkChildren(now, old, change);
+        checkChildren(now, old, pieces);
     } catch (const std::invalid_argument&) {
         children_ = childrenBefore;
         throw;
@@ -312,10 +314,9 @@ void TreeImage::update(const Level1List& now, Level1Change changed)
             changeLevels(std::move(byLevel), {0, oldCount, recordsOf(now, 0, newCount)});
         } else {
             // Each piece in turn, in the places the pieces before it left.
-            std::vector<Change> pieces = piecesOf(old, change);
             std::ptrdiff_t shift = 0;
             for (std::size_t k = 0; k < pieces.size(); ++k) {
-                Change& piece = pieces[k];
+                Change& piece = pieces[k].change;
                 const auto grows = static_cast<std::ptrdiff_t>(piece.mid.size() / static_cast<std::size_t>(recordSize_)) -
                                    static_cast<std::ptrdiff_t>(piece.to - piece.from);
                 piece.from = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(piece.from) + shift);
@@ -358,55 +359,57 @@ void TreeImage::trim(const Level& old, Change& change) const
     change.mid = change.mid.substr(first * rs, (end - first) * rs);
 }
 
-std::vector<TreeImage::Change> TreeImage::piecesOf(const Level& old, const Change& change) const
+std::vector<TreeImage::Piece> TreeImage::piecesOf(const Level& old, const Level1List& now, std::size_t from,
+                                                  std::size_t oldTo, std::size_t nowTo) const
 {
     const auto rs = static_cast<std::size_t>(recordSize_);
-    const std::size_t count = change.mid.size() / rs;
-    if (change.to - change.from < 2 || count < 2)
-        return {change};
+    const std::size_t olds = oldTo - from, news = nowTo - from;
     // The old entries side by side, and where each child stood among them.
     std::string before;
-    before.reserve((change.to - change.from) * rs);
-    for (std::size_t k = static_cast<std::size_t>(std::upper_bound(old.starts.begin(), old.starts.end(), change.from) -
+    before.reserve(olds * rs);
+    for (std::size_t k = static_cast<std::size_t>(std::upper_bound(old.starts.begin(), old.starts.end(), from) -
                                                   old.starts.begin() - 1);
-         k < old.blocks.size() && old.starts[k] < change.to; ++k) {
-        const std::size_t a = std::max(change.from, old.starts[k]), b = std::min(change.to, old.starts[k + 1]);
+         k < old.blocks.size() && old.starts[k] < oldTo; ++k) {
+        const std::size_t a = std::max(from, old.starts[k]), b = std::min(oldTo, old.starts[k + 1]);
         before.append(entriesOf(old.blocks[k]).substr((a - old.starts[k]) * rs, (b - a) * rs));
     }
-    const std::size_t olds = change.to - change.from;
-    const auto childAt = [&](const char* entry) { return static_cast<std::size_t>(treeEntryChild(entry, keyBytes_)); };
+    const auto oldChild = [&](std::size_t i) { return static_cast<std::size_t>(treeEntryChild(before.data() + i * rs, keyBytes_)); };
+    const auto nowChild = [&](std::size_t j) { return static_cast<std::size_t>(now.blocks[from + j].number); };
     std::size_t highest = 0;
     for (std::size_t i = 0; i < olds; ++i)
-        highest = std::max(highest, childAt(before.data() + i * rs));
+        highest = std::max(highest, oldChild(i));
     // By block number: where the old entry naming it stands. At most 256 KiB, for as long as this runs.
     constexpr std::uint32_t kNowhere = ~std::uint32_t{0};
     std::vector<std::uint32_t> oldPlace(highest + 1, kNowhere);
     for (std::size_t i = 0; i < olds; ++i)
-        oldPlace[childAt(before.data() + i * rs)] = static_cast<std::uint32_t>(i);
+        oldPlace[oldChild(i)] = static_cast<std::uint32_t>(i);
 
-    // An entry alike in both (its child, count and key) in the same order stays; the rest is changed:
-    // an old entry whose child comes later or never goes, a new one whose child stood earlier or nowhere
-    // comes. `spans` holds [old from, old to, new from, new to) of each changed run.
+    // An entry alike in both (its child, count and key, as the tree keeps them) in the same order stays;
+    // the rest is changed: an old entry whose child comes later or never goes, a new one whose child stood
+    // earlier or nowhere comes. `spans` holds [old from, old to, new from, new to) of each changed run.
     std::vector<std::array<std::size_t, 4>> spans;
+    std::string entry(rs, '\0');
     bool open = false;
     std::size_t i = 0, j = 0;
-    while (i < olds || j < count) {
+    while (i < olds || j < news) {
         const char* o = i < olds ? before.data() + i * rs : nullptr;
-        const char* n = j < count ? change.mid.data() + j * rs : nullptr;
-        if (o && n && std::memcmp(o, n, rs) == 0) {
-            if (open)
-                spans.back()[1] = i, spans.back()[3] = j;
-            open = false;
-            ++i, ++j;
-            continue;
+        if (o && j < news) {
+            putTreeEntry(entry.data(), now.key(from + j), now.blocks[from + j].number, now.blocks[from + j].count, keyBytes_);
+            if (std::memcmp(o, entry.data(), rs) == 0) {
+                if (open)
+                    spans.back()[1] = i, spans.back()[3] = j;
+                open = false;
+                ++i, ++j;
+                continue;
+            }
         }
         if (!open)
             spans.push_back({i, i, j, j});
         open = true;
-        if (o && n && childAt(o) == childAt(n)) {
+        if (o && j < news && oldChild(i) == nowChild(j)) {
             ++i, ++j;  // the same block with another count or first key
-        } else if (n) {
-            const std::size_t child = childAt(n);
+        } else if (j < news) {
+            const std::size_t child = nowChild(j);
             const std::uint32_t was = child < oldPlace.size() ? oldPlace[child] : kNowhere;
             if (was == kNowhere || was < i || !o)
                 ++j;  // comes here
@@ -417,7 +420,7 @@ std::vector<TreeImage::Change> TreeImage::piecesOf(const Level& old, const Chang
         }
     }
     if (open)
-        spans.back()[1] = olds, spans.back()[3] = count;
+        spans.back()[1] = olds, spans.back()[3] = news;
 
     // Runs a few entries apart are one piece, and so are the closest when there are too many: each
     // piece costs a pass over the tree's block lists.
@@ -438,9 +441,9 @@ std::vector<TreeImage::Change> TreeImage::piecesOf(const Level& old, const Chang
         spans[closest][1] = spans[closest + 1][1], spans[closest][3] = spans[closest + 1][3];
         spans.erase(spans.begin() + static_cast<std::ptrdiff_t>(closest) + 1);
     }
-    std::vector<Change> pieces;
+    std::vector<Piece> pieces;
     for (const auto& span : spans)
-        pieces.push_back({change.from + span[0], change.from + span[1], change.mid.substr(span[2] * rs, (span[3] - span[2]) * rs)});
+        pieces.push_back({{from + span[0], from + span[1], recordsOf(now, from + span[2], from + span[3])}, from + span[2]});
     return pieces;
 }
 

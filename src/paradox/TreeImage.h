@@ -96,7 +96,12 @@ private:
     std::vector<std::vector<int>> blocksByLevel() const;
     Level levelOf(std::vector<int> blocks) const;
     const char* entryAt(const Level& level, std::size_t i) const;
-    void checkChildren(const Level1List& now, const Level& old, const Change& change);
+    // A change of the level-1 entries, and where its new entries start among those the tree is brought to.
+    struct Piece {
+        Change change;
+        std::size_t nowFrom = 0;
+    };
+    void checkChildren(const Level1List& now, const Level& old, const std::vector<Piece>& pieces);
     // A child outside a data file's blocks or `taken` already, or a count below one: std::invalid_argument.
     void checkEntry(int child, int count, const std::vector<bool>& taken) const;
     void changeLevels(std::vector<std::vector<int>> byLevel, Change change);
@@ -106,9 +111,11 @@ private:
     std::string entriesOver(const std::vector<int>& blocks) const;
     std::string recordsOf(const Level1List& list, std::size_t from, std::size_t to) const;
     void trim(const Level& old, Change& change) const;
-    // The change of level-1 entries as pieces apart, in the old entries' places, split where entries
-    // stay as they were; at most kMostPieces.
-    std::vector<Change> piecesOf(const Level& old, const Change& change) const;
+    // What brings the level-1 entries from..oldTo to now's from..nowTo (the entries before and after are
+    // alike): pieces apart, in the old entries' places, split where entries stay as they were; at most
+    // kMostPieces, none when nothing changes.
+    std::vector<Piece> piecesOf(const Level& old, const Level1List& now, std::size_t from, std::size_t oldTo,
+                                std::size_t nowTo) const;
     static constexpr std::size_t kMostPieces = 64;
     std::string_view entriesOf(int number) const;
     std::size_t entries(int number) const { return entriesOf(number).size() / static_cast<std::size_t>(recordSize_); }
