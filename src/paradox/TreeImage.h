@@ -49,8 +49,9 @@ public:
 
     // Brings the tree to `now` (one entry per data block, keys of the tree's key size, every child once;
     // else std::invalid_argument), of which `changed` tells which entries may differ from the tree's
-    // level-1 entries: only those are looked at and checked, so that a commit of a few changed blocks
-    // costs what they cost. The file needing more blocks than a block number can name is a
+    // level-1 entries: only those are looked at, and only the runs of them that changed are checked and
+    // brought in, each by itself, so that a commit of a few changed blocks costs what they cost however
+    // far apart they lie. The file needing more blocks than a block number can name is a
     // std::length_error, and the image is then as it was.
     void update(const Level1List& now, Level1Change changed = {});
     // The same from whole entries, each of them checked.
