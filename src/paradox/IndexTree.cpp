@@ -64,6 +64,12 @@ int treeEntryCount(const char* entry, int keyBytes)
     return getUnsignedShort(entry + keyBytes + 2);
 }
 
+bool treeEntryAsWritten(const char* entry, int keyBytes)
+{
+    const int count = treeEntryCount(entry, keyBytes);
+    return count == clampedTreeCount(count) && getUnsignedShort(entry + keyBytes + 4) == 0;
+}
+
 std::vector<TreeEntry> Level1List::entries() const
 {
     std::vector<TreeEntry> out;

@@ -64,6 +64,9 @@ TreeEntry treeEntryAt(const char* bytes, int keyBytes);
 void putTreeEntry(char* out, const char* key, int child, int count, int keyBytes);
 int treeEntryChild(const char* entry, int keyBytes);
 int treeEntryCount(const char* entry, int keyBytes);
+// Whether putTreeEntry would write the entry's bytes as they are: its count within what it writes, its
+// last short 0.
+bool treeEntryAsWritten(const char* entry, int keyBytes);
 // The count an upper entry keeps for its child block: the sum of the child's entries' counts, clamped.
 int clampedTreeCount(long long sum);
 

@@ -72,27 +72,31 @@ void TreeImage::load()
         const std::uint64_t held = diskBytes_ - std::min(diskBytes_, at);
         return std::string_view(diskBlock(number), static_cast<std::size_t>(std::min<std::uint64_t>(held, blockSize_)));
     };
-    std::string plain;
     const auto keep = [&](int number, int level, const char* entries, int count) {
         Node& node = nodes_[static_cast<std::size_t>(number)];
         node.kind = Node::Kind::Tree;
         node.level = level;
-        plain.resize(static_cast<std::size_t>(count) * recordSize_);
+        // Read where they lie unless the file keeps them otherwise than they are written.
+        bool asWritten = true;
         for (int i = 0; i < count; ++i) {
             const char* entry = entries + i * recordSize_;
             const int child = treeEntryChild(entry, keyBytes_);
-            putTreeEntry(plain.data() + i * recordSize_, entry, child, treeEntryCount(entry, keyBytes_), keyBytes_);
+            asWritten = asWritten && treeEntryAsWritten(entry, keyBytes_);
             if (level == 1 && child >= 1) {
                 stale_ = stale_ || children_[static_cast<std::size_t>(child)];  // a block named twice
                 children_[static_cast<std::size_t>(child)] = true;
             }
         }
-        // Read where they lie unless the file keeps them otherwise than they are written.
-        if (std::memcmp(plain.data(), entries, plain.size()) == 0) {
+        if (asWritten) {
             node.onDisk = true;
             node.diskEntries = count;
         } else {
-            node.records = plain;
+            node.records.resize(static_cast<std::size_t>(count) * recordSize_);
+            for (int i = 0; i < count; ++i) {
+                const char* entry = entries + i * recordSize_;
+                putTreeEntry(node.records.data() + i * recordSize_, entry, treeEntryChild(entry, keyBytes_),
+                             treeEntryCount(entry, keyBytes_), keyBytes_);
+            }
         }
         ++treeBlocks;
     };

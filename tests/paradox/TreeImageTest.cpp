@@ -313,6 +313,51 @@ TEST(TreeImage, ChangesScatteredOverALargeTreeLeaveItAsTheEntriesSay)
     }
 }
 
+// A file written elsewhere may keep an entry otherwise than this image writes it: a count past what a
+// short holds as a signed number, or a last short other than 0. Such a block is read as written, and
+// a change writes it so.
+TEST(TreeImage, EntriesKeptOtherwiseThanWrittenAreReadAsWrittenAndWrittenSo)
+{
+    // The shorts of an entry are big-endian with the sign bit flipped, as the format keeps them.
+    const struct {
+        const char* what;
+        int entry;           // of the first leaf
+        int at;              // the short poked, after the key
+        unsigned char bytes[2];
+        int count;           // the entry's count as read
+    } cases[] = {{"a last short of 1", 0, 4, {0x80, 0x01}, 4}, {"a count of 40,000", 1, 2, {0x1C, 0x40}, 32767}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const auto px = dir / "t.px";
+        std::string bytes = treeOver(8, 4);
+        const int headerSize = u16(bytes, 2), recordSize = u16(bytes, 0);
+        ASSERT_EQ(bytes[0x20], 2);
+        const auto blockAt = [&](int number) { return static_cast<std::size_t>(headerSize) + static_cast<std::size_t>(number - 1) * 1024; };
+        const int leaf = indexShort(bytes, blockAt(u16(bytes, 0x1E)) + 6 + kKey);  // the first root entry's child
+        const std::size_t entry = blockAt(leaf) + 6 + static_cast<std::size_t>(c.entry * recordSize);
+        ASSERT_EQ(indexShort(bytes, entry + kKey), c.entry + 1);
+        bytes[entry + kKey + static_cast<std::size_t>(c.at)] = static_cast<char>(c.bytes[0]);
+        bytes[entry + kKey + static_cast<std::size_t>(c.at) + 1] = static_cast<char>(c.bytes[1]);
+        writeBytes(px, bytes);
+
+        TreeImage tree(px, parseHeader(bytes, px.string()));
+        std::vector<TreeEntry> level1 = tree.level1().entries();
+        ASSERT_EQ(level1.size(), 8u);
+        EXPECT_EQ(level1[static_cast<std::size_t>(c.entry)].count, c.count) << "read as the tree writes entries";
+        EXPECT_TRUE(tree.patches().empty()) << "read alone, nothing is written";
+
+        level1[2].count = 3;  // a change in the same leaf
+        tree.update(level1);
+        applyPatches(bytes, tree.patches());
+        EXPECT_EQ(indexShort(bytes, entry + kKey + 4), 0);
+        EXPECT_EQ(indexShort(bytes, entry + kKey + 2), c.count);
+        writeBytes(px, bytes);
+        InputFile file(px);
+        expectSameEntries(readLevel1Entries(file, parseHeader(bytes, px.string()), px.string()), level1);
+    }
+}
+
 TEST(TreeImage, ATreeThatCannotBeFollowedOrABadChangeIsRefused)
 {
     TempDir dir;
