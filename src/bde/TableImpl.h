@@ -135,6 +135,13 @@ private:
     class Scope;  // a lease for a call on a closed handle
 
     std::filesystem::path resolve() const;
+    // The last answer of resolve(), for the handle's next question about the same name (whether the table
+    // exists, then to open it).
+    struct Resolved {
+        QString directory, table;
+        std::filesystem::path file;
+    };
+    mutable std::optional<Resolved> resolved_;
     int resolveIndex(SharedTable& table) const;
     RowOrder& order() const;
     void applyFilter();

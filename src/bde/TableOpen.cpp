@@ -114,7 +114,23 @@ int Table::Impl::resolveIndex(SharedTable& table) const
 
 fs::path Table::Impl::resolve() const
 {
-    return resolveTableFile(Session::instance().databaseDirectory(databaseName_), tableName_);
+    const QString directory = Session::instance().databaseDirectory(databaseName_);
+    // Resolving looks the folder up on the disk and reads it when the name's spelling is not the file's.
+    // The last answer stands when it was the file of that very spelling and the file is still there: a
+    // name resolved again would find it first.
+    if (resolved_ && resolved_->directory == directory && resolved_->table == tableName_) {
+        std::error_code ec;
+        if (fs::is_regular_file(resolved_->file, ec))
+            return resolved_->file;
+    }
+    bool spelled = true;
+    fs::path file = resolveTableFile(directory, tableName_, spelled);
+    resolved_.reset();
+    std::error_code ec;
+    // A folder named relative to the working folder names another one when that changes.
+    if (spelled && fs::path(directory.toStdString()).is_absolute() && fs::is_regular_file(file, ec))
+        resolved_ = Resolved{directory, tableName_, file};
+    return file;
 }
 
 fs::path Table::Impl::filePath() const

@@ -17,13 +17,14 @@ fs::path toPath(const QString& text)
 }
 
 // The entry of `folder` named `name`: the exact spelling when it exists, else the first entry matching
-// without case (of the wanted kind), else `name` as given.
-fs::path matchEntry(const fs::path& folder, const QString& name, bool wantDirectory)
+// without case (of the wanted kind; `spelled` is then cleared), else `name` as given.
+fs::path matchEntry(const fs::path& folder, const QString& name, bool wantDirectory, bool& spelled)
 {
     std::error_code ec;
     const fs::path exact = folder / toPath(name);
     if (fs::exists(exact, ec))
         return exact;
+    spelled = false;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         if (wantDirectory ? !entry.is_directory(ec) : !entry.is_regular_file(ec))
             continue;
@@ -38,6 +39,13 @@ fs::path matchEntry(const fs::path& folder, const QString& name, bool wantDirect
 
 fs::path resolveTableFile(const QString& directory, const QString& tableName)
 {
+    bool spelled = true;
+    return resolveTableFile(directory, tableName, spelled);
+}
+
+fs::path resolveTableFile(const QString& directory, const QString& tableName, bool& spelled)
+{
+    spelled = true;
     QString name = tableName.trimmed();
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (name.isEmpty() || name.endsWith(QLatin1Char('/')))
@@ -54,12 +62,12 @@ fs::path resolveTableFile(const QString& directory, const QString& tableName)
     if (!file.contains(QLatin1Char('.')))
         file += QStringLiteral(".db");
     for (const QString& part : parts)
-        at = (part == QLatin1String(".") || part == QLatin1String("..")) ? at / toPath(part) : matchEntry(at, part, true);
+        at = (part == QLatin1String(".") || part == QLatin1String("..")) ? at / toPath(part) : matchEntry(at, part, true, spelled);
 
     std::error_code ec;
     const fs::path folder = fs::weakly_canonical(at, ec);
     const fs::path resolvedFolder = ec ? at.lexically_normal() : folder;
-    return matchEntry(resolvedFolder, file, false);
+    return matchEntry(resolvedFolder, file, false, spelled);
 }
 
 fs::path engineFolder(const fs::path& dbFile)

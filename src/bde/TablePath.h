@@ -15,6 +15,9 @@ namespace bde {
 
 // The absolute path of the table's .db file (the folder part made canonical where it exists).
 std::filesystem::path resolveTableFile(const QString& directory, const QString& tableName);
+// The same, telling whether every part was found spelled as given (false when one was found only
+// without case, or not at all).
+std::filesystem::path resolveTableFile(const QString& directory, const QString& tableName, bool& spelled);
 
 // The hidden engine folder for the table at `dbFile`, and the lower-case stem its engine files share.
 std::filesystem::path engineFolder(const std::filesystem::path& dbFile);
