@@ -244,7 +244,7 @@ void BlockChain::erase(std::size_t position)
         directory_.blocks.erase(directory_.blocks.begin() + static_cast<std::ptrdiff_t>(at.index));
         directory_.keys.erase(at.index * static_cast<std::size_t>(keyBytes_), static_cast<std::size_t>(keyBytes_));
         changedAt(at.index, directory_.size() - at.index);
-        directoryChanged();
+        directoryChanged(at.index);
     } else {
         std::string block = *bytes;
         char* records = block.data() + kBlockHeaderSize;
@@ -365,7 +365,7 @@ void BlockChain::addBlock(std::size_t index, int after, int number, std::string_
     if (index + 1 == directory_.size() && counts_.size() + 1 == directory_.size())
         counts_.push(count);
     else
-        directoryChanged();
+        directoryChanged(index);
 }
 
 void BlockChain::unlink(int next, int prev)
@@ -394,9 +394,9 @@ DataBlockHeader BlockChain::relink(int number, int next, int prev)
     return was;
 }
 
-void BlockChain::directoryChanged()
+void BlockChain::directoryChanged(std::size_t from)
 {
-    counts_.assign(directory_.blocks.size(), [this](std::size_t i) { return directory_.blocks[i].count; });
+    counts_.reassignFrom(from, directory_.blocks.size(), [this](std::size_t i) { return directory_.blocks[i].count; });
 }
 
 std::string BlockChain::makeBlock(int next, int prev, std::string_view records) const

@@ -97,7 +97,8 @@ private:
     void addBlock(std::size_t index, int after, int number, std::string_view records);
     void unlink(int next, int prev);
     DataBlockHeader relink(int number, int next, int prev);  // returns the links it replaced
-    void directoryChanged();
+    // The directory's entries from `from` on changed, came or went (all of them by default).
+    void directoryChanged(std::size_t from = 0);
     // The directory's entry at `index` changed, came or went, and the last `sameAfter` are as they were.
     void changedAt(std::size_t index, std::size_t sameAfter);
     // The entries as the directory keeps them; a key of another size is a FormatError naming `what`.

@@ -2,7 +2,8 @@
 // Counts kept so that the sum of any leading run of them, and the run a running total falls into, cost
 // O(log n) (a Fenwick tree): how a chain of blocks turns a record's position into a block and back without
 // adding up every block before it. Changing one count costs O(log n) as well; adding or removing a count
-// means assigning them all again (O(n)), which a chain does only when a block joins or leaves it.
+// means assigning the counts after it again (reassignFrom), which a chain does only when a block joins or
+// leaves it.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,35 @@ public:
             if (const std::size_t up = (i + 1) + ((i + 1) & -(i + 1)); up < tree_.size())
                 tree_[up] += tree_[i + 1];
         }
+        forgetFound();
+    }
+
+    // The counts from `from` on changed, came or went, n counts in all now (countAt(i) each); those before
+    // `from` are as they were. O(n - from + log n): a block that joins or leaves the middle of a chain
+    // costs the counts after it, not all of them.
+    template <class CountAt>
+    void reassignFrom(std::size_t from, std::size_t n, CountAt countAt)
+    {
+        if (from > size() || from > n) {
+            assign(n, countAt);
+            return;
+        }
+        // A node up to `from` sums counts before it and keeps its sum; a node past it starts as its own
+        // count and takes in the sums of the nodes below it.
+        std::uint64_t total = before(from);
+        tree_.resize(n + 1);
+        for (std::size_t k = from + 1; k <= n; ++k) {
+            tree_[k] = countAt(k - 1);
+            total += static_cast<std::uint64_t>(tree_[k]);
+        }
+        // The nodes up to `from` whose parent lies past it are those a sum before `from` adds up.
+        for (std::size_t k = from; k > 0; k -= k & -k)
+            if (const std::size_t up = k + (k & -k); up <= n)
+                tree_[up] += tree_[k];
+        for (std::size_t k = from + 1; k <= n; ++k)
+            if (const std::size_t up = k + (k & -k); up <= n)
+                tree_[up] += tree_[k];
+        total_ = total;
         forgetFound();
     }
 

@@ -26,6 +26,36 @@ TEST(PrefixCounts, PushedCountsSumAsAssignedOnes)
     }
 }
 
+// Counts that join or leave anywhere, the counts after them assigned again, sum and place as counts
+// assigned at once do: down to none and up again.
+TEST(PrefixCounts, CountsReassignedAfterOneThatCameOrWentSumAsAssignedOnes)
+{
+    std::mt19937 random(17);
+    std::vector<int> counts;
+    PrefixCounts sums;
+    const auto countAt = [&counts](std::size_t i) { return counts[i]; };
+    for (int step = 0; step < 1500; ++step) {
+        const bool grow = step < 600 ? random() % 4 != 0 : (step < 1100 ? random() % 4 == 0 : random() % 2 == 0);
+        if (grow || counts.empty()) {
+            const std::size_t at = random() % (counts.size() + 1);
+            counts.insert(counts.begin() + static_cast<std::ptrdiff_t>(at), static_cast<int>(random() % 9) + 1);
+            sums.reassignFrom(at, counts.size(), countAt);
+        } else {
+            const std::size_t at = random() % counts.size();
+            counts.erase(counts.begin() + static_cast<std::ptrdiff_t>(at));
+            sums.reassignFrom(at, counts.size(), countAt);
+        }
+        PrefixCounts assigned;
+        assigned.assign(counts);
+        ASSERT_EQ(sums.size(), counts.size()) << "step " << step;
+        ASSERT_EQ(sums.total(), assigned.total()) << "step " << step;
+        for (std::size_t i = 0; i <= counts.size(); ++i)
+            ASSERT_EQ(sums.before(i), assigned.before(i)) << "step " << step << ", before " << i;
+        for (std::uint64_t p = 0; p < sums.total(); p += 5)
+            ASSERT_EQ(sums.find(p).index, assigned.find(p).index) << "step " << step << ", position " << p;
+    }
+}
+
 // Places found one after the other, as a walk finds them, stay right while counts change between them.
 TEST(PrefixCounts, PlacesFoundAgainAfterChangesAreTheChangedCountsPlaces)
 {
