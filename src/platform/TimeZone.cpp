@@ -34,10 +34,22 @@ int standardBiasMinutes()
 {
     if (biasOverride())
         return *biasOverride();
-    // Asked once per change row during a merge: the zone's rules are looked up once per year of the clock.
+    // Asked for every line a merge logs: the zone's rules are looked up once per year of the clock, and the
+    // clock's year (which reads the local zone) at most once a minute of the system's clock.
     static int cachedYear = 0;
     static int cachedBias = 0;
-    const int year = now().date().year();
+    static qint64 yearAskedAt = 0;  // 0: the system's clock is asked at the next call
+    int year = cachedYear;
+    if (clockOverride()) {
+        year = clockOverride()->date().year();
+        yearAskedAt = 0;
+    } else {
+        const qint64 moment = QDateTime::currentMSecsSinceEpoch();
+        if (yearAskedAt == 0 || moment < yearAskedAt || moment - yearAskedAt >= 60'000) {
+            year = QDateTime::currentDateTime().date().year();
+            yearAskedAt = moment;
+        }
+    }
     if (year != cachedYear) {
         cachedBias = standardBiasMinutes(QTimeZone::systemTimeZone(), year);
         cachedYear = year;

@@ -2,6 +2,7 @@
 
 #include "QtPrinters.h"
 
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -52,4 +53,36 @@ TEST(TimeZone, TheClockCanBeFixed)
         EXPECT_EQ(now(), fixed);
     }
     EXPECT_LE(qAbs(now().secsTo(QDateTime::currentDateTime())), 5);
+}
+
+// The bias is the standard one of the clock's year, fixed or not: a zone whose standard time moved
+// between the years gives each year its own, and the system's clock is asked again once a fixed one goes.
+TEST(TimeZone, TheBiasIsTheOneOfTheClocksYearFixedOrNot)
+{
+    const QByteArray before = qgetenv("TZ");
+    const auto restore = [&] {
+        before.isNull() ? qunsetenv("TZ") : qputenv("TZ", before);
+        ScopedClockOverride elsewhere(QDateTime(QDate(2000, 6, 1), QTime(12, 0)));
+        standardBiasMinutes();  // the year asked for last is another one: the next call reads the zone again
+    };
+    qputenv("TZ", "Europe/Moscow");  // standard time UTC+4 from 2011 to 2014, UTC+3 before and after
+    if (QTimeZone::systemTimeZoneId() != "Europe/Moscow") {
+        restore();
+        GTEST_SKIP() << "the system zone cannot be chosen here";
+    }
+    {
+        ScopedClockOverride clock(QDateTime(QDate(2012, 6, 1), QTime(12, 0)));
+        EXPECT_EQ(standardBiasMinutes(), -240);
+        ScopedClockOverride later(QDateTime(QDate(2016, 6, 1), QTime(12, 0)));
+        EXPECT_EQ(standardBiasMinutes(), -180);
+    }
+    {
+        ScopedClockOverride clock(QDateTime(QDate(2012, 6, 1), QTime(12, 0)));
+        EXPECT_EQ(standardBiasMinutes(), -240);
+    }
+    EXPECT_EQ(standardBiasMinutes(), standardBiasMinutes(QTimeZone::systemTimeZone(), QDate::currentDate().year()))
+        << "the system's clock once the fixed one goes";
+    EXPECT_EQ(standardBiasMinutes(), -180);
+    restore();
+    EXPECT_EQ(standardBiasMinutes(), standardBiasMinutes(QTimeZone::systemTimeZone(), QDate::currentDate().year()));
 }
