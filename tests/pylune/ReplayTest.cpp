@@ -641,3 +641,26 @@ TEST_F(Replay, AMergeKilledBetweenRowsOrBetweenSavesLeavesWholeTablesAndARerunEn
             EXPECT_EQ(after.at(table), rows) << crash.name << " " << table.toStdString();
     }
 }
+
+// The keys of this merge's rows are kept in the order QString::compare gives them without case, and each
+// row the replay passes is looked for among them: found in any case, accented letters and all, and not
+// found when no key is the same without case.
+TEST(SortedKeys, AKeyIsFoundInAnyCaseAsQtComparesWithoutCase)
+{
+    QStringList keys{"abc", "ABD", "Zürich", "zurich", "a@b", "A[", "a_", "ÉCOLE", "école2", "",
+                     "R4LDSEEWZW9B6BWCUYJNMT", "r4ldseewzw9b6bwcuyjnmu", QString(90, 'k'), "straße", "STRASSE"};
+    std::sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+    keys.erase(std::unique(keys.begin(), keys.end(),
+                           [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }),
+               keys.end());
+    for (const QString& key : keys) {
+        for (const QString& asked : {key, key.toUpper(), key.toLower()}) {
+            if (QString::compare(asked, key, Qt::CaseInsensitive) != 0)
+                continue;  // a letter whose other case is not the same without case (ß)
+            EXPECT_EQ(MergeWork::findSortedItem(asked.left(80), keys), keys.indexOf(key)) << asked.toStdString();
+        }
+    }
+    for (const QString& absent : {QString("abcd"), QString("ab"), QString("zürichs"), QString("a^"), QString("A`"), QString("é"),
+                                  QString("r4ldseewzw9b6bwcuyjnmt1"), QString(91, 'K')})
+        EXPECT_EQ(MergeWork::findSortedItem(absent, keys), -1) << absent.toStdString();
+}

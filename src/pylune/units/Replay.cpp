@@ -55,9 +55,24 @@ QString textOf(bde::Table& table, const QString& name)
     return field ? field->asString() : QString();
 }
 
-int caseless(const QString& a, const QString& b)
+// As QString::compare without case orders them. Record keys are plain ASCII nearly always, and a replay
+// compares one with a dozen others for each row it passes: ASCII letters are folded here, and the rest of
+// the two strings goes to QString::compare at the first other character.
+int caseless(QStringView a, QStringView b)
 {
-    return QString::compare(a, b, Qt::CaseInsensitive);
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80)
+            return a.mid(i).compare(b.mid(i), Qt::CaseInsensitive);
+        if (x >= u'A' && x <= u'Z')
+            x = static_cast<char16_t>(x + (u'a' - u'A'));
+        if (y >= u'A' && y <= u'Z')
+            y = static_cast<char16_t>(y + (u'a' - u'A'));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 } // namespace
@@ -625,7 +640,7 @@ int MergeWork::findSortedItem(const QString& text, const QStringList& list)
     int low = 0, high = int(list.size()) - 1;
     while (low <= high) {
         const int middle = (low + high) / 2;
-        const int order = caseless(text, list.at(middle).left(80));
+        const int order = caseless(text, QStringView(list.at(middle)).left(80));
         if (order == 0)
             return middle;
         if (order < 0)
