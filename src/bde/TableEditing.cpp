@@ -63,7 +63,9 @@ void Table::Impl::endEditState()
     state_ = State::Browse;
     editRow_.reset();
     insertBefore_.reset();
-    buffer_ = {};
+    // Its record's buffer serves the next edit; blob values (a memo may be large) go.
+    buffer_.record.clear();
+    buffer_.blobs.clear();
 }
 
 void Table::Impl::append()
@@ -71,7 +73,7 @@ void Table::Impl::append()
     requireActive("append");
     checkBrowseMode();
     sync();
-    buffer_ = image().codec().emptyRow();
+    image().codec().makeEmpty(buffer_);
     insertBefore_.reset();
     editGeneration_ = image().generation();
     image().beginEdit();

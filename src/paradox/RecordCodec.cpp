@@ -348,6 +348,14 @@ Row RecordCodec::emptyRow() const
     return empty_;
 }
 
+void RecordCodec::makeEmpty(Row& row) const
+{
+    row.record.assign(empty_.record);
+    row.blobs.resize(empty_.blobs.size());
+    for (std::size_t i = 0; i < empty_.blobs.size(); ++i)
+        row.blobs[i].assign(empty_.blobs[i]);
+}
+
 int RecordCodec::compare(const Row& a, const Row& b, const std::vector<int>& fields, bool caseInsensitive) const
 {
     for (int field : fields) {

@@ -23,6 +23,9 @@ public:
     std::string_view storedTextInRecord(const char* record, int field) const;
     void set(Row& row, int field, const Value& value) const;
     Row emptyRow() const;
+    // `row` made the empty row in the buffers it has: a handle that starts record after record (most of
+    // them refused, in a copy) allocates for the first alone.
+    void makeEmpty(Row& row) const;
     int compare(const Row& a, const Row& b, const std::vector<int>& fields, bool caseInsensitive) const;
     // The same on bare records of this schema, for fields kept in the record only (no blob fields).
     int compareRecords(const char* a, const char* b, const std::vector<int>& fields, bool caseInsensitive) const;

@@ -187,11 +187,16 @@ TEST_F(ChangeRows, KeyTakenAnswersForTheKeyOfARecordBeingInsertedAsItsPostWould)
                           Case{QDate(2024, 3, 2), QTime(9, 0, 1), "BOB", false}, Case{QDate(2024, 3, 3), QTime(9, 0), "BOB", false}}) {
         SCOPED_TRACE(std::string(c.who) + " " + c.date.toString().toStdString() + " " + c.time.toString().toStdString());
         table.append();
+        for (const char* field : {"To", "Memo", "Source"})
+            EXPECT_TRUE(table.field(field).isNull()) << field << ": a new record starts empty after a refused one";
         table.field("DateGMT").setDate(c.date);
         table.field("Time").setTime(c.time);
         table.field("Who").setString(c.who);
         EXPECT_EQ(table.keyTaken(), c.taken);
         EXPECT_EQ(table.state(), Table::State::Insert) << "the record stays pending";
+        table.field("To").setString("left from the record before");
+        table.field("Memo").setString(QString(300, 'm'));
+        table.field("Source").setInteger(-2);
         EXPECT_EQ(table.postUnlessKeyTaken(), !c.taken);
         if (c.taken)
             table.cancel();
