@@ -437,13 +437,30 @@ std::vector<TreeImage::Piece> TreeImage::piecesOf(const Level& old, const Level1
             ++k;
         }
     }
-    while (spans.size() > kMostPieces) {
-        std::size_t closest = 0;
-        for (std::size_t k = 1; k + 1 < spans.size(); ++k)
-            if (gap(k) < gap(closest))
-                closest = k;
-        spans[closest][1] = spans[closest + 1][1], spans[closest][3] = spans[closest + 1][3];
-        spans.erase(spans.begin() + static_cast<std::ptrdiff_t>(closest) + 1);
+    if (spans.size() > kMostPieces) {
+        // The narrowest gaps are joined, as many as leave kMostPieces, in one pass: every gap narrower
+        // than the widest of them, and of those as wide, the first ones.
+        std::vector<std::size_t> gaps(spans.size() - 1);
+        for (std::size_t k = 0; k < gaps.size(); ++k)
+            gaps[k] = gap(k);
+        const std::size_t joins = spans.size() - kMostPieces;
+        const auto nth = gaps.begin() + static_cast<std::ptrdiff_t>(joins - 1);
+        std::nth_element(gaps.begin(), nth, gaps.end());
+        const std::size_t widest = *nth;
+        std::size_t asWide = joins - static_cast<std::size_t>(std::count_if(gaps.begin(), gaps.end(),
+                                                                          [widest](std::size_t g) { return g < widest; }));
+        std::vector<std::array<std::size_t, 4>> joined{spans.front()};
+        for (std::size_t k = 1; k < spans.size(); ++k) {
+            const std::size_t between = spans[k][0] - joined.back()[1];
+            if (between < widest || (between == widest && asWide > 0)) {
+                if (between == widest)
+                    --asWide;
+                joined.back()[1] = spans[k][1], joined.back()[3] = spans[k][3];
+            } else {
+                joined.push_back(spans[k]);
+            }
+        }
+        spans.swap(joined);
     }
     std::vector<Piece> pieces;
     for (const auto& span : spans)
