@@ -203,6 +203,21 @@ TreeImage::Level TreeImage::levelOf(std::vector<int> blocks) const
     return level;
 }
 
+std::string TreeImage::entriesBetween(const Level& level, std::size_t from, std::size_t to) const
+{
+    const auto rs = static_cast<std::size_t>(recordSize_);
+    std::string records;
+    records.reserve((std::max(from, to) - from) * rs);
+    for (auto k = static_cast<std::size_t>(std::upper_bound(level.starts.begin(), level.starts.end(), from) -
+                                           level.starts.begin() - 1);
+         k < level.blocks.size() && level.starts[k] < to; ++k) {
+        const std::size_t a = std::max(from, level.starts[k]), b = std::min(to, level.starts[k + 1]);
+        if (a < b)
+            records.append(entriesOf(level.blocks[k]).substr((a - level.starts[k]) * rs, (b - a) * rs));
+    }
+    return records;
+}
+
 const char* TreeImage::entryAt(const Level& level, std::size_t i) const
 {
     const auto k = static_cast<std::size_t>(std::upper_bound(level.starts.begin(), level.starts.end(), i) - level.starts.begin() - 1);
@@ -369,14 +384,7 @@ std::vector<TreeImage::Piece> TreeImage::piecesOf(const Level& old, const Level1
     const auto rs = static_cast<std::size_t>(recordSize_);
     const std::size_t olds = oldTo - from, news = nowTo - from;
     // The old entries side by side, and where each child stood among them.
-    std::string before;
-    before.reserve(olds * rs);
-    for (std::size_t k = static_cast<std::size_t>(std::upper_bound(old.starts.begin(), old.starts.end(), from) -
-                                                  old.starts.begin() - 1);
-         k < old.blocks.size() && old.starts[k] < oldTo; ++k) {
-        const std::size_t a = std::max(from, old.starts[k]), b = std::min(oldTo, old.starts[k + 1]);
-        before.append(entriesOf(old.blocks[k]).substr((a - old.starts[k]) * rs, (b - a) * rs));
-    }
+    const std::string before = entriesBetween(old, from, oldTo);
     const auto oldChild = [&](std::size_t i) { return static_cast<std::size_t>(treeEntryChild(before.data() + i * rs, keyBytes_)); };
     const auto nowChild = [&](std::size_t j) { return static_cast<std::size_t>(now.blocks[from + j].number); };
     std::size_t highest = 0;
@@ -593,17 +601,8 @@ TreeImage::Replaced TreeImage::updateLevel(int level, const Level& old, const Ch
     const std::size_t last = blockOf(std::min(change.to, total - 1));
     const std::vector<int> window(old.blocks.begin() + static_cast<std::ptrdiff_t>(done.first),
                                   old.blocks.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-    const auto oldEntries = [&](std::size_t from, std::size_t to) {
-        std::string records;
-        for (std::size_t k = done.first; k <= last; ++k) {
-            const std::size_t a = std::max(from, old.starts[k]), b = std::min(to, old.starts[k + 1]);
-            if (a < b)
-                records.append(entriesOf(old.blocks[k]).substr((a - old.starts[k]) * rs, (b - a) * rs));
-        }
-        return records;
-    };
-    const std::string want = oldEntries(old.starts[done.first], change.from) + change.mid +
-                             oldEntries(change.to, old.starts[last + 1]);
+    const std::string want = entriesBetween(old, old.starts[done.first], change.from) + change.mid +
+                             entriesBetween(old, change.to, old.starts[last + 1]);
     const std::size_t wanted = want.size() / rs;
     const auto slice = [&](std::size_t from, std::size_t to) { return want.substr(from * rs, (to - from) * rs); };
 

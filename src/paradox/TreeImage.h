@@ -97,6 +97,8 @@ private:
     std::vector<std::vector<int>> blocksByLevel() const;
     Level levelOf(std::vector<int> blocks) const;
     const char* entryAt(const Level& level, std::size_t i) const;
+    // The level's entries from..to side by side.
+    std::string entriesBetween(const Level& level, std::size_t from, std::size_t to) const;
     // A change of the level-1 entries, and where its new entries start among those the tree is brought to.
     struct Piece {
         Change change;
