@@ -27,6 +27,7 @@
 #include "shared/Globals.h"
 #include "shared/Utility.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -192,7 +193,9 @@ bool MergeWork::deleteNewRollupRows()
         }
         rollup.close();
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The callers say what it means for the merge; the reason goes to the log.
+        qWarning().noquote() << "The rows of an unfinished merge could not be taken out of rollup.db:" << e.what();
         return false;
     }
 }
