@@ -24,6 +24,50 @@ constexpr int kEntryTail = 6;
 
 } // namespace
 
+// Lets go of the blocks a call read, however the call ends.
+class TreeImage::CallScope {
+public:
+    explicit CallScope(const TreeImage& image) : image_(image) {}
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+    ~CallScope() { image_.forgetReadBlocks(); }
+
+private:
+    const TreeImage& image_;
+};
+
+class TreeImage::Reader {
+public:
+    Reader(const TreeImage& image, const Level& level) : image_(image), level_(level) {}
+
+    const char* at(std::size_t i)
+    {
+        if (k_ == kNone || i >= level_.starts[k_ + 1]) {
+            k_ = static_cast<std::size_t>(std::upper_bound(level_.starts.begin(), level_.starts.end(), i) -
+                                          level_.starts.begin() - 1);
+            const int number = level_.blocks[k_];
+            const Node& node = image_.nodes_[static_cast<std::size_t>(number)];
+            if (!node.onDisk) {
+                records_ = node.records.data();
+            } else if (const auto kept = image_.diskCopies_.find(number); kept != image_.diskCopies_.end()) {
+                records_ = kept->second.data() + kBlockHeaderSize;
+            } else {
+                block_.assign(image_.readDiskBlock(number), static_cast<std::size_t>(image_.blockSize_));
+                records_ = block_.data() + kBlockHeaderSize;
+            }
+        }
+        return records_ + (i - level_.starts[k_]) * static_cast<std::size_t>(image_.recordSize_);
+    }
+
+private:
+    static constexpr std::size_t kNone = ~std::size_t{0};
+    const TreeImage& image_;
+    const Level& level_;
+    std::size_t k_ = kNone;
+    const char* records_ = nullptr;
+    std::string block_;
+};
+
 TreeImage::TreeImage(std::filesystem::path file, const Header& header)
     : path_(std::move(file)), recordSize_(header.recordSize), blockSize_(header.blockSize), onDisk_(header)
 {
@@ -33,24 +77,19 @@ TreeImage::TreeImage(std::filesystem::path file, const Header& header)
     perBlock_ = recordsPerBlock(header.blockSize, header.recordSize);
     if (perBlock_ < 2)  // a block of one entry gives a level above it no fewer blocks
         fail("index records of " + std::to_string(header.recordSize) + " bytes leave room for fewer than two in a block");
-    InputFile in(path_);
-    headerBytes_ = readHeaderBytes(in, path_.string());
+    in_ = std::make_unique<InputFile>(path_);
+    headerBytes_ = readHeaderBytes(*in_, path_.string());
     headerBytes_.resize(static_cast<std::size_t>(header.headerSize), '\0');
 
-    // The blocks in one read, zero past the end of a cut-off last block.
-    const std::uint64_t dataBytes = in.size() - std::min<std::uint64_t>(in.size(), header.headerSize);
-    const auto blocks = static_cast<int>((dataBytes + header.blockSize - 1) / header.blockSize);
-    disk_.assign(static_cast<std::size_t>(blocks) * static_cast<std::size_t>(blockSize_), '\0');
-    diskBytes_ = in.readAt(header.headerSize, static_cast<std::size_t>(dataBytes), disk_.data());
-    if (header.encryptionKey != 0)
-        for (int b = 1; b <= blocks; ++b)
-            decryptBlock(disk_.data() + static_cast<std::size_t>(b - 1) * blockSize_, static_cast<std::size_t>(blockSize_),
-                         header.encryptionKey, b);
-    onDisk_.fileBlocks = blocks;  // what the file holds, whatever its header says
+    const std::uint64_t dataBytes = in_->size() - std::min<std::uint64_t>(in_->size(), header.headerSize);
+    diskBytes_ = dataBytes;
+    onDisk_.fileBlocks = static_cast<int>((dataBytes + header.blockSize - 1) / header.blockSize);  // whatever the header says
     load();  // fails on a tree that cannot be walked
     // A file written whole does not count its blocks in use; that alone is no change to write.
     onDisk_.freeBlocks = header_.freeBlocks;
 }
+
+TreeImage::~TreeImage() = default;
 
 void TreeImage::fail(const std::string& message) const
 {
@@ -59,33 +98,60 @@ void TreeImage::fail(const std::string& message) const
 
 void TreeImage::load()
 {
+    const CallScope call(*this);
     header_ = onDisk_;
     dirty_.clear();
+    diskCopies_.clear();
     const int blocks = onDisk_.fileBlocks;
     nodes_.assign(static_cast<std::size_t>(blocks) + 1, Node{});
     children_.assign(static_cast<std::size_t>(kMaxBlocks) + 1, false);
 
-    stale_ = false;
-    std::size_t treeBlocks = 0;
-    const auto read = [&](int number, int) {
+    // A block above level 1 is kept as read; a level-1 block only while the walk is at it (the walk reads
+    // no other block while it looks at one).
+    const auto read = [&](int number, int level) {
         const std::uint64_t at = static_cast<std::uint64_t>(number - 1) * blockSize_;
         const std::uint64_t held = diskBytes_ - std::min(diskBytes_, at);
-        return std::string_view(diskBlock(number), static_cast<std::size_t>(std::min<std::uint64_t>(held, blockSize_)));
+        const char* bytes = level > 1 ? diskBlock(number) : readDiskBlock(number);
+        Node& node = nodes_[static_cast<std::size_t>(number)];
+        node.diskNext = le16(bytes);
+        node.diskPrev = le16(bytes + 2);
+        return std::string_view(bytes, static_cast<std::size_t>(std::min<std::uint64_t>(held, blockSize_)));
     };
+    // A change goes through the blocks around it alone when every upper entry holds its child's first key
+    // and count, as this image writes them; else it goes through them all once, mending what is off. An
+    // upper block is seen before its children: what each child should begin with and count waits for it.
+    stale_ = false;
+    std::string expected;  // by child: its parent's entry, as the image keeps it
+    std::vector<std::size_t> expectedAt(static_cast<std::size_t>(blocks) + 1, std::string::npos);
+    std::string entry(static_cast<std::size_t>(recordSize_), '\0');
+    std::size_t treeBlocks = 0;
     const auto keep = [&](int number, int level, const char* entries, int count) {
         Node& node = nodes_[static_cast<std::size_t>(number)];
         node.kind = Node::Kind::Tree;
         node.level = level;
         // Read where they lie unless the file keeps them otherwise than they are written.
         bool asWritten = true;
+        long long sum = 0;
         for (int i = 0; i < count; ++i) {
-            const char* entry = entries + i * recordSize_;
-            const int child = treeEntryChild(entry, keyBytes_);
-            asWritten = asWritten && treeEntryAsWritten(entry, keyBytes_);
+            const char* at = entries + i * recordSize_;
+            const int child = treeEntryChild(at, keyBytes_);
+            asWritten = asWritten && treeEntryAsWritten(at, keyBytes_);
+            sum += clampedTreeCount(treeEntryCount(at, keyBytes_));
             if (level == 1 && child >= 1) {
                 stale_ = stale_ || children_[static_cast<std::size_t>(child)];  // a block named twice
                 children_[static_cast<std::size_t>(child)] = true;
             }
+            if (level > 1 && child >= 1 && child <= blocks) {
+                putTreeEntry(entry.data(), at, child, treeEntryCount(at, keyBytes_), keyBytes_);
+                expectedAt[static_cast<std::size_t>(child)] = expected.size();
+                expected += entry;
+            }
+        }
+        if (const std::size_t e = expectedAt[static_cast<std::size_t>(number)]; e != std::string::npos && count > 0) {
+            const char* parent = expected.data() + e;
+            if (std::memcmp(parent, entries, static_cast<std::size_t>(keyBytes_)) != 0 ||
+                treeEntryCount(parent, keyBytes_) != clampedTreeCount(sum))
+                stale_ = true;
         }
         if (asWritten) {
             node.onDisk = true;
@@ -93,33 +159,14 @@ void TreeImage::load()
         } else {
             node.records.resize(static_cast<std::size_t>(count) * recordSize_);
             for (int i = 0; i < count; ++i) {
-                const char* entry = entries + i * recordSize_;
-                putTreeEntry(node.records.data() + i * recordSize_, entry, treeEntryChild(entry, keyBytes_),
-                             treeEntryCount(entry, keyBytes_), keyBytes_);
+                const char* at = entries + i * recordSize_;
+                putTreeEntry(node.records.data() + i * recordSize_, at, treeEntryChild(at, keyBytes_),
+                             treeEntryCount(at, keyBytes_), keyBytes_);
             }
         }
         ++treeBlocks;
     };
     walkIndexTree(onDisk_, blocks, read, keep, path_.string());
-
-    // A change goes through the blocks around it alone when every upper entry holds its child's first key
-    // and count, as this image writes them; else it goes through them all once, mending what is off.
-    for (int b = 1; b <= blocks; ++b) {
-        const Node& node = nodes_[static_cast<std::size_t>(b)];
-        if (node.kind != Node::Kind::Tree || node.level < 2)
-            continue;
-        const std::string_view records = entriesOf(b);
-        for (std::size_t at = 0; at < records.size(); at += static_cast<std::size_t>(recordSize_)) {
-            const char* entry = records.data() + at;
-            const std::string_view child = entriesOf(treeEntryChild(entry, keyBytes_));
-            long long sum = 0;
-            for (std::size_t c = 0; c < child.size(); c += static_cast<std::size_t>(recordSize_))
-                sum += treeEntryCount(child.data() + c, keyBytes_);
-            if (std::memcmp(entry, child.data(), static_cast<std::size_t>(keyBytes_)) != 0 ||
-                treeEntryCount(entry, keyBytes_) != clampedTreeCount(sum))
-                stale_ = true;
-        }
-    }
 
     // The chain as the file links it, when it holds every block of the tree and nothing else; else the
     // blocks are linked again, each level after the one above it.
@@ -127,7 +174,7 @@ void TreeImage::load()
     std::vector<bool> seen(nodes_.size(), false);
     for (int b = onDisk_.firstBlock; b >= 1 && b <= blocks && !seen[static_cast<std::size_t>(b)] &&
                                      nodes_[static_cast<std::size_t>(b)].kind == Node::Kind::Tree;
-         b = le16(diskBlock(b))) {
+         b = nodes_[static_cast<std::size_t>(b)].diskNext) {
         seen[static_cast<std::size_t>(b)] = true;
         order.push_back(b);
     }
@@ -141,8 +188,7 @@ void TreeImage::load()
         Node& node = nodes_[static_cast<std::size_t>(order[k])];
         node.prev = k > 0 ? order[k - 1] : 0;
         node.next = k + 1 < order.size() ? order[k + 1] : 0;
-        const char* bytes = diskBlock(order[k]);
-        if (le16(bytes) != node.next || le16(bytes + 2) != node.prev)
+        if (node.diskNext != node.next || node.diskPrev != node.prev)
             dirty_.insert(order[k]);
     }
     if (!order.empty()) {
@@ -154,7 +200,7 @@ void TreeImage::load()
     for (int b = onDisk_.firstFreeBlock; b != 0;) {
         if (b < 1 || b > blocks || nodes_[static_cast<std::size_t>(b)].kind != Node::Kind::Unused)
             fail("the free list leads to block " + std::to_string(b) + ", which is outside the file or in use");
-        const char* bytes = diskBlock(b);
+        const char* bytes = readDiskBlock(b);
         if (static_cast<std::int16_t>(le16(bytes + 4)) >= 0)
             fail("block " + std::to_string(b) + " is on the free list but holds entries");
         Node& node = nodes_[static_cast<std::size_t>(b)];
@@ -164,6 +210,54 @@ void TreeImage::load()
         b = node.next;
     }
     header_.freeBlocks = free;
+}
+
+const char* TreeImage::diskBlock(int number) const
+{
+    if (const auto kept = diskCopies_.find(number); kept != diskCopies_.end())
+        return kept->second.data();
+    const char* bytes = readDiskBlock(number);
+    return diskCopies_.emplace(number, std::string(bytes, static_cast<std::size_t>(blockSize_))).first->second.data();
+}
+
+const char* TreeImage::readDiskBlock(int number) const
+{
+    const auto size = static_cast<std::size_t>(blockSize_);
+    if (number >= windowFirst_ && number < windowFirst_ + windowBlocks_)
+        return window_.get() + static_cast<std::size_t>(number - windowFirst_) * size;
+    // The blocks after it come in the same read: the level-1 blocks are mostly read in file order.
+    const int most = std::max(1, kReadAheadBytes / blockSize_);
+    if (!window_)
+        window_ = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(most) * size);
+    const int heldBlocks = static_cast<int>((diskBytes_ + size - 1) / size);
+    const int run = number >= 1 && number <= heldBlocks ? std::min(most, heldBlocks - number + 1) : 1;
+    std::size_t got = 0;
+    if (number >= 1 && number <= heldBlocks) {
+        if (!in_)
+            in_ = std::make_unique<InputFile>(path_);
+        got = in_->readAt(onDisk_.headerSize + static_cast<std::uint64_t>(number - 1) * size,
+                          static_cast<std::size_t>(run) * size, window_.get());
+    }
+    // What the file does not hold reads as zeros.
+    std::fill(window_.get() + got, window_.get() + static_cast<std::size_t>(run) * size, '\0');
+    if (onDisk_.encryptionKey != 0)
+        for (int i = 0; i < run; ++i)
+            decryptBlock(window_.get() + static_cast<std::size_t>(i) * size, size, onDisk_.encryptionKey, number + i);
+    windowFirst_ = number;
+    windowBlocks_ = run;
+    return window_.get();
+}
+
+void TreeImage::forgetReadBlocks() const
+{
+    for (auto it = diskCopies_.begin(); it != diskCopies_.end();) {
+        const auto b = static_cast<std::size_t>(it->first);
+        const bool upper = b < nodes_.size() && nodes_[b].kind == Node::Kind::Tree && nodes_[b].level > 1;
+        it = upper ? std::next(it) : diskCopies_.erase(it);
+    }
+    window_.reset();
+    windowFirst_ = windowBlocks_ = 0;
+    in_.reset();
 }
 
 std::vector<std::vector<int>> TreeImage::blocksByLevel() const
@@ -226,20 +320,21 @@ const char* TreeImage::entryAt(const Level& level, std::size_t i) const
 
 Level1List TreeImage::level1() const
 {
+    const CallScope call(*this);
     Level1List list;
     list.keyBytes = keyBytes_;
     const auto byLevel = blocksByLevel();
     if (byLevel.size() < 2)
         return list;
     const Level level = levelOf(byLevel[1]);
-    list.keys.reserve(level.starts.back() * static_cast<std::size_t>(keyBytes_));
-    list.blocks.reserve(level.starts.back());
-    for (int b : level.blocks) {
-        const std::string_view records = entriesOf(b);
-        for (std::size_t at = 0; at < records.size(); at += static_cast<std::size_t>(recordSize_)) {
-            list.keys.append(records.data() + at, static_cast<std::size_t>(keyBytes_));
-            list.blocks.push_back({treeEntryChild(records.data() + at, keyBytes_), treeEntryCount(records.data() + at, keyBytes_)});
-        }
+    const std::size_t count = level.starts.back();
+    list.keys.reserve(count * static_cast<std::size_t>(keyBytes_));
+    list.blocks.reserve(count);
+    Reader entries(*this, level);
+    for (std::size_t i = 0; i < count; ++i) {
+        const char* entry = entries.at(i);
+        list.keys.append(entry, static_cast<std::size_t>(keyBytes_));
+        list.blocks.push_back({treeEntryChild(entry, keyBytes_), treeEntryCount(entry, keyBytes_)});
     }
     return list;
 }
@@ -279,9 +374,10 @@ void TreeImage::update(const std::vector<TreeEntry>& newLevel1)
 // The children of the entries that come in must be free once those of the entries that go are.
 void TreeImage::checkChildren(const Level1List& now, const Level& old, const std::vector<Piece>& pieces)
 {
+    Reader entries(*this, old);
     for (const Piece& piece : pieces)
         for (std::size_t i = piece.change.from; i < piece.change.to; ++i)
-            children_[static_cast<std::size_t>(treeEntryChild(entryAt(old, i), keyBytes_))] = false;
+            children_[static_cast<std::size_t>(treeEntryChild(entries.at(i), keyBytes_))] = false;
     for (const Piece& piece : pieces) {
         const std::size_t count = piece.change.mid.size() / static_cast<std::size_t>(recordSize_);
         for (std::size_t i = piece.nowFrom; i < piece.nowFrom + count; ++i) {
@@ -294,6 +390,7 @@ void TreeImage::checkChildren(const Level1List& now, const Level& old, const std
 
 void TreeImage::update(const Level1List& now, Level1Change changed)
 {
+    const CallScope call(*this);
     if (!now.blocks.empty() &&
         (now.keyBytes != keyBytes_ || now.keys.size() != now.size() * static_cast<std::size_t>(now.keyBytes)))
         throw std::invalid_argument(path_.string() + ": a tree entry's key of " + std::to_string(now.keyBytes) +
@@ -383,18 +480,22 @@ std::vector<TreeImage::Piece> TreeImage::piecesOf(const Level& old, const Level1
 {
     const auto rs = static_cast<std::size_t>(recordSize_);
     const std::size_t olds = oldTo - from, news = nowTo - from;
-    // The old entries side by side, and where each child stood among them.
-    const std::string before = entriesBetween(old, from, oldTo);
-    const auto oldChild = [&](std::size_t i) { return static_cast<std::size_t>(treeEntryChild(before.data() + i * rs, keyBytes_)); };
+    // Where each child stood among the old entries, which are read twice front to back.
+    const auto childIn = [&](const char* entry) { return static_cast<std::size_t>(treeEntryChild(entry, keyBytes_)); };
     const auto nowChild = [&](std::size_t j) { return static_cast<std::size_t>(now.blocks[from + j].number); };
-    std::size_t highest = 0;
-    for (std::size_t i = 0; i < olds; ++i)
-        highest = std::max(highest, oldChild(i));
     // By block number: where the old entry naming it stands. At most 256 KiB, for as long as this runs.
     constexpr std::uint32_t kNowhere = ~std::uint32_t{0};
-    std::vector<std::uint32_t> oldPlace(highest + 1, kNowhere);
-    for (std::size_t i = 0; i < olds; ++i)
-        oldPlace[oldChild(i)] = static_cast<std::uint32_t>(i);
+    std::vector<std::uint32_t> oldPlace;
+    {
+        Reader entries(*this, old);
+        for (std::size_t i = 0; i < olds; ++i) {
+            const std::size_t child = childIn(entries.at(from + i));
+            if (child >= oldPlace.size())
+                oldPlace.resize(child + 1, kNowhere);
+            oldPlace[child] = static_cast<std::uint32_t>(i);
+        }
+    }
+    Reader entries(*this, old);
 
     // An entry alike in both (its child, count and key, as the tree keeps them) in the same order stays;
     // the rest is changed: an old entry whose child comes later or never goes, a new one whose child stood
@@ -404,7 +505,7 @@ std::vector<TreeImage::Piece> TreeImage::piecesOf(const Level& old, const Level1
     bool open = false;
     std::size_t i = 0, j = 0;
     while (i < olds || j < news) {
-        const char* o = i < olds ? before.data() + i * rs : nullptr;
+        const char* o = i < olds ? entries.at(from + i) : nullptr;
         if (o && j < news) {
             putTreeEntry(entry.data(), now.key(from + j), now.blocks[from + j].number, now.blocks[from + j].count, keyBytes_);
             if (std::memcmp(o, entry.data(), rs) == 0) {
@@ -418,7 +519,7 @@ std::vector<TreeImage::Piece> TreeImage::piecesOf(const Level& old, const Level1
         if (!open)
             spans.push_back({i, i, j, j});
         open = true;
-        if (o && j < news && oldChild(i) == nowChild(j)) {
+        if (o && j < news && childIn(o) == nowChild(j)) {
             ++i, ++j;  // the same block with another count or first key
         } else if (j < news) {
             const std::size_t child = nowChild(j);
@@ -811,14 +912,14 @@ std::string headerFor(std::string bytes, const Header& h)
 
 std::vector<FilePatch> TreeImage::patches() const
 {
+    const CallScope call(*this);
     FilePatch patch;
     patch.file = path_;
-    const auto diskBlocks = static_cast<int>(disk_.size() / static_cast<std::size_t>(blockSize_));
     for (int number : dirty_) {
         if (number > header_.fileBlocks)
             continue;
         std::string bytes = blockBytes(number);
-        if (number <= diskBlocks && std::memcmp(bytes.data(), diskBlock(number), bytes.size()) == 0)
+        if (number <= onDisk_.fileBlocks && std::memcmp(bytes.data(), diskBlock(number), bytes.size()) == 0)
             continue;
         if (header_.encryptionKey != 0)
             encryptBlock(bytes.data(), bytes.size(), header_.encryptionKey, number);
@@ -837,29 +938,28 @@ std::vector<FilePatch> TreeImage::patches() const
 
 void TreeImage::committed()
 {
-    const std::size_t needed = static_cast<std::size_t>(header_.fileBlocks) * static_cast<std::size_t>(blockSize_);
-    if (needed > disk_.capacity()) {
-        // Grown to the size needed and no more: a string left to grow itself doubles, and the image of a
-        // large table's index is held for as long as the table is open.
-        std::string grown;
-        grown.reserve(needed);
-        grown.append(disk_).resize(needed, '\0');
-        disk_.swap(grown);
-    } else {
-        disk_.resize(needed, '\0');
-    }
+    const CallScope call(*this);
+    // The file now holds what patches() gave: a block written is read from it again when needed, and one
+    // above level 1 is kept as written.
     for (int number : dirty_)
         if (number <= header_.fileBlocks) {
-            const std::string bytes = blockBytes(number);
-            std::memcpy(disk_.data() + static_cast<std::size_t>(number - 1) * blockSize_, bytes.data(), bytes.size());
             Node& node = nodes_[static_cast<std::size_t>(number)];
+            std::string bytes = blockBytes(number);
             if (node.kind == Node::Kind::Tree && !node.onDisk) {
                 node.diskEntries = static_cast<int>(entries(number));
                 node.onDisk = true;
                 std::string().swap(node.records);
             }
+            if (node.kind == Node::Kind::Tree) {
+                node.diskNext = node.next;
+                node.diskPrev = node.prev;
+            }
+            if (node.kind == Node::Kind::Tree && node.level > 1)
+                diskCopies_[number] = std::move(bytes);
+            else
+                diskCopies_.erase(number);
         }
-    diskBytes_ = disk_.size();
+    diskBytes_ = static_cast<std::uint64_t>(header_.fileBlocks) * static_cast<std::uint64_t>(blockSize_);
     headerBytes_ = headerFor(headerBytes_, header_);
     onDisk_ = header_;
     dirty_.clear();

@@ -1,7 +1,10 @@
 #pragma once
-// A tree file (.px, .Ynn/.YGn) held as its blocks in memory and changed in place, so that a commit writes
-// the tree blocks a change touched and not the whole file. The file is small (one level-1 entry per data
-// block) and is read whole when opened.
+// A tree file (.px, .Ynn/.YGn) changed in place, so that a commit writes the tree blocks a change touched
+// and not the whole file. The image holds what each block is (its level, entry count and links), the
+// bytes of the blocks above level 1 (a small part of the file) and of the blocks a change edited; the
+// level-1 blocks as the file keeps them are read when a call needs them and let go when it returns: a
+// large table's tree is megabytes, of which a commit changes a few blocks. The image trusts that the
+// file keeps what the last commit (or the opening) left in it while the image lives.
 //
 // update() brings the tree to a new sequence of level-1 entries, matched against the old one by child
 // block number in order: an entry whose count or key changed is rewritten in its leaf; a new entry goes
@@ -25,12 +28,16 @@
 #include "IndexTree.h"
 
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace paradox {
+
+class InputFile;
 
 class TreeImage {
 public:
@@ -38,6 +45,7 @@ public:
     // that leads into the tree or out of the file, is a FormatError naming the file; a file that cannot
     // be opened is a std::runtime_error.
     TreeImage(std::filesystem::path file, const Header& header);
+    ~TreeImage();
 
     const std::filesystem::path& path() const { return path_; }
     const Header& header() const { return header_; }
@@ -70,11 +78,12 @@ private:
         enum class Kind { Unused, Tree, Free } kind = Kind::Unused;
         int level = 0;                  // 1: entries point at data blocks
         // The entries as the block keeps them (counts clamped, last short 0); while `onDisk`, the
-        // `diskEntries` in the block's bytes in disk_, which are the same, until the node is edited.
+        // `diskEntries` in the block as the file keeps it, which are the same, until the node is edited.
         std::string records;
         bool onDisk = false;
         int diskEntries = 0;
         int next = 0, prev = 0;         // the chain's links; a free block's next is the next free one
+        int diskNext = 0, diskPrev = 0; // a tree block's links as the file keeps them
     };
     // The entries of one level: its blocks in key order and where each block's entries start.
     struct Level {
@@ -121,6 +130,9 @@ private:
                                 std::size_t nowTo) const;
     static constexpr std::size_t kMostPieces = 64;
     std::string_view entriesOf(int number) const;
+    // A level's entries read front to back (each `at` no earlier than the one before), a block at a time:
+    // the level-1 blocks passed are not kept.
+    class Reader;
     std::size_t entries(int number) const { return entriesOf(number).size() / static_cast<std::size_t>(recordSize_); }
     // The node, to be changed: kept for going back, marked for the commit and its entries its own.
     Node& edit(int number);
@@ -129,7 +141,13 @@ private:
     void linkAfter(int after, int number);
     void unlink(int number);
     std::string blockBytes(int number) const;
-    const char* diskBlock(int number) const { return disk_.data() + static_cast<std::size_t>(number - 1) * blockSize_; }
+    // A block's plain bytes as the file keeps them (zeros past a cut-off end), read when first asked for
+    // and kept until the call ends (forgetReadBlocks), those of a tree block above level 1 for good.
+    const char* diskBlock(int number) const;
+    // The same, kept nowhere: valid until the next block read from the file.
+    const char* readDiskBlock(int number) const;
+    void forgetReadBlocks() const;
+    class CallScope;
     [[noreturn]] void fail(const std::string& message) const;
 
     std::filesystem::path path_;
@@ -140,14 +158,18 @@ private:
     std::string headerBytes_;        // as on disk
     Header onDisk_;
     Header header_;                  // as the changes leave it
-    std::string disk_;               // plain bytes of blocks 1.. as on disk, side by side
-    std::uint64_t diskBytes_ = 0;    // of them the file holds (its last block may be cut off)
+    mutable std::unordered_map<int, std::string> diskCopies_;  // see diskBlock()
+    mutable std::unique_ptr<InputFile> in_;                     // open while a call reads the file
+    static constexpr int kReadAheadBytes = 64 * 1024;
+    mutable std::unique_ptr<char[]> window_;  // windowBlocks_ blocks from windowFirst_ on, as one read brought them
+    mutable int windowFirst_ = 0, windowBlocks_ = 0;
+    std::uint64_t diskBytes_ = 0;    // of the blocks the file holds (its last block may be cut off)
     std::vector<Node> nodes_;        // by block number; [0] unused
     std::vector<bool> children_;     // by block number: a level-1 entry points at it
     // Some entry above level 1 does not hold its child's first key and count (a file written elsewhere):
     // the next change goes through every block, as it would write them.
     bool stale_ = false;
-    std::set<int> dirty_;            // blocks that may differ from disk_
+    std::set<int> dirty_;            // blocks that may differ from the file
     // While update() runs: the nodes as they were before it changed them, to go back to on a length_error.
     std::vector<std::pair<int, Node>> undo_;
     std::vector<bool> saved_;
