@@ -3,6 +3,7 @@
 #include "BlockTable.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace bde {
@@ -15,13 +16,26 @@ PrimaryBlockOrder::PrimaryBlockOrder(BlockTable& table) : table_(table)
     for (int i = 0; i < k; ++i)
         key_.fields.push_back(i);
     prefixes_.resize(static_cast<std::size_t>(k) + 1);
-    for (int n = 1; n <= k; ++n)
-        prefixes_[static_cast<std::size_t>(n)].assign(key_.fields.begin(), key_.fields.begin() + n);
+    for (int n = 1; n <= k; ++n) {
+        KeyPrefix& p = prefixes_[static_cast<std::size_t>(n)];
+        p.fields.assign(key_.fields.begin(), key_.fields.begin() + n);
+        p.run = table.codec().byteRun(p.fields, false);
+    }
 }
 
-const std::vector<int>& PrimaryBlockOrder::prefix(int count) const
+const PrimaryBlockOrder::KeyPrefix& PrimaryBlockOrder::prefix(int count) const
 {
     return prefixes_[static_cast<std::size_t>(std::clamp<int>(count, 0, static_cast<int>(key_.fields.size())))];
+}
+
+int PrimaryBlockOrder::compareKey(const char* record, const char* probe, const KeyPrefix& prefix) const
+{
+    if (prefix.run) {
+        const int c = std::memcmp(record + prefix.run->offset, probe + prefix.run->offset,
+                                  static_cast<std::size_t>(prefix.run->length));
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    return table_.codec().compareRecords(record, probe, prefix.fields, false);
 }
 
 std::size_t PrimaryBlockOrder::size() const
@@ -69,29 +83,35 @@ std::size_t PrimaryBlockOrder::placeOf(RowId id) const
 
 std::size_t PrimaryBlockOrder::lowerBound(const paradox::Row& probe, int count) const
 {
-    const auto& fields = prefix(count);
-    const paradox::RecordCodec& codec = table_.codec();
-    return table_.chain_->lowerBound(
-        [&](const char* record) { return codec.compareRecords(record, probe.record.data(), fields, false); });
+    return bound(probe, count, false);
 }
 
 std::size_t PrimaryBlockOrder::upperBound(const paradox::Row& probe, int count) const
 {
-    const auto& fields = prefix(count);
-    const paradox::RecordCodec& codec = table_.codec();
-    return table_.chain_->upperBound(
-        [&](const char* record) { return codec.compareRecords(record, probe.record.data(), fields, false); });
+    return bound(probe, count, true);
+}
+
+std::size_t PrimaryBlockOrder::bound(const paradox::Row& probe, int count, bool after) const
+{
+    // The look-up's state in one place: a probe that holds no more than a pointer is not allocated.
+    const struct {
+        const PrimaryBlockOrder& order;
+        const char* probe;
+        const KeyPrefix& prefix;
+    } look{*this, probe.record.data(), prefix(count)};
+    const auto compare = [l = &look](const char* record) { return l->order.compareKey(record, l->probe, l->prefix); };
+    return after ? table_.chain_->upperBound(compare) : table_.chain_->lowerBound(compare);
 }
 
 bool PrimaryBlockOrder::matchesAt(std::size_t position, const paradox::Row& probe, int count) const
 {
     const auto record = table_.chain_->record(position);
-    return table_.codec().compareRecords(record.data, probe.record.data(), prefix(count), false) == 0;
+    return compareKey(record.data, probe.record.data(), prefix(count)) == 0;
 }
 
 bool PrimaryBlockOrder::samePlace(const paradox::Row& a, const paradox::Row& b) const
 {
-    return table_.codec().compareRecords(a.record.data(), b.record.data(), key_.fields, false) == 0;
+    return compareKey(a.record.data(), b.record.data(), prefix(static_cast<int>(key_.fields.size()))) == 0;
 }
 
 bool PrimaryBlockOrder::holdsOther(const paradox::Row& row, std::optional<RowId> except) const

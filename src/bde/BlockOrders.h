@@ -10,7 +10,9 @@
 
 #include "paradox/BlockChain.h"
 #include "paradox/IndexEntry.h"
+#include "paradox/RecordCodec.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,11 +43,18 @@ public:
     bool holdsOther(const paradox::Row& row, std::optional<RowId> except) const override;
 
 private:
-    const std::vector<int>& prefix(int count) const;
+    // The first `count` key fields, and how a record's are compared with a probe's.
+    struct KeyPrefix {
+        std::vector<int> fields;
+        std::optional<paradox::RecordCodec::ByteRun> run;  // one memcmp orders them
+    };
+    const KeyPrefix& prefix(int count) const;
+    int compareKey(const char* record, const char* probe, const KeyPrefix& prefix) const;
+    std::size_t bound(const paradox::Row& probe, int count, bool after) const;
 
     BlockTable& table_;
     OrderKey key_;
-    std::vector<std::vector<int>> prefixes_;
+    std::vector<KeyPrefix> prefixes_;
     struct Last {
         std::size_t position;
         std::uint64_t stamp;

@@ -383,6 +383,27 @@ int RecordCodec::compareRecords(const char* a, const char* b, const std::vector<
     return 0;
 }
 
+std::optional<RecordCodec::ByteRun> RecordCodec::byteRun(const std::vector<int>& fields, bool caseInsensitive) const
+{
+    if (fields.empty())
+        return std::nullopt;
+    ByteRun run;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const int field = fields[i];
+        if (field < 0 || field >= static_cast<int>(offsets_.size()) || blobSlots_[field] >= 0)
+            return std::nullopt;
+        const FieldDef& f = schema_.fields[field];
+        if (f.type == FieldType::Bcd || (f.type == FieldType::Alpha && (!byteOrder_ || caseInsensitive)))
+            return std::nullopt;
+        if (i == 0)
+            run.offset = offsets_[field];
+        else if (offsets_[field] != run.offset + run.length)
+            return std::nullopt;
+        run.length += f.storageSize();
+    }
+    return run;
+}
+
 void RecordCodec::appendSortKey(std::string& out, const char* record, const std::vector<int>& fields,
                                 bool caseInsensitive) const
 {

@@ -4,6 +4,7 @@
 
 #include "TableImage.h"
 
+#include <optional>
 #include <vector>
 
 namespace paradox {
@@ -29,6 +30,14 @@ public:
     int compare(const Row& a, const Row& b, const std::vector<int>& fields, bool caseInsensitive) const;
     // The same on bare records of this schema, for fields kept in the record only (no blob fields).
     int compareRecords(const char* a, const char* b, const std::vector<int>& fields, bool caseInsensitive) const;
+    // Where compareRecords over `fields` is one memcmp of a run of the record's bytes: the fields lie side
+    // by side in that order and each is ordered by its bytes (no blob, no BCD, alpha in a byte order and
+    // with case). A look-up that compares a key again and again finds this once.
+    struct ByteRun {
+        int offset = 0;
+        int length = 0;
+    };
+    std::optional<ByteRun> byteRun(const std::vector<int>& fields, bool caseInsensitive) const;
     // Appends bytes for `fields` of a bare record such that two records' keys, compared as unsigned bytes
     // (memcmp), order them as compareRecords does; every record's key has the same length. A sort compares
     // these instead of decoding the fields' order again at each of its comparisons.

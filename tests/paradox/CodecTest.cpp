@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
+#include <random>
 
 using namespace paradox;
 
@@ -198,6 +201,66 @@ TEST(FieldCodec, ComparesOnSeveralFieldsAndFoldsCaseWhenAsked)
     EXPECT_NE(compareRows(s, row("straße", 1), row("STRASSE", 1), {0}, true), 0);
     // Upper-case folding puts '_' after the letters, as upper-case keys sort.
     EXPECT_GT(compareRows(s, row("_", 1), row("z", 1), {0}, true), 0);
+}
+
+TEST(FieldCodec, ARunOfBytesStandsForTheFieldsOnlyWhereOneMemcmpOrdersThemAlike)
+{
+    // Side by side: a date, a time, a short name, a BCD amount, a short number, a memo.
+    TableSchema s;
+    s.fields = {{"D", FieldType::Date, 0},  {"T", FieldType::Time, 0}, {"Who", FieldType::Alpha, 3},
+                {"Amount", FieldType::Bcd, 2}, {"N", FieldType::Short, 0}, {"Note", FieldType::Memo, 10}};
+    struct Case {
+        std::string sortOrder;
+        std::vector<int> fields;
+        bool caseInsensitive;
+        std::optional<std::pair<int, int>> run;  // offset, length
+    };
+    const Case cases[] = {
+        {"ascii", {0, 1, 2}, false, std::pair{0, 11}},
+        {"ascii", {1, 2}, false, std::pair{4, 7}},
+        {"ascii", {0}, false, std::pair{0, 4}},
+        {"ascii", {0, 1, 2}, true, std::nullopt},       // case folded
+        {"ANSIINTL", {0, 1, 2}, false, std::nullopt},   // a dictionary order
+        {"ANSIINTL", {0, 1}, false, std::pair{0, 8}},    // no text: the sort order does not matter
+        {"ascii", {2, 3}, false, std::nullopt},         // BCD puts NULL first
+        {"ascii", {4, 5}, false, std::nullopt},         // a blob
+        {"ascii", {0, 2}, false, std::nullopt},         // not side by side
+        {"ascii", {1, 0}, false, std::nullopt},         // not in the record's order
+        {"ascii", {}, false, std::nullopt},
+    };
+    std::mt19937 random(11);
+    const char* names[] = {"", "a", "A", "ab", "b", "Ä", "zz", "Z"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sortOrder + " over " + std::to_string(c.fields.size()) + " fields" +
+                     (c.caseInsensitive ? " without case" : ""));
+        s.sortOrder = c.sortOrder;
+        const RecordCodec codec(s);
+        const auto run = codec.byteRun(c.fields, c.caseInsensitive);
+        ASSERT_EQ(run.has_value(), c.run.has_value());
+        if (!run)
+            continue;
+        EXPECT_EQ(run->offset, c.run->first);
+        EXPECT_EQ(run->length, c.run->second);
+        // Few distinct values, NULL among them, so that ties and NULLs are common.
+        std::vector<Row> rows;
+        for (int i = 0; i < 200; ++i) {
+            Row r = emptyRow(s);
+            if (random() % 4 != 0)
+                setField(s, r, 0, Value::integer(static_cast<int>(random() % 3) - 1 + 738000));
+            if (random() % 4 != 0)
+                setField(s, r, 1, Value::integer(static_cast<int>(random() % 3) * 1000));
+            if (random() % 4 != 0)
+                setField(s, r, 2, Value::text(names[random() % 8]));
+            rows.push_back(std::move(r));
+        }
+        for (const Row& a : rows)
+            for (const Row& b : rows) {
+                const int bytes = std::memcmp(a.record.data() + run->offset, b.record.data() + run->offset,
+                                              static_cast<std::size_t>(run->length));
+                ASSERT_EQ(bytes < 0 ? -1 : bytes > 0 ? 1 : 0,
+                          codec.compareRecords(a.record.data(), b.record.data(), c.fields, c.caseInsensitive));
+            }
+    }
 }
 
 TEST(FieldCodec, DictionarySortOrderIgnoresAccentsFirst)
