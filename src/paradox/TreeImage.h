@@ -133,7 +133,12 @@ private:
     // A level's entries read front to back (each `at` no earlier than the one before), a block at a time:
     // the level-1 blocks passed are not kept.
     class Reader;
-    std::size_t entries(int number) const { return entriesOf(number).size() / static_cast<std::size_t>(recordSize_); }
+    // A block's entry count, without reading it.
+    std::size_t entries(int number) const
+    {
+        const Node& node = nodes_[static_cast<std::size_t>(number)];
+        return node.onDisk ? static_cast<std::size_t>(node.diskEntries) : node.records.size() / static_cast<std::size_t>(recordSize_);
+    }
     // The node, to be changed: kept for going back, marked for the commit and its entries its own.
     Node& edit(int number);
     int allocate(int level);
