@@ -31,13 +31,18 @@ IndexEntryLayout::IndexEntryLayout(const TableSchema& table, const IndexDef& ind
     std::vector<int> columns(index.fields);
     for (int k = 0; k < table.keyFieldCount; ++k)
         columns.push_back(k);
-    for (int f : columns) {
-        tableOffsets_.push_back(offsets[static_cast<std::size_t>(f)]);
-        tableSizes_.push_back(table.fields[static_cast<std::size_t>(f)].storageSize());
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const int offset = offsets[static_cast<std::size_t>(columns[i])];
+        const int size = table.fields[static_cast<std::size_t>(columns[i])].storageSize();
+        if (i < indexFields_.size())
+            primaryKeyOffset_ += size;
+        // Fields that lie side by side in the table's records are copied as one run.
+        if (!tableOffsets_.empty() && tableOffsets_.back() + tableSizes_.back() == offset)
+            tableSizes_.back() += size;
+        else
+            tableOffsets_.push_back(offset), tableSizes_.push_back(size);
     }
     recordSize_ = entrySchema_.recordSize();
-    for (int i = 0; i < indexFieldCount(); ++i)
-        primaryKeyOffset_ += tableSizes_[static_cast<std::size_t>(i)];
     prefixes_.resize(indexFields_.size() + 1);
     for (std::size_t k = 1; k <= indexFields_.size(); ++k)
         for (std::size_t i = 0; i < k; ++i)
@@ -86,20 +91,15 @@ void IndexEntryLayout::sortEntries(std::string& records) const
 {
     const auto size = static_cast<std::size_t>(recordSize_);
     const std::size_t count = records.size() / size;
-    std::string keys;
-    std::size_t width = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i == 1)
-            keys.reserve(width * count);  // every key is as long as the first
-        const std::size_t start = keys.size();
-        appendOrderKey(codec_, keys, records.data() + i * size, order_);
-        width = keys.size() - start;
-    }
+    const OrderKeyWriter writer(entrySchema_, order_);
+    const std::size_t width = writer.width();
+    std::string keys(width * count, '\0');
+    for (std::size_t i = 0; i < count; ++i)
+        writer.write(keys.data() + i * width, records.data() + i * size);
     const std::vector<std::uint32_t> order = orderOfSortKeys(keys, width, count);
-    std::string sorted;
-    sorted.reserve(records.size());
-    for (std::uint32_t i : order)
-        sorted.append(records, i * size, size);
+    std::string sorted(records.size(), '\0');
+    for (std::size_t k = 0; k < count; ++k)
+        std::memcpy(sorted.data() + k * size, records.data() + std::size_t{order[k]} * size, size);
     records.swap(sorted);
 }
 

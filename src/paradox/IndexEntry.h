@@ -40,14 +40,14 @@ public:
     // ignores case, reversed when it descends), then, when `withPrimaryKey`, the primary key ascending.
     int compare(const char* a, const char* b, int count, bool withPrimaryKey) const;
     // Puts entries (recordSize() bytes each, side by side) into the order compare(.., all fields, true)
-    // gives them, comparing each pair once as bytes (RecordCodec::appendSortKey).
+    // gives them, comparing each pair once as bytes (OrderKeyWriter).
     void sortEntries(std::string& records) const;
 
 private:
     TableSchema entrySchema_;
     RecordCodec codec_;
     std::vector<int> indexFields_;                  // positions in the table
-    std::vector<int> tableOffsets_, tableSizes_;    // per entry field but the hint: where it is in a table record
+    std::vector<int> tableOffsets_, tableSizes_;    // the entry but the hint: the runs of a table record it copies
     std::vector<std::vector<int>> prefixes_;        // prefixes_[k]: the first k entry fields
     std::vector<int> keyFields_;                    // the primary key's entry fields
     bool caseInsensitive_;

@@ -1,12 +1,30 @@
 #include "KeyOrder.h"
 
+#include "CodePage.h"
+#include "Encoding.h"
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
 
 namespace paradox {
+namespace {
+
+// Eight bytes below 0x80, each lower-case ASCII letter made upper-case: a byte is a letter when adding
+// 0x80 - 'a' sets its top bit and adding 0x80 - 'z' - 1 does not (no byte carries into the next).
+std::uint64_t foldedAscii(std::uint64_t eight)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    const std::uint64_t fromA = eight + ones * (0x80 - 'a');
+    const std::uint64_t pastZ = eight + ones * (0x80 - 'z' - 1);
+    const std::uint64_t letters = fromA & ~pastZ & (ones * 0x80);
+    return eight - (letters >> 2);  // 0x80 >> 2 is the 0x20 between the cases
+}
+
+} // namespace
 
 std::vector<std::uint32_t> orderOfSortKeys(std::string_view keys, std::size_t width, std::size_t count)
 {
@@ -17,10 +35,15 @@ std::vector<std::uint32_t> orderOfSortKeys(std::string_view keys, std::size_t wi
     std::vector<Item> items(count);
     const std::size_t headBytes = std::min<std::size_t>(width, 8);
     for (std::size_t i = 0; i < count; ++i) {
-        std::uint64_t head = 0;
         const char* key = keys.data() + i * width;
-        for (std::size_t b = 0; b < 8; ++b)
-            head = head << 8 | (b < headBytes ? static_cast<unsigned char>(key[b]) : 0u);
+        std::uint64_t head = 0;
+        if (headBytes == 8 && std::endian::native == std::endian::little) {
+            std::memcpy(&head, key, 8);
+            head = __builtin_bswap64(head);
+        } else {
+            for (std::size_t b = 0; b < 8; ++b)
+                head = head << 8 | (b < headBytes ? static_cast<unsigned char>(key[b]) : 0u);
+        }
         items[i] = {head, static_cast<std::uint32_t>(i)};
     }
     // By the heads first, a byte at a time from the least significant (a radix sort: stable, so equal
@@ -60,20 +83,112 @@ std::vector<std::uint32_t> orderOfSortKeys(std::string_view keys, std::size_t wi
     return order;
 }
 
-void appendOrderKey(const RecordCodec& codec, std::string& out, const char* record, const KeyOrder& order)
+OrderKeyWriter::OrderKeyWriter(const TableSchema& schema, const KeyOrder& order)
 {
-    const std::size_t start = out.size();
-    codec.appendSortKey(out, record, order.fields, order.caseInsensitive);
-    if (order.descending)
-        for (std::size_t b = start; b < out.size(); ++b)
-            out[b] = static_cast<char>(~static_cast<unsigned char>(out[b]));
-    codec.appendSortKey(out, record, order.tieFields, false);
+    const std::vector<int> offsets = schema.fieldOffsets();
+    const bool byteOrder = isByteOrderSortOrder(schema.sortOrder);
+    const auto addField = [&](int field, bool caseInsensitive, bool invert) {
+        if (field < 0 || field >= static_cast<int>(schema.fields.size()))
+            throw std::out_of_range("field position " + std::to_string(field) + " is outside the table");
+        const FieldDef& f = schema.fields[static_cast<std::size_t>(field)];
+        if (isBlobType(f.type))
+            throw std::invalid_argument("field '" + f.name + "' keeps its value outside the record");
+        const int at = offsets[static_cast<std::size_t>(field)];
+        if (f.type == FieldType::Alpha) {
+            if (!byteOrder) {
+                weights_ = dictionaryWeights(schema.codepage);
+                add({Step::Kind::Weigh, at, f.size, invert});
+            }
+            if (caseInsensitive) {
+                upper_ = upperCaseTable(schema.codepage);
+                asciiFold_ = true;
+                for (int c = 0; c < 0x80; ++c)
+                    asciiFold_ = asciiFold_ && upper_[c] == (c >= 'a' && c <= 'z' ? c - 0x20 : c);
+            }
+            add({caseInsensitive ? Step::Kind::Fold : Step::Kind::Copy, at, f.size, invert});
+        } else {
+            add({f.type == FieldType::Bcd ? Step::Kind::Bcd : Step::Kind::Copy, at, f.storageSize(), invert});
+        }
+    };
+    for (int field : order.fields)
+        addField(field, order.caseInsensitive, order.descending);
+    for (int field : order.tieFields)
+        addField(field, false, false);
+}
+
+void OrderKeyWriter::add(Step step)
+{
+    switch (step.kind) {
+    case Step::Kind::Copy:
+    case Step::Kind::Fold: width_ += static_cast<std::size_t>(step.size); break;
+    case Step::Kind::Weigh: width_ += 2 * static_cast<std::size_t>(step.size); break;
+    case Step::Kind::Bcd: width_ += static_cast<std::size_t>(step.size) + 1; break;
+    }
+    // Bytes copied one after the other as they lie in the record are one copy.
+    if (!steps_.empty()) {
+        Step& last = steps_.back();
+        if (step.kind == Step::Kind::Copy && last.kind == Step::Kind::Copy && last.invert == step.invert &&
+            last.offset + last.size == step.offset) {
+            last.size += step.size;
+            return;
+        }
+    }
+    steps_.push_back(step);
+}
+
+void OrderKeyWriter::write(char* out, const char* record) const
+{
+    for (const Step& step : steps_) {
+        const auto* p = reinterpret_cast<const unsigned char*>(record) + step.offset;
+        const auto n = static_cast<std::size_t>(step.size);
+        char* const start = out;
+        switch (step.kind) {
+        case Step::Kind::Copy:
+            std::memcpy(out, p, n);
+            out += n;
+            break;
+        case Step::Kind::Fold: {
+            std::size_t i = 0;
+            // Eight letters at a time while they are ASCII, which the table folds as plain ASCII does.
+            for (; asciiFold_ && i + 8 <= n; i += 8) {
+                std::uint64_t eight;
+                std::memcpy(&eight, p + i, 8);
+                if (eight & 0x8080808080808080ull)
+                    break;
+                eight = foldedAscii(eight);
+                std::memcpy(out + i, &eight, 8);
+            }
+            for (; i < n; ++i)
+                out[i] = static_cast<char>(upper_[p[i]]);
+            out += n;
+            break;
+        }
+        case Step::Kind::Weigh:
+            for (std::size_t i = 0; i < n; ++i) {
+                *out++ = static_cast<char>(weights_[p[i]] >> 8);
+                *out++ = static_cast<char>(weights_[p[i]] & 0xFF);
+            }
+            break;
+        case Step::Kind::Bcd:
+            // NULL first, and every NULL alike whatever its bytes.
+            if (encoding::isBcdNull(reinterpret_cast<const char*>(p))) {
+                std::memset(out, 0, n + 1);
+            } else {
+                out[0] = '\1';
+                std::memcpy(out + 1, p, n);
+            }
+            out += n + 1;
+            break;
+        }
+        if (step.invert)
+            for (char* b = start; b != out; ++b)
+                *b = static_cast<char>(~static_cast<unsigned char>(*b));
+    }
 }
 
 void sortRowIds(const TableSchema& schema, const KeyOrder& order, const std::function<const Row&(std::uint32_t)>& rowAt,
                 std::vector<std::uint32_t>& ids)
 {
-    const RecordCodec codec(schema);
     std::size_t recordBytes = 0;
     for (int f : order.fields) {
         const FieldDef& def = schema.fields.at(static_cast<std::size_t>(f));
@@ -87,15 +202,14 @@ void sortRowIds(const TableSchema& schema, const KeyOrder& order, const std::fun
     // keep the order of their ids.
     std::vector<std::uint32_t> byId(ids);
     std::sort(byId.begin(), byId.end());
-    std::string keys;
-    std::size_t width = 0;
-    for (const std::uint32_t id : byId) {
-        const Row& row = rowAt(id);
+    const OrderKeyWriter writer(schema, order);
+    const std::size_t width = writer.width();
+    std::string keys(width * byId.size(), '\0');
+    for (std::size_t i = 0; i < byId.size(); ++i) {
+        const Row& row = rowAt(byId[i]);
         if (row.record.size() < recordBytes)
-            throw std::invalid_argument("row " + std::to_string(id) + " is too short for its table");
-        const std::size_t start = keys.size();
-        appendOrderKey(codec, keys, row.record.data(), order);
-        width = keys.size() - start;
+            throw std::invalid_argument("row " + std::to_string(byId[i]) + " is too short for its table");
+        writer.write(keys.data() + i * width, row.record.data());
     }
     const std::vector<std::uint32_t> positions = orderOfSortKeys(keys, width, byId.size());
     for (std::size_t i = 0; i < positions.size(); ++i)

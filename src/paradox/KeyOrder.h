@@ -1,6 +1,6 @@
 #pragma once
 // Sorting rows on some of their fields, as RecordCodec::compare orders them. The sort keys of every row
-// (RecordCodec::appendSortKey) are first laid side by side, so that a comparison is one memcmp over one
+// (OrderKeyWriter) are first laid side by side, so that a comparison is one memcmp over one
 // small block of memory instead of a walk through two whole records (kilobytes, each in its own allocation).
 
 #include "RecordCodec.h"
@@ -21,9 +21,35 @@ struct KeyOrder {
     std::vector<int> tieFields;     // compared case-sensitively and ascending
 };
 
-// Appends the sort key of a bare record of `codec`'s schema in `order`: the sort fields (their bytes inverted
-// when descending), then the tie fields, so that one memcmp orders two records (RecordCodec::appendSortKey).
-void appendOrderKey(const RecordCodec& codec, std::string& out, const char* record, const KeyOrder& order);
+// The sort key of a bare record of one schema in one order: the sort fields (their bytes inverted when
+// descending), then the tie fields, each as compareRecords orders it (a dictionary order's weights, then
+// the bytes, folded when the order ignores case; a NULL BCD value before every other), so that one memcmp
+// orders two records. Every record's key has the same width. The fields' layout is worked out once for
+// the order, since a sort makes a key for each of its records.
+class OrderKeyWriter {
+public:
+    // A field outside the schema is a std::out_of_range, a blob field a std::invalid_argument.
+    OrderKeyWriter(const TableSchema& schema, const KeyOrder& order);
+
+    std::size_t width() const { return width_; }
+    // Writes width() bytes at `out`.
+    void write(char* out, const char* record) const;
+
+private:
+    struct Step {
+        enum class Kind { Copy, Fold, Weigh, Bcd } kind;
+        int offset;  // in the record
+        int size;    // of the field's bytes there
+        bool invert;
+    };
+    void add(Step step);
+
+    std::vector<Step> steps_;
+    std::size_t width_ = 0;
+    const unsigned char* upper_ = nullptr;
+    bool asciiFold_ = false;  // upper_ folds the bytes below 0x80 as plain ASCII does
+    const std::uint16_t* weights_ = nullptr;
+};
 
 // The order of `count` sort keys of `width` bytes each, laid side by side in `keys`: by their bytes as
 // unsigned (memcmp), equal keys in the order they come. The first eight bytes of each key are compared as

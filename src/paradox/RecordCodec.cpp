@@ -404,54 +404,6 @@ std::optional<RecordCodec::ByteRun> RecordCodec::byteRun(const std::vector<int>&
     return run;
 }
 
-void RecordCodec::appendSortKey(std::string& out, const char* record, const std::vector<int>& fields,
-                                bool caseInsensitive) const
-{
-    for (int field : fields) {
-        if (field < 0 || field >= static_cast<int>(offsets_.size()))
-            throw std::out_of_range("field position " + std::to_string(field) + " is outside the table");
-        if (blobSlots_[field] >= 0)
-            throw std::invalid_argument("field '" + schema_.fields[field].name + "' keeps its value outside the record");
-        const FieldDef& f = schema_.fields[field];
-        const auto* p = reinterpret_cast<const unsigned char*>(record) + offsets_[field];
-        if (f.type == FieldType::Alpha) {
-            // As compareAlpha reads them: a dictionary order's weights first, then the bytes, folded or not.
-            // Sized at once and filled through a pointer: a sort makes these for every one of its rows.
-            if (!byteOrder_) {
-                const std::uint16_t* weight = dictionaryWeights(schema_.codepage);
-                const std::size_t at = out.size();
-                out.resize(at + 2 * static_cast<std::size_t>(f.size));
-                char* w = out.data() + at;
-                for (int i = 0; i < f.size; ++i) {
-                    *w++ = static_cast<char>(weight[p[i]] >> 8);
-                    *w++ = static_cast<char>(weight[p[i]] & 0xFF);
-                }
-            }
-            if (caseInsensitive) {
-                const unsigned char* upper = upperCaseTable(schema_.codepage);
-                const std::size_t at = out.size();
-                out.resize(at + static_cast<std::size_t>(f.size));
-                char* u = out.data() + at;
-                for (int i = 0; i < f.size; ++i)
-                    u[i] = static_cast<char>(upper[p[i]]);
-            } else {
-                out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(f.size));
-            }
-            continue;
-        }
-        const auto size = static_cast<std::size_t>(f.storageSize());
-        if (f.type == FieldType::Bcd) {
-            // NULL first, and every NULL alike whatever its bytes.
-            if (isBcdNull(reinterpret_cast<const char*>(p))) {
-                out.append(size + 1, '\0');
-                continue;
-            }
-            out += '\1';
-        }
-        out.append(reinterpret_cast<const char*>(p), size);
-    }
-}
-
 Value getField(const TableSchema& schema, const Row& row, int field)
 {
     const Slot slot = locate(schema, field);

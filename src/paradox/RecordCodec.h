@@ -38,10 +38,6 @@ public:
         int length = 0;
     };
     std::optional<ByteRun> byteRun(const std::vector<int>& fields, bool caseInsensitive) const;
-    // Appends bytes for `fields` of a bare record such that two records' keys, compared as unsigned bytes
-    // (memcmp), order them as compareRecords does; every record's key has the same length. A sort compares
-    // these instead of decoding the fields' order again at each of its comparisons.
-    void appendSortKey(std::string& out, const char* record, const std::vector<int>& fields, bool caseInsensitive) const;
 
     int offset(int field) const { return offsets_[field]; }
     int blobSlot(int field) const { return blobSlots_[field]; }  // -1 for fields kept in the record only

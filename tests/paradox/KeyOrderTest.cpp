@@ -118,3 +118,40 @@ TEST(KeyOrder, SortKeysComeInByteOrderWithEqualKeysInTheirOwnOrderWhateverTheirW
         }
     EXPECT_TRUE(orderOfSortKeys({}, 4, 0).empty());
 }
+
+TEST(KeyOrder, KeysWithoutCaseOrderAsTheCodecForEveryByteInEveryCodePage)
+{
+    // Raw bytes of every value, letters and their neighbours ('@', '[', '`', '{') most often, in a field
+    // longer than eight bytes: runs of ASCII, runs broken by a byte past it, and the padding after them.
+    const unsigned char common[] = {'a', 'z', 'A', 'Z', '@', '[', '`', '{', 'm', 'M', 0};
+    std::mt19937 random(5);
+    for (const int codepage : {437, 850, 1252}) {
+        SCOPED_TRACE("code page " + std::to_string(codepage));
+        TableSchema schema;
+        schema.codepage = codepage;
+        schema.fields = {{"Name", FieldType::Alpha, 19}, {"N", FieldType::Short, 0}};
+        const RecordCodec codec(schema);
+        const OrderKeyWriter writer(schema, KeyOrder{{0}, true, false, {1}});
+        std::vector<std::string> records;
+        for (int r = 0; r < 400; ++r) {
+            Row row = emptyRow(schema);
+            const std::size_t length = random() % 20;
+            for (std::size_t i = 0; i < length; ++i)
+                row.record[i] = static_cast<char>(random() % 3 ? common[random() % sizeof common] : random() % 256);
+            setField(schema, row, 1, Value::integer(static_cast<int>(random() % 3)));
+            records.push_back(row.record);
+        }
+        std::vector<std::string> keys;
+        for (const std::string& record : records) {
+            keys.emplace_back(writer.width(), '\0');
+            writer.write(keys.back().data(), record.data());
+        }
+        for (std::size_t a = 0; a < records.size(); ++a)
+            for (std::size_t b = 0; b < records.size(); ++b) {
+                const int bytes = std::memcmp(keys[a].data(), keys[b].data(), writer.width());
+                const int byName = codec.compareRecords(records[a].data(), records[b].data(), {0}, true);
+                const int expected = byName != 0 ? byName : codec.compareRecords(records[a].data(), records[b].data(), {1}, false);
+                ASSERT_EQ(bytes < 0 ? -1 : bytes > 0 ? 1 : 0, expected) << "records " << a << " and " << b;
+            }
+    }
+}
