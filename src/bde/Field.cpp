@@ -80,7 +80,20 @@ QString Field::asString() const
         return {};
     return fieldvalue::fromStoredText(table.codec().storedText(*record, position_), table.schema().codepage);
 }
-qint64 Field::asInteger() const { return fieldvalue::toInteger(definition(), read()); }
+qint64 Field::asInteger() const
+{
+    // A whole number in a record the cursor reached is read from its bytes: a merge reads three of them
+    // from every change row it passes.
+    Table::Impl& impl = table_->impl();
+    impl.requireActive("use a field");
+    const SharedTable& table = impl.image();
+    const paradox::FieldDef& field = table.schema().fields[static_cast<std::size_t>(position_)];
+    if (field.type == paradox::FieldType::Short || field.type == paradox::FieldType::Long ||
+        field.type == paradox::FieldType::AutoInc)
+        if (const char* undecoded = impl.currentUndecodedRecord())
+            return table.codec().wholeNumberInRecord(undecoded, position_);
+    return fieldvalue::toInteger(field, read());
+}
 double Field::asFloat() const { return fieldvalue::toFloat(definition(), read()); }
 bool Field::asBoolean() const { return fieldvalue::toBoolean(definition(), read()); }
 QDate Field::asDate() const { return fieldvalue::toDate(definition(), read()); }

@@ -323,6 +323,18 @@ Value RecordCodec::getInRecord(const char* record, int field) const
     return decode(schema_, schema_.fields[field], record + offsets_[field], empty_, -1);
 }
 
+std::int64_t RecordCodec::wholeNumberInRecord(const char* record, int field) const
+{
+    if (field < 0 || field >= static_cast<int>(offsets_.size()))
+        throw std::out_of_range("field position " + std::to_string(field) + " is outside the table");
+    const FieldDef& f = schema_.fields[field];
+    if (f.type != FieldType::Short && f.type != FieldType::Long && f.type != FieldType::AutoInc)
+        throw std::invalid_argument("field '" + f.name + "' does not hold a whole number");
+    const char* p = record + offsets_[field];
+    const int size = f.storageSize();
+    return allZero(p, size) ? 0 : getInteger(p, size);
+}
+
 std::string_view RecordCodec::storedTextInRecord(const char* record, int field) const
 {
     if (field < 0 || field >= static_cast<int>(offsets_.size()))

@@ -4,6 +4,7 @@
 
 #include "TableImage.h"
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -22,6 +23,9 @@ public:
     // bare record of this schema: such a field's bytes are the same in a row and on disk.
     Value getInRecord(const char* record, int field) const;
     std::string_view storedTextInRecord(const char* record, int field) const;
+    // A short, long or autoincrement field of a bare record as getInRecord's Value reads it (0 when NULL),
+    // without the Value; std::invalid_argument for a field of another type.
+    std::int64_t wholeNumberInRecord(const char* record, int field) const;
     void set(Row& row, int field, const Value& value) const;
     Row emptyRow() const;
     // `row` made the empty row in the buffers it has: a handle that starts record after record (most of

@@ -65,6 +65,7 @@ TEST(UndecodedRows, AWalkReadsTheFieldsOfEachRecordItReached)
         SCOPED_TRACE(i);
         FreshChangeRows::expectRow(walker, i);
         EXPECT_EQ(walker.field("Source").isNull(), i % 3 == 0);
+        EXPECT_EQ(walker.field("Source").asInteger(), i % 3 == 0 ? 0 : -i);  // NULL reads as 0
         if (i % 2 == 0) {
             EXPECT_EQ(walker.field("Memo").asString(), FreshChangeRows::memoOf(i));
         }
@@ -96,6 +97,7 @@ TEST(UndecodedRows, ACursorReadsItsOwnRowAsItNowIs)
     b.edit();
     b.field("To").setString("changed");
     b.field("Source").setInteger(7);
+    EXPECT_EQ(b.field("Source").asInteger(), 7);  // the edit's, not the record's
     b.post();
     EXPECT_EQ(a.field("To").asString(), "changed");
     EXPECT_EQ(a.field("Source").asInteger(), 7);

@@ -334,7 +334,6 @@ void MergeWork::replayRow()
     if (slot > kMaxSlots || (slot >= 1 && !SlotInMerge[std::size_t(slot)]))
         return;
     const qint64 kind = rollupField(colDatabase).asInteger();
-    const qint64 action = rollupField(colAction).asInteger();
     if (kind < shared::tkFirstTable || kind > shared::tkLastTable) {
         OutX(QString("WARNING - change row of unknown table %1 skipped").arg(kind));
         return;
@@ -357,6 +356,8 @@ void MergeWork::replayRow()
         }
     }
 
+    // Read past the filter above: most of the rows a merge passes are the office's own, which it leaves.
+    const qint64 action = rollupField(colAction).asInteger();
     ChangeRow row = readRow();
     if (!passesDatabaseFilter(row))
         return;
