@@ -159,7 +159,8 @@ private:
     bool decoded(RowId id) const { return held_[id].slot != kNotDecoded; }
     paradox::Row& values(RowId id) const { return decoded_[held_[id].slot]; }
     // A new id for the row of `key` (not one of keys_), not decoded yet.
-    RowId newId(std::string_view key);
+    RowId newId(std::string_view key) { return newId(key, KeyedIds::hashOf(key)); }
+    RowId newId(std::string_view key, std::uint32_t hash);  // hash: KeyedIds::hashOf(key)
     // The row's values decoded: into a slot of a row let go, or a new one.
     void placeValues(RowId id, paradox::Row row) const;
     void madeResident(RowId id) const;

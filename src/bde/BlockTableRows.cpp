@@ -25,12 +25,12 @@ const paradox::Row& BlockTable::row(RowId id) const
     return values(id);
 }
 
-RowId BlockTable::newId(std::string_view key)
+RowId BlockTable::newId(std::string_view key, std::uint32_t hash)
 {
     const auto id = static_cast<RowId>(held_.size());
     held_.push_back({});
     keys_.append(key);
-    idByKey_.insert(keyView(id), id);
+    idByKey_.insert(keyView(id), id, hash);
     return id;
 }
 
@@ -72,9 +72,10 @@ void BlockTable::madeResident(RowId id) const
 RowId BlockTable::idForRecord(const char* record)
 {
     const std::string_view key(record, static_cast<std::size_t>(keyBytes_));
-    if (const auto known = idByKey_.find(key))
+    const std::uint32_t hash = KeyedIds::hashOf(key);
+    if (const auto known = idByKey_.find(key, hash))
         return *known;
-    const RowId id = newId(key);
+    const RowId id = newId(key, hash);
     placeValues(id, rowFromDisk(record));
     return id;
 }
@@ -82,8 +83,9 @@ RowId BlockTable::idForRecord(const char* record)
 RowId BlockTable::idForReachedRecord(const paradox::BlockChain::Record& record)
 {
     const std::string_view key(record.data, static_cast<std::size_t>(keyBytes_));
-    const auto known = idByKey_.find(key);
-    const RowId id = known ? *known : newId(key);
+    const std::uint32_t hash = KeyedIds::hashOf(key);
+    const auto known = idByKey_.find(key, hash);
+    const RowId id = known ? *known : newId(key, hash);
     if (!decoded(id))
         undecodedReached_ = UndecodedReached{id, record, stamp_};
     return id;

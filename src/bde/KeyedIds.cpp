@@ -1,21 +1,32 @@
 #include "KeyedIds.h"
 
-namespace bde {
-namespace {
+#include <cstring>
 
-std::uint32_t hashOf(std::string_view key)
+namespace bde {
+std::uint32_t KeyedIds::hashOf(std::string_view key)
 {
-    const std::size_t h = std::hash<std::string_view>()(key);
+    // Eight bytes at a time, each mixed in by a multiplication and a shift: the keys are a primary key's
+    // bytes, short, and every row a walk reaches is named by one.
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ key.size();
+    std::size_t at = 0;
+    for (; at + 8 <= key.size(); at += 8) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, key.data() + at, 8);
+        h = (h ^ eight) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, key.data() + at, key.size() - at);
+    h = (h ^ tail) * 0x94D049BB133111EBull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
-} // namespace
-
-std::size_t KeyedIds::slotOf(std::string_view key) const
+std::size_t KeyedIds::slotOf(std::string_view key, std::uint32_t hash) const
 {
     if (slots_.empty())
         return 0;
-    const std::uint32_t hash = hashOf(key);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const Slot& slot = slots_[at];
@@ -27,19 +38,18 @@ std::size_t KeyedIds::slotOf(std::string_view key) const
     }
 }
 
-std::optional<RowId> KeyedIds::find(std::string_view key) const
+std::optional<RowId> KeyedIds::find(std::string_view key, std::uint32_t hash) const
 {
-    const std::size_t at = slotOf(key);
+    const std::size_t at = slotOf(key, hash);
     if (at >= slots_.size())
         return std::nullopt;
     return slots_[at].id;
 }
 
-void KeyedIds::insert(std::string_view key, RowId id)
+void KeyedIds::insert(std::string_view, RowId id, std::uint32_t hash)
 {
     if ((size_ + gone_ + 1) * 2 > slots_.size())
         grow();
-    const std::uint32_t hash = hashOf(key);
     const std::size_t mask = slots_.size() - 1;
     std::size_t at = hash & mask;
     while (slots_[at].id != kEmpty && slots_[at].id != kGone)
@@ -52,7 +62,7 @@ void KeyedIds::insert(std::string_view key, RowId id)
 
 void KeyedIds::erase(std::string_view key)
 {
-    const std::size_t at = slotOf(key);
+    const std::size_t at = slotOf(key, hashOf(key));
     if (at >= slots_.size())
         return;
     slots_[at].id = kGone;

@@ -23,9 +23,14 @@ public:
 
     explicit KeyedIds(KeyOf keyOf) : keyOf_(std::move(keyOf)) {}
 
-    std::optional<RowId> find(std::string_view key) const;
+    // What a key is kept under: a caller that looks a key up and then adds it works it out once.
+    static std::uint32_t hashOf(std::string_view key);
+
+    std::optional<RowId> find(std::string_view key) const { return find(key, hashOf(key)); }
+    std::optional<RowId> find(std::string_view key, std::uint32_t hash) const;
     // `key` must not have an id here yet.
-    void insert(std::string_view key, RowId id);
+    void insert(std::string_view key, RowId id) { insert(key, id, hashOf(key)); }
+    void insert(std::string_view key, RowId id, std::uint32_t hash);
     // Removes the id of `key`, when there is one.
     void erase(std::string_view key);
     void clear();
@@ -40,7 +45,7 @@ private:
         std::uint32_t hash = 0;  // of the row's key
     };
 
-    std::size_t slotOf(std::string_view key) const;  // where `key` is, or slots_.size()
+    std::size_t slotOf(std::string_view key, std::uint32_t hash) const;  // where `key` is, or slots_.size()
     void grow();
 
     KeyOf keyOf_;

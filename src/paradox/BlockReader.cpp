@@ -86,7 +86,7 @@ void BlockReader::checkNumber(int number) const
 
 DataBlockHeader BlockReader::parsedHeader(int number, const char* plain) const
 {
-    return parseDataBlockHeader(plain, header_, number, path_.string());
+    return parseDataBlockHeader(plain, header_, number, key_);  // the path as a string, made once
 }
 
 BlockReader::Block BlockReader::parsed(int number, std::shared_ptr<const std::string> bytes) const
