@@ -261,6 +261,17 @@ std::vector<paradox::FilePatch> BlockTable::patches()
                 out.push_back(std::move(p));
             continue;
         }
+        // A tree no change reached since its work file was written joins as that file; any other is laid
+        // out again from the chain.
+        const paradox::Level1Change change = index.chain->level1Change();
+        if (change.head == index.chain->blocks() && change.tail == index.chain->blocks()) {
+            paradox::FilePatch tree;
+            tree.file = index.treePath;
+            tree.create = true;
+            tree.renamedFrom = index.workTree;
+            out.push_back(std::move(tree));
+            continue;
+        }
         const auto& fields = index.layout->fields();
         const std::vector<paradox::FieldDef> treeFields(fields.begin(), fields.end() - 1);
         out.push_back(wholeFile(index.treePath,

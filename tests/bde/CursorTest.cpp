@@ -3,6 +3,7 @@
 #include "bde/Errors.h"
 #include "bde/FamilyFiles.h"
 #include "bde/FieldValue.h"
+#include "bde/Transaction.h"
 
 #include <gtest/gtest.h>
 
@@ -507,6 +508,46 @@ TEST(Cursor, AnIndexMadeAgainUnderItsOldFileNamesIsReadFromItsNewFiles)
     QStringList reversed = before;
     std::reverse(reversed.begin(), reversed.end());
     EXPECT_EQ(walk(), reversed);
+}
+
+// An index added in a transaction that then changes the rows is written as the rows stand at the commit,
+// not as they stood when it was made.
+TEST(Cursor, AnIndexAddedAndThenChangedBeforeItsCommitHoldsTheRowsAsTheyNowAre)
+{
+    TempDir dir;
+    bdetest::createTable(dir, "actions.db", bdetest::actionsSchema());
+    Table table(dir.folder(), "actions");
+    table.open();
+    const auto add = [&](int i, const QString& key) {
+        table.append();
+        table.field("recno").setString(QStringLiteral("C%1").arg(i, 3, 10, QChar('0')));
+        table.field("pyluneno").setString(key);
+        table.post();
+    };
+    for (int i = 0; i < 200; ++i)
+        add(i, QStringLiteral("K%1").arg(i, 3, 10, QChar('0')));
+    {
+        bde::Transaction tx;
+        tx.include(table);
+        table.addIndex("pyluneno", "pyluneno", {.caseInsensitive = true});
+        // New entries before, among and after the old ones, over several of the index's blocks.
+        for (int i = 200; i < 400; ++i)
+            add(i, QStringLiteral("k%1").arg((i * 37) % 500, 3, 10, QChar('0')));
+        tx.commit();
+    }
+    table.close();
+
+    Table reader(dir.folder(), "actions");
+    reader.setIndexName("pyluneno");
+    reader.open();
+    QStringList keys;
+    for (reader.first(); !reader.eof(); reader.next())
+        keys << reader.field("pyluneno").asString().toUpper() + reader.field("recno").asString();
+    EXPECT_EQ(keys.size(), 400);
+    QStringList sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(keys, sorted);
+    EXPECT_TRUE(reader.findKey({"k123"}));  // without case
 }
 
 TEST(Cursor, AnUnkeyedTableKeepsItsStoredOrderAndInsertGoesBeforeTheCurrentRecord)
