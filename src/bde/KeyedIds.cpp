@@ -79,10 +79,11 @@ void KeyedIds::clear()
 
 void KeyedIds::grow()
 {
-    // Twice the live ids at least, in a power of two; removed ids are left behind. The hashes kept in the
-    // slots place the ids again without reading a key.
+    // Room for twice the live ids and the one coming, in a power of two (the table doubles as it fills to
+    // half); removed ids are left behind. The hashes kept in the slots place the ids again without reading
+    // a key.
     std::size_t capacity = 16;
-    while (capacity < (size_ + 1) * 4)
+    while (capacity < (size_ + 2) * 2)
         capacity *= 2;
     std::vector<Slot> old;
     old.swap(slots_);

@@ -22,11 +22,12 @@ public:
     void assign(std::size_t n, CountAt countAt)
     {
         tree_.assign(n + 1, 0);
+        tree_.shrink_to_fit();
         total_ = 0;
         for (std::size_t i = 0; i < n; ++i) {
             const int count = countAt(i);
             total_ += static_cast<std::uint64_t>(count);
-            tree_[i + 1] += count;
+            tree_[i + 1] += static_cast<std::uint32_t>(count);
             if (const std::size_t up = (i + 1) + ((i + 1) & -(i + 1)); up < tree_.size())
                 tree_[up] += tree_[i + 1];
         }
@@ -46,10 +47,12 @@ public:
         // A node up to `from` sums counts before it and keeps its sum; a node past it starts as its own
         // count and takes in the sums of the nodes below it.
         std::uint64_t total = before(from);
+        if (n + 1 > tree_.capacity())
+            tree_.reserve(n + 1 + n / 16);  // a chain grows a block at a time: not twice its size at once
         tree_.resize(n + 1);
         for (std::size_t k = from + 1; k <= n; ++k) {
-            tree_[k] = countAt(k - 1);
-            total += static_cast<std::uint64_t>(tree_[k]);
+            tree_[k] = static_cast<std::uint32_t>(countAt(k - 1));
+            total += tree_[k];
         }
         // The nodes up to `from` whose parent lies past it are those a sum before `from` adds up.
         for (std::size_t k = from; k > 0; k -= k & -k)
@@ -73,7 +76,9 @@ public:
         const std::size_t k = tree_.size();  // the new count's 1-based place
         // Its node sums the counts (k - lowbit(k), k]: the new one and those before it that lower nodes hold.
         const std::size_t low = k & -k;
-        tree_.push_back(count + static_cast<std::int64_t>(before(k - 1) - before(k - low)));
+        if (tree_.size() == tree_.capacity())
+            tree_.reserve(tree_.size() + tree_.size() / 16 + 1);
+        tree_.push_back(static_cast<std::uint32_t>(count) + static_cast<std::uint32_t>(before(k - 1) - before(k - low)));
         total_ += static_cast<std::uint64_t>(count);
         forgetFound();
     }
@@ -81,7 +86,7 @@ public:
     void add(std::size_t index, int delta)
     {
         for (std::size_t i = index + 1; i < tree_.size(); i += i & -i)
-            tree_[i] += delta;
+            tree_[i] += static_cast<std::uint32_t>(delta);
         total_ += delta;
         forgetFound();
     }
@@ -89,10 +94,10 @@ public:
     // The sum of the counts before `index`.
     std::uint64_t before(std::size_t index) const
     {
-        std::int64_t sum = 0;
+        std::uint64_t sum = 0;
         for (std::size_t i = index; i > 0; i -= i & -i)
             sum += tree_[i];
-        return static_cast<std::uint64_t>(sum);
+        return sum;
     }
 
     // The count that `position` (below total()) falls into, and the sum of the counts before it. The
@@ -126,7 +131,10 @@ public:
 private:
     void forgetFound() { found_ = {}, foundEnd_ = 0; }
 
-    std::vector<std::int64_t> tree_;  // 1-based partial sums
+    // 1-based partial sums. Four bytes each: a file of 65,535 blocks holds fewer records than they count,
+    // and a table keeps one for every block of its chain for as long as it is open. Sums below zero never
+    // stand, so the arithmetic wraps as it would in a wider type.
+    std::vector<std::uint32_t> tree_;
     std::uint64_t total_ = 0;
     mutable Place found_;               // what find() found last, until a count changes
     mutable std::uint64_t foundEnd_ = 0;  // the sum of the counts up to found_'s, its own included
