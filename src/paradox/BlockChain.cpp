@@ -41,7 +41,7 @@ BlockChain::BlockChain(BlockStorage& storage, std::string what, int keyBytes)
                  " but follows block " + std::to_string(previous));
         if (b.count > 0)
         {
-            directory_.blocks.push_back({number, b.count});
+            directory_.blocks.push_back({static_cast<std::uint16_t>(number), static_cast<std::uint16_t>(b.count)});
             directory_.keys.append(bytes->data() + kBlockHeaderSize, static_cast<std::size_t>(keyBytes_));
         }
         previous = number;
@@ -327,7 +327,7 @@ void BlockChain::setCount(std::size_t index, int count)
     if (count != directory_.blocks[index].count)
         changedAt(index, directory_.size() - 1 - index);
     counts_.add(index, count - directory_.blocks[index].count);
-    directory_.blocks[index].count = count;
+    directory_.blocks[index].count = static_cast<std::uint16_t>(count);  // at most perBlock_
 }
 
 void BlockChain::store(std::size_t index, std::string block)
@@ -358,7 +358,8 @@ void BlockChain::addBlock(std::size_t index, int after, int number, std::string_
     else
         h.lastBlock = number;
     const int count = static_cast<int>(records.size()) / recordSize_;
-    directory_.blocks.insert(directory_.blocks.begin() + static_cast<std::ptrdiff_t>(index), {number, count});
+    directory_.blocks.insert(directory_.blocks.begin() + static_cast<std::ptrdiff_t>(index),
+                             {static_cast<std::uint16_t>(number), static_cast<std::uint16_t>(count)});
     directory_.keys.insert(index * static_cast<std::size_t>(keyBytes_), records.data(), static_cast<std::size_t>(keyBytes_));
     changedAt(index, directory_.size() - 1 - index);
     // An appending table opens a block at the end again and again: that costs O(log blocks), not a rebuild.

@@ -89,8 +89,11 @@ Level1List level1List(const std::vector<TreeEntry>& entries, int keyBytes)
         if (e.key.size() != static_cast<std::size_t>(keyBytes))
             throw std::invalid_argument("a tree entry's key of " + std::to_string(e.key.size()) +
                                         " bytes where the index keeps " + std::to_string(keyBytes));
+        if (e.child < 0 || e.child > 0xFFFF || e.count < 0 || e.count > 0xFFFF)
+            throw std::invalid_argument("a tree entry for block " + std::to_string(e.child) + " counting " +
+                                        std::to_string(e.count) + " records, which no index can hold");
         list.keys += e.key;
-        list.blocks.push_back({e.child, e.count});
+        list.blocks.push_back({static_cast<std::uint16_t>(e.child), static_cast<std::uint16_t>(e.count)});
     }
     return list;
 }
@@ -281,7 +284,8 @@ Level1List readLevel1List(InputFile& file, const Header& header, const std::stri
                       for (int i = 0; i < count; ++i) {
                           const char* entry = records + i * header.recordSize;
                           list.keys.append(entry, static_cast<std::size_t>(keyBytes));
-                          list.blocks.push_back({treeEntryChild(entry, keyBytes), treeEntryCount(entry, keyBytes)});
+                          list.blocks.push_back({static_cast<std::uint16_t>(treeEntryChild(entry, keyBytes)),
+                                                 static_cast<std::uint16_t>(treeEntryCount(entry, keyBytes))});
                       }
                   },
                   what);

@@ -10,6 +10,7 @@
 #include "FileIo.h"
 #include "Header.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -26,9 +27,11 @@ struct TreeEntry {
 // Level-1 entries side by side, as a chain of data blocks keeps its directory: entry i's key is the
 // keyBytes at key(i), its block's number and record count are blocks[i].
 struct Level1List {
+    // Four bytes a block: a block number and a block's record count each fit 16 bits, and a table keeps
+    // one of these for every block of its chain while it is open.
     struct Block {
-        int number = 0;
-        int count = 0;
+        std::uint16_t number = 0;
+        std::uint16_t count = 0;
     };
     int keyBytes = 0;
     std::string keys;

@@ -334,7 +334,8 @@ Level1List TreeImage::level1() const
     for (std::size_t i = 0; i < count; ++i) {
         const char* entry = entries.at(i);
         list.keys.append(entry, static_cast<std::size_t>(keyBytes_));
-        list.blocks.push_back({treeEntryChild(entry, keyBytes_), treeEntryCount(entry, keyBytes_)});
+        list.blocks.push_back({static_cast<std::uint16_t>(treeEntryChild(entry, keyBytes_)),
+                               static_cast<std::uint16_t>(treeEntryCount(entry, keyBytes_))});
     }
     return list;
 }

@@ -404,6 +404,15 @@ TEST(TreeImage, ATreeThatCannotBeFollowedOrABadChangeIsRefused)
     std::vector<TreeEntry> shortKey = tree.level1().entries();
     shortKey[0].key.resize(3);
     EXPECT_THROW(tree.update(shortKey), std::invalid_argument);
+    // Children and counts no block of an index can have, 16 bits wide or not.
+    for (const auto& [child, count] : {std::pair{0, 1}, std::pair{65536, 1}, std::pair{-1, 1}, std::pair{2, 0},
+                                       std::pair{2, -1}, std::pair{2, 65536 + 1}, std::pair{2, 70000}}) {
+        SCOPED_TRACE(std::to_string(child) + " counting " + std::to_string(count));
+        std::vector<TreeEntry> bad = tree.level1().entries();
+        bad.back().child = child;
+        bad.back().count = count;
+        EXPECT_THROW(tree.update(bad), std::invalid_argument);
+    }
     EXPECT_TRUE(tree.patches().empty());
 }
 
