@@ -107,10 +107,14 @@ QStringList Session::getAliasParams(const QString& name) const
 
 QString Session::aliasPath(const QString& name) const
 {
+    // Asked each time a handle finds its table: the key alone is looked for, not every line made.
+    if (!aliasExists(name))
+        noSuchAlias(name);
+    const QString section = aliasSection(name);
     QString path;
-    for (const QString& line : getAliasParams(name))
-        if (line.startsWith(kPathKey + QLatin1Char('='), Qt::CaseInsensitive))
-            path = line.mid(kPathKey.size() + 1);
+    for (const QString& key : config_.keys(section))
+        if (key.compare(kPathKey, Qt::CaseInsensitive) == 0)
+            path = config_.value(section, key);
     return path;
 }
 

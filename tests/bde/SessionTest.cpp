@@ -37,6 +37,18 @@ TEST(Session, AliasesSurviveSaveAndReloadAndCompareWithoutCase)
     Session third(Session::defaultConfigFile());
     EXPECT_EQ(third.aliasPath("KIRVO"), "/data/moved");
     EXPECT_EQ(third.aliasNames().size(), 2);
+
+    // A file written by hand names the path in any case.
+    QFile file(Session::defaultConfigFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    ASSERT_TRUE(bytes.contains("PATH=/data/laptop"));
+    bytes.replace("PATH=/data/laptop", "path=/data/laptop");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    EXPECT_EQ(Session(Session::defaultConfigFile()).aliasPath("Kidel"), "/data/laptop");
 }
 
 TEST(Session, RePointingAnAliasChangesOnlyItsPathInPlace)
