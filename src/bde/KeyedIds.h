@@ -28,7 +28,7 @@ public:
 
     std::optional<RowId> find(std::string_view key) const { return find(key, hashOf(key)); }
     std::optional<RowId> find(std::string_view key, std::uint32_t hash) const;
-    // `key` must not have an id here yet.
+    // `key` must not have an id here yet; `hash` is hashOf(key).
     void insert(std::string_view key, RowId id) { insert(key, id, hashOf(key)); }
     void insert(std::string_view key, RowId id, std::uint32_t hash);
     // Removes the id of `key`, when there is one.

@@ -131,7 +131,7 @@ public:
 private:
     void forgetFound() { found_ = {}, foundEnd_ = 0; }
 
-    // 1-based partial sums. Four bytes each: a file of 65,535 blocks holds fewer records than they count,
+    // 1-based partial sums. Four bytes each: a file of 65,535 blocks holds fewer records than four bytes count,
     // and a table keeps one for every block of its chain for as long as it is open. Sums below zero never
     // stand, so the arithmetic wraps as it would in a wider type.
     std::vector<std::uint32_t> tree_;
