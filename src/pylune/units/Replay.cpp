@@ -245,9 +245,10 @@ void MergeWork::openHeldTables()
             table->open();
             officeChanges_->include(*table);
             heldTables_.push_back(std::move(table));
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             // Not held: the row that needs it opens it, and reports it if it cannot; its changes are then
-            // saved when its handle closes, outside the transaction.
+            // saved when its handle closes, outside the transaction. Why it was left out goes to the log.
+            qWarning().noquote() << "The table" << name << "is not held in the merge's transaction:" << e.what();
         }
     }
 }
