@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::string_view kMagic = "PYLROLL2";
 constexpr std::string_view kFirstMagic = "PYLROLL1";  // byte-by-byte checksum
-constexpr std::size_t kPiece = 1 << 20;               // written to the journal at a time
+constexpr std::size_t kPiece = 256 << 10;             // written to the journal at a time
 constexpr std::string_view kEndMark = "ROLLEND1";
 constexpr std::size_t kTrailerSize = 8 + 8 + kEndMark.size();
 constexpr std::uint64_t kExisted = 1, kRemoved = 2, kAside = 4, kRenamedIn = 8;
@@ -114,12 +114,15 @@ void RollbackImage::write(FileOps& ops, const fs::path& journal, const OldBytes&
     std::string piece;
     std::uint64_t written = 0;
     WordChecksum checksum;
-    const auto send = [&] {
+    const auto sendBytes = [&](const std::string& bytes) {
         if (written == 0)
-            ops.writeFile(journal, piece);
+            ops.writeFile(journal, bytes);
         else
-            ops.writeAt(journal, written, piece);
-        written += piece.size();
+            ops.writeAt(journal, written, bytes);
+        written += bytes.size();
+    };
+    const auto send = [&] {
+        sendBytes(piece);
         piece.clear();
     };
     const auto body = [&](std::string_view bytes) {
@@ -153,7 +156,15 @@ void RollbackImage::write(FileOps& ops, const fs::path& journal, const OldBytes&
                 throw std::logic_error("an old range of \"" + path + "\" came back with another length");
             number(range.offset, 8);
             number(range.length, 8);
-            body(bytes);
+            if (bytes.size() < kPiece) {
+                body(bytes);
+                continue;
+            }
+            // A long run goes out as it came, not copied behind the piece first.
+            checksum.add(bytes);
+            if (!piece.empty())
+                send();
+            sendBytes(bytes);
         }
         for (const fs::path& other : {f.aside, f.renamedFrom})
             if (!other.empty()) {
