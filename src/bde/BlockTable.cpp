@@ -26,24 +26,6 @@ paradox::Header readHeaderOf(const fs::path& file)
     return paradox::parseHeader(paradox::readHeaderBytes(in, file.string()), file.string());
 }
 
-paradox::Level1List level1Of(const fs::path& treeFile, const paradox::Header& header)
-{
-    paradox::InputFile in(treeFile);
-    return paradox::readLevel1List(in, header, treeFile.string());
-}
-
-// The tree brought to the chain's blocks: only the entries the chain changed since the last time are
-// looked at. The tree's image is read when first needed: a chain changes nothing on disk until its first
-// commit, so the file still holds the tree the chain's directory came from.
-void bringTreeTo(std::unique_ptr<paradox::TreeImage>& tree, const fs::path& treeFile, const paradox::Header& header,
-                 paradox::BlockChain& chain)
-{
-    if (!tree)
-        tree = std::make_unique<paradox::TreeImage>(treeFile, header);
-    tree->update(chain.level1(), chain.level1Change());
-    chain.level1Taken();
-}
-
 } // namespace
 
 bool isKeyedOnDisk(const fs::path& dbFile)
@@ -120,11 +102,39 @@ void BlockTable::readIndexes(const std::vector<fs::path>& family)
     }
 }
 
+paradox::Level1List BlockTable::level1Of(const fs::path& treeFile, const paradox::Header& header) const
+{
+    paradox::InputFile in(treeFile);
+    return paradox::readLevel1Pages(in, header, treeFile.string(), pageReader(treeFile, header));
+}
+
+paradox::Level1List::PageReader BlockTable::pageReader(const fs::path& treeFile, const paradox::Header& header) const
+{
+    return [this, read = paradox::treeBlockReader(treeFile, header)](int number) {
+        const auto held = guard_ ? guard_() : nullptr;
+        return read(number);
+    };
+}
+
+// Only the entries the chain changed since the last time are looked at. The tree's image is read when
+// first needed: a chain changes nothing on disk until its first commit, so the file still holds the tree
+// the chain's directory came from, and the keys the directory left there are still to be read.
+BlockTable::TreePages BlockTable::bringTreeTo(std::unique_ptr<paradox::TreeImage>& tree, const fs::path& treeFile,
+                                              const paradox::Header& header, paradox::BlockChain& chain)
+{
+    if (!tree)
+        tree = std::make_unique<paradox::TreeImage>(treeFile, header);
+    tree->update(chain.level1(), chain.level1Change());
+    chain.level1Taken();
+    return tree->level1Pages(chain.level1());
+}
+
 void BlockTable::openChains()
 {
     // Built when first used: a table opened for its definition reads no index, and one only read never
     // holds its tree's image (bringTreeTo).
     pxTree_.reset();
+    pxPages_.reset();
     chain_.reset([this] {
         const auto held = guard_ ? guard_() : nullptr;
         return std::make_unique<paradox::BlockChain>(*db_, dbFile_.string(), keyBytes_, level1Of(pxFile_, pxHeader_));
@@ -133,6 +143,7 @@ void BlockTable::openChains()
         index.order.reset();
         index.chain.reset();
         index.tree.reset();
+        index.pages.reset();
         index.file.reset();
         index.changed = false;
     }
@@ -229,7 +240,7 @@ std::vector<paradox::FilePatch> BlockTable::patches()
     for (auto& p : db_->patches())
         out.push_back(std::move(p));
     paradox::BlockChain& chain = chain_.get();  // reads the tree when not yet read
-    bringTreeTo(pxTree_, pxFile_, pxHeader_, chain);
+    pxPages_ = bringTreeTo(pxTree_, pxFile_, pxHeader_, chain);
     for (auto& p : pxTree_->patches())
         out.push_back(std::move(p));
     if (blobs_)
@@ -256,7 +267,7 @@ std::vector<paradox::FilePatch> BlockTable::patches()
                 out.push_back(std::move(p));
         }
         if (!index.isNew) {
-            bringTreeTo(index.tree, index.treePath, index.treeHeader, *index.chain);
+            index.pages = bringTreeTo(index.tree, index.treePath, index.treeHeader, *index.chain);
             for (auto& p : index.tree->patches())
                 out.push_back(std::move(p));
             continue;
@@ -292,6 +303,10 @@ bool BlockTable::committed()
     if (blobs_)
         blobs_->committed();
     pxHeader_ = readHeaderOf(pxFile_);
+    if (pxPages_) {
+        chain_.get().keysLeftIn(*pxPages_, pageReader(pxFile_, pxHeader_));
+        pxPages_.reset();
+    }
     dirty_ = false;
     for (const auto& gone : dropped_)
         forgetCachedBlocks({gone.file});
@@ -316,6 +331,10 @@ bool BlockTable::committed()
             index.tree->committed();
         index.changed = false;
         index.treeHeader = readHeaderOf(index.treePath);
+        if (index.pages) {
+            index.chain->keysLeftIn(*index.pages, pageReader(index.treePath, index.treeHeader));
+            index.pages.reset();
+        }
     }
     return false;
 }

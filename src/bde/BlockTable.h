@@ -164,6 +164,9 @@ private:
     // The row's values decoded: into a slot of a row let go, or a new one.
     void placeValues(RowId id, paradox::Row row) const;
     void madeResident(RowId id) const;
+    // Where a chain's directory entries will stand in its tree file once the patches the commit takes
+    // reach it (nothing when the commit does not write the tree), so that their keys are left there.
+    using TreePages = std::optional<std::vector<paradox::Level1List::Page>>;
     struct Index {
         paradox::IndexDef def;
         std::filesystem::path dataPath, treePath;
@@ -172,6 +175,7 @@ private:
         std::unique_ptr<paradox::PagedFile> file;
         std::unique_ptr<paradox::TreeImage> tree;           // not for a new index: its tree is made whole
         std::unique_ptr<paradox::BlockChain> chain;
+        TreePages pages;                                  // see TreePages
         std::unique_ptr<IndexBlockOrder> order;
         bool changed = false;
         bool isNew = false;                               // added since the last commit: its files are work files
@@ -179,6 +183,12 @@ private:
     };
 
     void readIndexes(const std::vector<std::filesystem::path>& family);
+    // A tree file's level-1 entries, their keys left in its blocks and read again under the guard.
+    paradox::Level1List level1Of(const std::filesystem::path& treeFile, const paradox::Header& header) const;
+    paradox::Level1List::PageReader pageReader(const std::filesystem::path& treeFile, const paradox::Header& header) const;
+    // The tree brought to the chain's blocks, and where the chain's entries will stand in its file.
+    static TreePages bringTreeTo(std::unique_ptr<paradox::TreeImage>& tree, const std::filesystem::path& treeFile,
+                                 const paradox::Header& header, paradox::BlockChain& chain);
     void openChains();
     void openIndex(Index& index);
     void openAllIndexes();
@@ -233,6 +243,7 @@ private:
     paradox::Header pxHeader_;
     std::unique_ptr<paradox::PagedFile> db_;
     std::unique_ptr<paradox::TreeImage> pxTree_;  // read with the chain
+    TreePages pxPages_;
     LazyChain chain_;
     std::unique_ptr<paradox::BlobSpace> blobs_;
     std::unique_ptr<PrimaryBlockOrder> primary_;

@@ -27,6 +27,7 @@ BlockChain::BlockChain(BlockStorage& storage, std::string what, int keyBytes)
       blockSize_(storage.header().blockSize), perBlock_(recordsPerBlock(blockSize_, recordSize_))
 {
     requireKeyFits(keyBytes_, recordSize_, what_);
+    directory_ = Level1List(keyBytes_);
     const Header& h = storage_.header();
     std::vector<bool> seen(kMaxBlocks + 1, false);
     int previous = 0;
@@ -40,16 +41,13 @@ BlockChain::BlockChain(BlockStorage& storage, std::string what, int keyBytes)
             fail("block " + std::to_string(number) + " says it follows block " + std::to_string(b.prev) +
                  " but follows block " + std::to_string(previous));
         if (b.count > 0)
-        {
-            directory_.blocks.push_back({static_cast<std::uint16_t>(number), static_cast<std::uint16_t>(b.count)});
-            directory_.keys.append(bytes->data() + kBlockHeaderSize, static_cast<std::size_t>(keyBytes_));
-        }
+            directory_.push_back({static_cast<std::uint16_t>(number), static_cast<std::uint16_t>(b.count)},
+                                 bytes->data() + kBlockHeaderSize);
         previous = number;
         number = b.next;
     }
     if (directory_.blocks.empty() && h.numRecords != 0)
         fail("the header counts " + std::to_string(h.numRecords) + " records but the block chain holds none");
-    directory_.keyBytes = keyBytes_;
     directoryChanged();
     level1Taken();
 }
@@ -75,11 +73,10 @@ BlockChain::BlockChain(BlockStorage& storage, std::string what, int keyBytes, Le
             fail("the index counts " + std::to_string(entry.count) + " records in block " + std::to_string(entry.number) +
                  ", which holds 1 to " + std::to_string(perBlock_));
     }
-    if (!level1.blocks.empty() && level1.keyBytes != keyBytes_)
-        fail("the index holds keys of " + std::to_string(level1.keyBytes) + " bytes where the table's take " +
+    if (!level1.blocks.empty() && level1.keyBytes() != keyBytes_)
+        fail("the index holds keys of " + std::to_string(level1.keyBytes()) + " bytes where the table's take " +
              std::to_string(keyBytes_));
-    directory_ = std::move(level1);
-    directory_.keyBytes = keyBytes_;
+    directory_ = level1.empty() ? Level1List(keyBytes_) : std::move(level1);
     if (directory_.blocks.empty() && storage_.header().numRecords != 0)
         fail("the index lists no block but the header counts " + std::to_string(storage_.header().numRecords) +
              " records");
@@ -149,23 +146,17 @@ std::size_t BlockChain::boundary(const Probe& probe, bool after)
     const std::size_t blocks = directory_.size();
     const auto lastBefore = [&](std::size_t index) { return index + 1 == blocks || !before(firstKey(index + 1)); };
     std::size_t past = 0;
+    bool hinted = false;
     if (inOrder_ && lastFound_ < blocks && before(firstKey(lastFound_))) {
         // Look-ups in key order (a copy of sorted rows) land in the block the last one ended in or in the
         // next: those two are tried before the directory is searched.
         if (lastBefore(lastFound_))
-            past = lastFound_ + 1;
+            past = lastFound_ + 1, hinted = true;
         else if (lastBefore(lastFound_ + 1))
-            past = lastFound_ + 2;
+            past = lastFound_ + 2, hinted = true;
     }
-    if (past == 0) {
-        for (std::size_t hiBlock = blocks; past < hiBlock;) {
-            const std::size_t mid = past + (hiBlock - past) / 2;
-            if (before(firstKey(mid)))
-                past = mid + 1;
-            else
-                hiBlock = mid;
-        }
-    }
+    if (!hinted)
+        past = directory_.countBefore(before);
     inOrder_ = past > 0 && (past - 1 == lastFound_ || past - 1 == lastFound_ + 1);
     lastFound_ = past > 0 ? past - 1 : 0;
     if (past == 0)
@@ -241,8 +232,7 @@ void BlockChain::erase(std::size_t position)
         unlink(links.next, links.prev);
         lastBlock_.reset();  // the block served again must be the one in the storage
         storage_.freeBlock(number);
-        directory_.blocks.erase(directory_.blocks.begin() + static_cast<std::ptrdiff_t>(at.index));
-        directory_.keys.erase(at.index * static_cast<std::size_t>(keyBytes_), static_cast<std::size_t>(keyBytes_));
+        directory_.erase(at.index);
         changedAt(at.index, directory_.size() - at.index);
         directoryChanged(at.index);
     } else {
@@ -274,6 +264,11 @@ void BlockChain::overwrite(std::size_t position, std::string_view record)
 std::vector<TreeEntry> BlockChain::level1Entries() const
 {
     return directory_.entries();
+}
+
+void BlockChain::keysLeftIn(const std::vector<Level1List::Page>& pages, Level1List::PageReader read)
+{
+    directory_.keysLeftIn(pages, std::move(read));
 }
 
 void BlockChain::level1Taken()
@@ -333,10 +328,10 @@ void BlockChain::setCount(std::size_t index, int count)
 void BlockChain::store(std::size_t index, std::string block)
 {
     Entry& e = directory_.blocks[index];
-    if (std::memcmp(firstKey(index), block.data() + kBlockHeaderSize, static_cast<std::size_t>(keyBytes_)) != 0)
+    if (std::memcmp(firstKey(index), block.data() + kBlockHeaderSize, static_cast<std::size_t>(keyBytes_)) != 0) {
         changedAt(index, directory_.size() - 1 - index);
-    directory_.keys.replace(index * static_cast<std::size_t>(keyBytes_), static_cast<std::size_t>(keyBytes_), block.data() + kBlockHeaderSize,
-                  static_cast<std::size_t>(keyBytes_));
+        directory_.setKey(index, block.data() + kBlockHeaderSize);
+    }
     lastBlock_.reset();  // the block served again must be the one in the storage
     storage_.writeBlock(e.number, std::move(block));
 }
@@ -358,9 +353,7 @@ void BlockChain::addBlock(std::size_t index, int after, int number, std::string_
     else
         h.lastBlock = number;
     const int count = static_cast<int>(records.size()) / recordSize_;
-    directory_.blocks.insert(directory_.blocks.begin() + static_cast<std::ptrdiff_t>(index),
-                             {static_cast<std::uint16_t>(number), static_cast<std::uint16_t>(count)});
-    directory_.keys.insert(index * static_cast<std::size_t>(keyBytes_), records.data(), static_cast<std::size_t>(keyBytes_));
+    directory_.insert(index, {static_cast<std::uint16_t>(number), static_cast<std::uint16_t>(count)}, records.data());
     changedAt(index, directory_.size() - 1 - index);
     // An appending table opens a block at the end again and again: that costs O(log blocks), not a rebuild.
     if (index + 1 == directory_.size() && counts_.size() + 1 == directory_.size())

@@ -1,12 +1,13 @@
 #pragma once
 // The records of one data file (a keyed or unkeyed .db, an index data file .Xnn/.XGn) as its chain of
 // blocks holds them, addressed by position 0..size()-1 in chain order, read and changed one block at a
-// time through a BlockStorage. A directory in memory holds one entry per non-empty block (its number, its
-// record count and, for a keyed file, the first `keyBytes` bytes of its first record), so that a position
-// or a key finds its block without reading any other: a look-up by key reads one block, a change reads
-// and writes the blocks it touches and their neighbours' links. The directory comes from the tree file's
-// level-1 entries (only the tree's blocks are read) or, for an unkeyed file or one without its tree, from
-// a walk of the chain.
+// time through a BlockStorage. A directory holds one entry per non-empty block (its number, its record
+// count and, for a keyed file, the first `keyBytes` bytes of its first record), so that a position or a
+// key finds its block without reading any other: a look-up by key reads one block (and, when the keys are
+// left in the tree file, one tree block), a change reads and writes the blocks it touches and their
+// neighbours' links. The directory comes from the tree file's level-1 entries (only the tree's blocks are
+// read; their keys may stay there, Level1List) or, for an unkeyed file or one without its tree, from a
+// walk of the chain.
 //
 // A full block splits: an append past the chain's last record opens a new block (as an appending table
 // fills its blocks one after the other); anywhere else the block's records are halved between it and a
@@ -75,6 +76,9 @@ public:
     // One entry per non-empty block in chain order: its first key, number and count.
     std::vector<TreeEntry> level1Entries() const;
     const Level1List& level1() const { return directory_; }
+    // The directory's keys are those of the tree file's level-1 blocks `pages`, which a commit just wrote
+    // from level1(): they are left there (Level1List::keysLeftIn).
+    void keysLeftIn(const std::vector<Level1List::Page>& pages, Level1List::PageReader read);
     // Which of level1() may have changed since level1Taken() (or since the chain was made), so that the
     // tree over the chain looks at those alone.
     Level1Change level1Change() const { return {sameHead_, sameTail_}; }

@@ -70,21 +70,10 @@ bool treeEntryAsWritten(const char* entry, int keyBytes)
     return count == clampedTreeCount(count) && getUnsignedShort(entry + keyBytes + 4) == 0;
 }
 
-std::vector<TreeEntry> Level1List::entries() const
-{
-    std::vector<TreeEntry> out;
-    out.reserve(blocks.size());
-    for (std::size_t i = 0; i < blocks.size(); ++i)
-        out.push_back({std::string(key(i), static_cast<std::size_t>(keyBytes)), blocks[i].number, blocks[i].count});
-    return out;
-}
-
 Level1List level1List(const std::vector<TreeEntry>& entries, int keyBytes)
 {
-    Level1List list;
-    list.keyBytes = keyBytes;
-    list.keys.reserve(entries.size() * static_cast<std::size_t>(keyBytes));
-    list.blocks.reserve(entries.size());
+    Level1List list(keyBytes);
+    list.reserve(entries.size());
     for (const TreeEntry& e : entries) {
         if (e.key.size() != static_cast<std::size_t>(keyBytes))
             throw std::invalid_argument("a tree entry's key of " + std::to_string(e.key.size()) +
@@ -92,8 +81,7 @@ Level1List level1List(const std::vector<TreeEntry>& entries, int keyBytes)
         if (e.child < 0 || e.child > 0xFFFF || e.count < 0 || e.count > 0xFFFF)
             throw std::invalid_argument("a tree entry for block " + std::to_string(e.child) + " counting " +
                                         std::to_string(e.count) + " records, which no index can hold");
-        list.keys += e.key;
-        list.blocks.push_back({static_cast<std::uint16_t>(e.child), static_cast<std::uint16_t>(e.count)});
+        list.push_back({static_cast<std::uint16_t>(e.child), static_cast<std::uint16_t>(e.count)}, e.key.data());
     }
     return list;
 }
@@ -251,13 +239,12 @@ std::vector<TreeEntry> readLevel1Entries(InputFile& file, const Header& header, 
     return readLevel1List(file, header, what).entries();
 }
 
-Level1List readLevel1List(InputFile& file, const Header& header, const std::string& what)
+namespace {
+
+// Walks the tree of `file` and gives each level-1 block's entries to `level1`.
+void walkLevel1(InputFile& file, const Header& header, const std::string& what,
+                const std::function<void(int number, const char* entries, int count)>& level1)
 {
-    const int keyBytes = header.recordSize - kEntryTail;
-    if (keyBytes <= 0)
-        throw FormatError(what + ": index records of " + std::to_string(header.recordSize) + " bytes hold no key");
-    Level1List list;
-    list.keyBytes = keyBytes;
     const std::uint64_t dataBytes = file.size() - std::min<std::uint64_t>(file.size(), header.headerSize);
     const auto blocksInFile = static_cast<int>((dataBytes + header.blockSize - 1) / header.blockSize);
     // One buffer a level: a block's entries are still needed while the blocks below it are read.
@@ -271,25 +258,75 @@ Level1List readLevel1List(InputFile& file, const Header& header, const std::stri
             decryptBlock(bytes.data(), bytes.size(), header.encryptionKey, number);
         return std::string_view(bytes.data(), got);
     };
-    // Room for as many entries as the file's blocks can hold, so that the list is not copied as it grows.
-    if (header.numRecords != 0) {
-        const auto most = static_cast<std::size_t>(blocksInFile) * recordsPerBlock(header.blockSize, header.recordSize);
-        list.keys.reserve(most * static_cast<std::size_t>(keyBytes));
-        list.blocks.reserve(most);
-    }
     walkIndexTree(header, blocksInFile, read,
-                  [&](int, int level, const char* records, int count) {
-                      if (level != 1)
-                          return;
-                      for (int i = 0; i < count; ++i) {
-                          const char* entry = records + i * header.recordSize;
-                          list.keys.append(entry, static_cast<std::size_t>(keyBytes));
-                          list.blocks.push_back({static_cast<std::uint16_t>(treeEntryChild(entry, keyBytes)),
-                                                 static_cast<std::uint16_t>(treeEntryCount(entry, keyBytes))});
-                      }
+                  [&](int number, int level, const char* records, int count) {
+                      if (level == 1)
+                          level1(number, records, count);
                   },
                   what);
+}
+
+int keyBytesOf(const Header& header, const std::string& what)
+{
+    const int keyBytes = header.recordSize - kEntryTail;
+    if (keyBytes <= 0)
+        throw FormatError(what + ": index records of " + std::to_string(header.recordSize) + " bytes hold no key");
+    return keyBytes;
+}
+
+Level1List::Block blockOf(const char* entry, int keyBytes)
+{
+    return {static_cast<std::uint16_t>(treeEntryChild(entry, keyBytes)), static_cast<std::uint16_t>(treeEntryCount(entry, keyBytes))};
+}
+
+} // namespace
+
+Level1List readLevel1List(InputFile& file, const Header& header, const std::string& what)
+{
+    const int keyBytes = keyBytesOf(header, what);
+    Level1List list(keyBytes);
+    walkLevel1(file, header, what, [&](int, const char* records, int count) {
+        for (int i = 0; i < count; ++i) {
+            const char* entry = records + i * header.recordSize;
+            list.push_back(blockOf(entry, keyBytes), entry);
+        }
+    });
     return list;
+}
+
+Level1List readLevel1Pages(InputFile& file, const Header& header, const std::string& what, Level1List::PageReader read)
+{
+    const int keyBytes = keyBytesOf(header, what);
+    Level1List list(keyBytes);
+    list.setPageReader(std::move(read), what);
+    // The header counts the entries of every level, the file's size its blocks: room for no fewer.
+    const std::uint64_t dataBytes = file.size() - std::min<std::uint64_t>(file.size(), header.headerSize);
+    list.blocks.reserve(std::min<std::uint64_t>(header.numRecords, dataBytes / static_cast<std::uint64_t>(header.recordSize)));
+    list.reservePages(static_cast<std::size_t>(dataBytes / static_cast<std::uint64_t>(header.blockSize) + 1));
+    std::vector<Level1List::Block> blocks;
+    walkLevel1(file, header, what, [&](int number, const char* records, int count) {
+        blocks.clear();
+        for (int i = 0; i < count; ++i)
+            blocks.push_back(blockOf(records + i * header.recordSize, keyBytes));
+        list.pushPage({number, static_cast<std::size_t>(count), std::string(records, static_cast<std::size_t>(keyBytes))},
+                      blocks.data());
+    });
+    return list;
+}
+
+Level1List::PageReader treeBlockReader(std::filesystem::path file, const Header& header)
+{
+    return [file = std::move(file), headerSize = header.headerSize, blockSize = header.blockSize,
+            encryptionKey = header.encryptionKey](int number) {
+        InputFile in(file);
+        std::string bytes(static_cast<std::size_t>(blockSize), '\0');
+        const std::uint64_t at = headerSize + static_cast<std::uint64_t>(number - 1) * blockSize;
+        const std::size_t got = in.readAt(at, bytes.size(), bytes.data());
+        if (encryptionKey != 0)
+            decryptBlock(bytes.data(), bytes.size(), encryptionKey, number);
+        bytes.resize(got);
+        return bytes;
+    };
 }
 
 void checkIndexTree(InputFile& file, const Header& header, const std::vector<ChainBlock>& data, const std::string& what)

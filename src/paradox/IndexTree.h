@@ -9,8 +9,10 @@
 #include "DataBlocks.h"
 #include "FileIo.h"
 #include "Header.h"
+#include "Level1List.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,23 +26,6 @@ struct TreeEntry {
     int count = 0;
 };
 
-// Level-1 entries side by side, as a chain of data blocks keeps its directory: entry i's key is the
-// keyBytes at key(i), its block's number and record count are blocks[i].
-struct Level1List {
-    // Four bytes a block: a block number and a block's record count each fit 16 bits, and a table keeps
-    // one of these for every block of its chain while it is open.
-    struct Block {
-        std::uint16_t number = 0;
-        std::uint16_t count = 0;
-    };
-    int keyBytes = 0;
-    std::string keys;
-    std::vector<Block> blocks;
-
-    std::size_t size() const { return blocks.size(); }
-    const char* key(std::size_t i) const { return keys.data() + i * static_cast<std::size_t>(keyBytes); }
-    std::vector<TreeEntry> entries() const;
-};
 // The entries side by side; a key of other than `keyBytes` bytes is a std::invalid_argument.
 Level1List level1List(const std::vector<TreeEntry>& entries, int keyBytes);
 
@@ -106,6 +91,12 @@ void walkIndexTree(const Header& header, int blocksInFile, const TreeBlockReader
 std::vector<TreeEntry> readLevel1Entries(InputFile& file, const Header& header, const std::string& what);
 // The same side by side, one tree block in memory a level: what a chain's directory is made from.
 Level1List readLevel1List(InputFile& file, const Header& header, const std::string& what);
+// The same with the keys left in the file's level-1 blocks, read again through `read` when asked for:
+// the list holds the first key of each level-1 block.
+Level1List readLevel1Pages(InputFile& file, const Header& header, const std::string& what, Level1List::PageReader read);
+// Reads a block of the tree file `file` (its plain bytes) for a list of its level-1 entries, opening the
+// file for each read.
+Level1List::PageReader treeBlockReader(std::filesystem::path file, const Header& header);
 
 // Reads the tree and checks it against the data file's chain: one level-1 entry per non-empty data block,
 // in chain order, holding its first key, its number and its record count. Any disagreement is a

@@ -321,23 +321,42 @@ const char* TreeImage::entryAt(const Level& level, std::size_t i) const
 Level1List TreeImage::level1() const
 {
     const CallScope call(*this);
-    Level1List list;
-    list.keyBytes = keyBytes_;
+    Level1List list(keyBytes_);
     const auto byLevel = blocksByLevel();
     if (byLevel.size() < 2)
         return list;
     const Level level = levelOf(byLevel[1]);
     const std::size_t count = level.starts.back();
-    list.keys.reserve(count * static_cast<std::size_t>(keyBytes_));
-    list.blocks.reserve(count);
+    list.reserve(count);
     Reader entries(*this, level);
     for (std::size_t i = 0; i < count; ++i) {
         const char* entry = entries.at(i);
-        list.keys.append(entry, static_cast<std::size_t>(keyBytes_));
-        list.blocks.push_back({static_cast<std::uint16_t>(treeEntryChild(entry, keyBytes_)),
-                               static_cast<std::uint16_t>(treeEntryCount(entry, keyBytes_))});
+        list.push_back({static_cast<std::uint16_t>(treeEntryChild(entry, keyBytes_)),
+                        static_cast<std::uint16_t>(treeEntryCount(entry, keyBytes_))},
+                       entry);
     }
     return list;
+}
+
+std::vector<Level1List::Page> TreeImage::level1Pages(const Level1List& now) const
+{
+    std::vector<Level1List::Page> pages;
+    const auto byLevel = blocksByLevel();
+    std::size_t start = 0;
+    if (byLevel.size() > 1) {
+        pages.reserve(byLevel[1].size());
+        for (const int number : byLevel[1]) {
+            const std::size_t count = entries(number);
+            if (count == 0 || count > now.size() - start)
+                break;
+            pages.push_back({number, count, std::string(now.key(start), static_cast<std::size_t>(keyBytes_))});
+            start += count;
+        }
+    }
+    if (start != now.size() || pages.size() != (byLevel.size() > 1 ? byLevel[1].size() : 0))
+        throw std::logic_error(path_.string() + ": the tree's level-1 blocks do not hold the " + std::to_string(now.size()) +
+                               " entries it was brought to");
+    return pages;
 }
 
 std::string TreeImage::recordsOf(const Level1List& list, std::size_t from, std::size_t to) const
@@ -392,9 +411,8 @@ void TreeImage::checkChildren(const Level1List& now, const Level& old, const std
 void TreeImage::update(const Level1List& now, Level1Change changed)
 {
     const CallScope call(*this);
-    if (!now.blocks.empty() &&
-        (now.keyBytes != keyBytes_ || now.keys.size() != now.size() * static_cast<std::size_t>(now.keyBytes)))
-        throw std::invalid_argument(path_.string() + ": a tree entry's key of " + std::to_string(now.keyBytes) +
+    if (!now.blocks.empty() && now.keyBytes() != keyBytes_)
+        throw std::invalid_argument(path_.string() + ": a tree entry's key of " + std::to_string(now.keyBytes()) +
                                     " bytes where the index keeps " + std::to_string(keyBytes_));
     auto byLevel = blocksByLevel();
     const Level old = levelOf(byLevel.size() > 1 ? byLevel[1] : std::vector<int>{});
@@ -479,7 +497,6 @@ void TreeImage::trim(const Level& old, Change& change) const
 std::vector<TreeImage::Piece> TreeImage::piecesOf(const Level& old, const Level1List& now, std::size_t from,
                                                   std::size_t oldTo, std::size_t nowTo) const
 {
-    const auto rs = static_cast<std::size_t>(recordSize_);
     const std::size_t olds = oldTo - from, news = nowTo - from;
     // Where each child stood among the old entries, which are read twice front to back.
     const auto childIn = [&](const char* entry) { return static_cast<std::size_t>(treeEntryChild(entry, keyBytes_)); };
@@ -502,14 +519,19 @@ std::vector<TreeImage::Piece> TreeImage::piecesOf(const Level& old, const Level1
     // the rest is changed: an old entry whose child comes later or never goes, a new one whose child stood
     // earlier or nowhere comes. `spans` holds [old from, old to, new from, new to) of each changed run.
     std::vector<std::array<std::size_t, 4>> spans;
-    std::string entry(rs, '\0');
     bool open = false;
     std::size_t i = 0, j = 0;
     while (i < olds || j < news) {
         const char* o = i < olds ? entries.at(from + i) : nullptr;
         if (o && j < news) {
-            putTreeEntry(entry.data(), now.key(from + j), now.blocks[from + j].number, now.blocks[from + j].count, keyBytes_);
-            if (std::memcmp(o, entry.data(), rs) == 0) {
+            // A key left in the tree file is the old entry's when the block and its count are: the list
+            // checks the file's block against its children when it reads the key.
+            const Level1List::Block& b = now.blocks[from + j];
+            const bool same = childIn(o) == b.number && treeEntryAsWritten(o, keyBytes_) &&
+                              treeEntryCount(o, keyBytes_) == b.count &&
+                              (now.keyInFile(from + j) ||
+                               std::memcmp(o, now.key(from + j), static_cast<std::size_t>(keyBytes_)) == 0);
+            if (same) {
                 if (open)
                     spans.back()[1] = i, spans.back()[3] = j;
                 open = false;

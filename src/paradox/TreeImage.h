@@ -54,6 +54,10 @@ public:
     // The level-1 entries in key order, as readLevel1Entries gives them (a count above what a short holds
     // as 32767).
     Level1List level1() const;
+    // Where the entries of `now`, which the tree was last brought to, stand in the file once the patches
+    // reach it: the level-1 blocks in key order, each with its entry count and first key (taken from
+    // `now`). A tree not holding now's entries is a std::logic_error.
+    std::vector<Level1List::Page> level1Pages(const Level1List& now) const;
 
     // Brings the tree to `now` (one entry per data block, keys of the tree's key size, every child once;
     // else std::invalid_argument), of which `changed` tells which entries may differ from the tree's

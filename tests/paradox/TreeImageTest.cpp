@@ -109,7 +109,11 @@ std::string treeOver(int blocks, int count, std::uint32_t key = 0)
 
 } // namespace
 
-TEST(TreeImage, RandomChangesOfTheDataChainKeepTheTreeInStepThroughEveryLevelDownToEmptyAndBack)
+namespace {
+
+// The chain's directory holds its keys, or leaves them in the tree file's blocks (moved to the blocks the
+// commit wrote after each commit), reading them back when a look-up or a change needs them.
+void randomChangesKeepTheTreeInStep(bool keysInFile)
 {
     TempDir dir;
     const TableSchema s = wideKeySchema();
@@ -125,7 +129,14 @@ TEST(TreeImage, RandomChangesOfTheDataChainKeepTheTreeInStepThroughEveryLevelDow
     MemoryBlockStorage storage(readBytes(db), db.string());
     std::string pxBytes = readBytes(px);
     TreeImage tree(px, parseHeader(pxBytes, px.string()));
-    BlockChain chain(storage, db.string(), kKey, tree.level1());
+    const auto directory = [&] {
+        if (!keysInFile)
+            return tree.level1();
+        InputFile file(px);
+        const Header h = parseHeader(pxBytes, px.string());
+        return readLevel1Pages(file, h, px.string(), treeBlockReader(px, h));
+    };
+    BlockChain chain(storage, db.string(), kKey, directory());
 
     std::mt19937 random(4711);
     const auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
@@ -174,12 +185,17 @@ TEST(TreeImage, RandomChangesOfTheDataChainKeepTheTreeInStepThroughEveryLevelDow
                     }
                 }
             }
+            const std::vector<Level1List::Page> pages = tree.level1Pages(chain.level1());
             applyPatches(pxBytes, patches);
             writeBytes(px, pxBytes);
             tree.committed();
             EXPECT_TRUE(tree.patches().empty());
 
             const Header h = parseHeader(pxBytes, px.string());
+            if (keysInFile) {
+                chain.keysLeftIn(pages, treeBlockReader(px, h));
+                EXPECT_EQ(chain.level1().keyBytesHeld(), pages.size() * kKey);
+            }
             ASSERT_EQ(h.levels, tree.levels());
             maxLevels = std::max(maxLevels, h.levels);
             blocksFreed = std::max(blocksFreed, h.freeBlocks);
@@ -220,7 +236,7 @@ TEST(TreeImage, RandomChangesOfTheDataChainKeepTheTreeInStepThroughEveryLevelDow
             const TreeImage reopened(px, h);
             expectSameEntries(reopened.level1().entries(), level1);
             EXPECT_TRUE(reopened.patches().empty());
-            if (HasFatalFailure())
+            if (::testing::Test::HasFatalFailure())
                 return;
         }
     }
@@ -228,6 +244,18 @@ TEST(TreeImage, RandomChangesOfTheDataChainKeepTheTreeInStepThroughEveryLevelDow
     EXPECT_GT(blocksFreed, 0);
     EXPECT_TRUE(wasEmpty);
     EXPECT_TRUE(pxlibRuns > 0 || !havePxlib());
+}
+
+} // namespace
+
+TEST(TreeImage, RandomChangesOfTheDataChainKeepTheTreeInStepThroughEveryLevelDownToEmptyAndBack)
+{
+    for (const bool keysInFile : {false, true}) {
+        SCOPED_TRACE(keysInFile ? "keys left in the tree file" : "keys in memory");
+        randomChangesKeepTheTreeInStep(keysInFile);
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 TEST(TreeImage, OneChangedCountWritesOneBlockALevelAndTheHeaderPlainOrProtected)

@@ -1,0 +1,234 @@
+#include "Level1List.h"
+
+#include "DataBlocks.h"
+#include "Encoding.h"
+#include "IndexTree.h"
+#include "TableImage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace paradox {
+
+std::size_t Level1List::segmentOf(std::size_t i) const
+{
+    if (lastSegment_ < segments_.size()) {
+        const Segment& s = segments_[lastSegment_];
+        if (i >= s.start && i - s.start < s.count)
+            return lastSegment_;
+    }
+    const auto after = std::upper_bound(segments_.begin(), segments_.end(), i,
+                                        [](std::size_t at, const Segment& s) { return at < s.start; });
+    lastSegment_ = static_cast<std::size_t>(after - segments_.begin()) - 1;
+    return lastSegment_;
+}
+
+const char* Level1List::key(std::size_t i) const
+{
+    const Segment& s = segments_[segmentOf(i)];
+    return keysOf(s) + (i - s.start) * static_cast<std::size_t>(keyBytes_);
+}
+
+const char* Level1List::keysOf(const Segment& s) const
+{
+    if (s.treeBlock == 0)
+        return s.keys.data();
+    Read* slot = &reads_[0];
+    for (Read& r : reads_) {
+        if (r.treeBlock == s.treeBlock) {
+            r.used = ++clock_;
+            return r.keys.data();
+        }
+        if (r.used < slot->used)
+            slot = &r;
+    }
+    if (!read_)
+        throw std::logic_error(what_ + ": keys left in the tree file with no way to read them");
+    const std::string bytes = read_(s.treeBlock);
+    const auto width = static_cast<std::size_t>(keyBytes_);
+    const std::size_t recordSize = width + 6;
+    const std::string block = "index block " + std::to_string(s.treeBlock);
+    if (bytes.size() < static_cast<std::size_t>(kBlockHeaderSize))
+        fail(block + " is cut off");
+    const int fill = static_cast<std::int16_t>(encoding::le16(bytes.data() + 4));
+    if (fill < 0 || static_cast<std::size_t>(fill) % recordSize != 0 ||
+        static_cast<std::size_t>(fill) / recordSize + 1 != s.count ||
+        bytes.size() < kBlockHeaderSize + s.count * recordSize)
+        fail(block + " no longer holds the " + std::to_string(s.count) + " entries it held");
+    const char* entries = bytes.data() + kBlockHeaderSize;
+    for (std::size_t j = 0; j < s.count; ++j)
+        if (treeEntryChild(entries + j * recordSize, keyBytes_) != blocks[s.start + j].number)
+            fail(block + " no longer names the data blocks it named");
+    if (std::memcmp(entries, s.keys.data(), width) != 0)
+        fail(block + " no longer begins with the key it began with");
+    slot->keys.resize(s.count * width);
+    for (std::size_t j = 0; j < s.count; ++j)
+        std::memcpy(slot->keys.data() + j * width, entries + j * recordSize, width);
+    slot->treeBlock = s.treeBlock;
+    slot->used = ++clock_;
+    return slot->keys.data();
+}
+
+Level1List::Segment& Level1List::inMemory(std::size_t s)
+{
+    Segment& segment = segments_[s];
+    if (segment.treeBlock == 0)
+        return segment;
+    std::string keys(keysOf(segment), segment.count * static_cast<std::size_t>(keyBytes_));
+    for (Read& r : reads_)
+        if (r.treeBlock == segment.treeBlock)
+            r = Read{};
+    segment.keys = std::move(keys);
+    segment.treeBlock = 0;
+    return segment;
+}
+
+void Level1List::push_back(Block block, const char* key)
+{
+    if (segments_.empty() || segments_.back().treeBlock != 0) {
+        segments_.push_back({blocks.size(), 0, 0, {}});
+        segments_.back().keys.reserve(reserved_ * static_cast<std::size_t>(keyBytes_));
+    }
+    Segment& s = segments_.back();
+    s.keys.append(key, static_cast<std::size_t>(keyBytes_));
+    ++s.count;
+    blocks.push_back(block);
+}
+
+void Level1List::reserve(std::size_t entries)
+{
+    blocks.reserve(entries);
+    reserved_ = entries;
+    if (!segments_.empty() && segments_.back().treeBlock == 0)
+        segments_.back().keys.reserve(entries * static_cast<std::size_t>(keyBytes_));
+}
+
+void Level1List::pushPage(Page page, const Block* entries)
+{
+    if (page.entries == 0 || page.treeBlock < 1 || page.head.size() != static_cast<std::size_t>(keyBytes_))
+        throw std::invalid_argument(what_ + ": a run of " + std::to_string(page.entries) + " entries in index block " +
+                                    std::to_string(page.treeBlock) + " with a first key of " +
+                                    std::to_string(page.head.size()) + " bytes");
+    segments_.push_back({blocks.size(), page.entries, page.treeBlock, std::move(page.head)});
+    blocks.insert(blocks.end(), entries, entries + page.entries);
+}
+
+void Level1List::setPageReader(PageReader read, std::string what)
+{
+    read_ = std::move(read);
+    what_ = std::move(what);
+    forgetReads();
+}
+
+void Level1List::keysLeftIn(const std::vector<Page>& pages, PageReader read)
+{
+    std::size_t total = 0;
+    for (const Page& page : pages) {
+        if (page.entries == 0 || page.treeBlock < 1 || page.head.size() != static_cast<std::size_t>(keyBytes_))
+            throw std::invalid_argument(what_ + ": a run of " + std::to_string(page.entries) + " entries in index block " +
+                                        std::to_string(page.treeBlock));
+        total += page.entries;
+    }
+    if (total != blocks.size())
+        throw std::invalid_argument(what_ + ": index blocks holding " + std::to_string(total) + " entries for a list of " +
+                                    std::to_string(blocks.size()));
+    std::vector<Segment> segments;
+    segments.reserve(pages.size());
+    std::size_t start = 0;
+    for (const Page& page : pages) {
+        segments.push_back({start, page.entries, page.treeBlock, page.head});
+        start += page.entries;
+    }
+    segments_ = std::move(segments);
+    read_ = std::move(read);
+    forgetReads();
+}
+
+std::size_t Level1List::segmentTaking(std::size_t i)
+{
+    if (segments_.empty())
+        segments_.push_back({0, 0, 0, {}});
+    std::size_t s = i < blocks.size() ? segmentOf(i) : segments_.size() - 1;
+    // At the front of a run: the run before takes it when its keys are in memory already.
+    if (s > 0 && i == segments_[s].start && segments_[s - 1].treeBlock == 0)
+        --s;
+    inMemory(s);
+    return s;
+}
+
+void Level1List::shiftFrom(std::size_t s, std::ptrdiff_t by)
+{
+    for (; s < segments_.size(); ++s)
+        segments_[s].start = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(segments_[s].start) + by);
+}
+
+void Level1List::insert(std::size_t i, Block block, const char* key)
+{
+    if (i > blocks.size())
+        throw std::out_of_range(what_ + ": no place " + std::to_string(i) + " in a list of " + std::to_string(blocks.size()));
+    const std::size_t s = segmentTaking(i);
+    Segment& segment = segments_[s];
+    const auto width = static_cast<std::size_t>(keyBytes_);
+    segment.keys.insert((i - segment.start) * width, key, width);
+    ++segment.count;
+    blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(i), block);
+    shiftFrom(s + 1, 1);
+}
+
+void Level1List::erase(std::size_t i)
+{
+    if (i >= blocks.size())
+        throw std::out_of_range(what_ + ": no entry " + std::to_string(i) + " in a list of " + std::to_string(blocks.size()));
+    std::size_t s = segmentOf(i);
+    Segment& segment = inMemory(s);
+    const auto width = static_cast<std::size_t>(keyBytes_);
+    segment.keys.erase((i - segment.start) * width, width);
+    blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(i));
+    if (--segment.count == 0)
+        segments_.erase(segments_.begin() + static_cast<std::ptrdiff_t>(s));
+    else
+        ++s;
+    shiftFrom(s, -1);
+    lastSegment_ = 0;
+}
+
+void Level1List::setKey(std::size_t i, const char* key)
+{
+    const auto width = static_cast<std::size_t>(keyBytes_);
+    if (std::memcmp(this->key(i), key, width) == 0)
+        return;  // a run left in the file stays there
+    const std::size_t s = segmentOf(i);
+    Segment& segment = inMemory(s);
+    std::memcpy(segment.keys.data() + (i - segment.start) * width, key, width);
+}
+
+std::vector<TreeEntry> Level1List::entries() const
+{
+    std::vector<TreeEntry> out;
+    out.reserve(blocks.size());
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        out.push_back({std::string(key(i), static_cast<std::size_t>(keyBytes_)), blocks[i].number, blocks[i].count});
+    return out;
+}
+
+std::size_t Level1List::keyBytesHeld() const
+{
+    std::size_t held = 0;
+    for (const Segment& s : segments_)
+        held += s.keys.size();
+    return held;
+}
+
+void Level1List::forgetReads() const
+{
+    reads_.fill(Read{});
+    lastSegment_ = 0;
+}
+
+void Level1List::fail(const std::string& message) const
+{
+    throw FormatError(what_ + ": " + message);
+}
+
+} // namespace paradox

@@ -1,0 +1,144 @@
+#pragma once
+// The level-1 entries of a tree (one per data block: its first key, number and record count) as a chain
+// of data blocks keeps its directory. A large table's entries are megabytes of keys, of which a job reads
+// or changes a few: so a run of entries that one tree block of the file holds may leave its keys there,
+// the list keeping the run's first key (to find the run) and reading the others back when asked for. A
+// run whose key changes, or that gains or loses an entry, is read into memory first. Numbers and counts
+// are always held (four bytes an entry); a count may change without touching the keys.
+//
+// A run left in the file trusts the tree block to hold what it held when the run was made: the block is
+// checked when read back (its entry count, the child of every entry, the run's first key), and one that
+// disagrees is a FormatError naming the file. Whoever changes the tree file moves the runs first
+// (keysLeftIn()), or drops the list.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace paradox {
+
+struct TreeEntry;
+
+class Level1List {
+public:
+    // Four bytes a block: a block number and a block's record count each fit 16 bits, and a table keeps
+    // one of these for every block of its chain while it is open.
+    struct Block {
+        std::uint16_t number = 0;
+        std::uint16_t count = 0;
+    };
+    // A tree block's plain bytes (decrypted) as the file keeps them: at least the header and the entries.
+    using PageReader = std::function<std::string(int treeBlock)>;
+    // A run of entries that tree block `treeBlock` holds, its first key `head`.
+    struct Page {
+        int treeBlock = 0;
+        std::size_t entries = 0;
+        std::string head;
+    };
+
+    Level1List() = default;
+    explicit Level1List(int keyBytes) : keyBytes_(keyBytes) {}
+
+    int keyBytes() const { return keyBytes_; }
+    std::size_t size() const { return blocks.size(); }
+    bool empty() const { return blocks.empty(); }
+
+    // In key order; a count may be changed in place.
+    std::vector<Block> blocks;
+
+    // Entry i's key, keyBytes of them: valid until the next call on this list.
+    const char* key(std::size_t i) const;
+    // Whether entry i's key is left in the tree file, as the tree block holds it.
+    bool keyInFile(std::size_t i) const { return segments_[segmentOf(i)].treeBlock != 0; }
+    // The number of leading entries whose key `before` holds for (it holds for a leading run of them).
+    template <class Before>
+    std::size_t countBefore(const Before& before) const;
+
+    // Appends an entry whose key is held in memory.
+    void push_back(Block block, const char* key);
+    void reserve(std::size_t entries);
+    // Appends the entries of `page`, whose keys stay in tree block page.treeBlock: `blocks` gives their
+    // numbers and counts. Every run left in the file is read through `read` (set before the first),
+    // `what` naming the file in errors.
+    void pushPage(Page page, const Block* blocks);
+    void reservePages(std::size_t pages) { segments_.reserve(pages); }
+    void setPageReader(PageReader read, std::string what);
+    // The entries' keys move from the runs they are in to the tree blocks of `pages` (in key order, as
+    // many entries as this list holds, else std::invalid_argument and nothing changes), to be read
+    // through `read`: for a tree file just written from this list.
+    void keysLeftIn(const std::vector<Page>& pages, PageReader read);
+
+    void insert(std::size_t i, Block block, const char* key);
+    void erase(std::size_t i);
+    void setKey(std::size_t i, const char* key);
+
+    std::vector<TreeEntry> entries() const;
+    // The bytes of keys held in memory (the first keys of runs in the file included).
+    std::size_t keyBytesHeld() const;
+
+private:
+    struct Segment {
+        std::size_t start = 0;  // its first entry's place in the list
+        std::size_t count = 0;
+        int treeBlock = 0;      // 0: the keys are in `keys`; else only the first one is
+        std::string keys;
+    };
+    // A run's keys read back from its tree block, the most recent few kept.
+    struct Read {
+        int treeBlock = 0;
+        std::string keys;
+        std::uint64_t used = 0;
+    };
+
+    std::size_t segmentOf(std::size_t i) const;
+    const char* keysOf(const Segment& segment) const;
+    // The segment's keys brought into memory.
+    Segment& inMemory(std::size_t s);
+    // For an entry added at i: the segment that takes it, in memory.
+    std::size_t segmentTaking(std::size_t i);
+    void shiftFrom(std::size_t s, std::ptrdiff_t by);
+    void forgetReads() const;
+    [[noreturn]] void fail(const std::string& message) const;
+
+    int keyBytes_ = 0;
+    std::size_t reserved_ = 0;       // entries a list in memory will hold (reserve())
+    std::vector<Segment> segments_;  // none empty, side by side
+    PageReader read_;
+    std::string what_;
+    mutable std::array<Read, 8> reads_;
+    mutable std::uint64_t clock_ = 0;
+    mutable std::size_t lastSegment_ = 0;
+};
+
+template <class Before>
+std::size_t Level1List::countBefore(const Before& before) const
+{
+    // The runs by their first keys, then the keys of the one run the boundary falls in.
+    std::size_t past = 0;
+    for (std::size_t hi = segments_.size(); past < hi;) {
+        const std::size_t mid = past + (hi - past) / 2;
+        if (before(segments_[mid].keys.data()))
+            past = mid + 1;
+        else
+            hi = mid;
+    }
+    if (past == 0)
+        return 0;
+    const Segment& s = segments_[past - 1];
+    const std::size_t width = static_cast<std::size_t>(keyBytes_);
+    std::size_t lo = 1, hi = s.count;
+    const char* keys = s.count > 1 ? keysOf(s) : nullptr;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (before(keys + mid * width))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return s.start + lo;
+}
+
+} // namespace paradox

@@ -1,0 +1,189 @@
+// A directory's keys left in the tree file: read back as the file holds them, brought into memory only for
+// the runs a change reaches, and refused when the file's block no longer holds what it held.
+#include "TestTables.h"
+#include "TempDir.h"
+
+#include "paradox/Encoding.h"
+#include "paradox/FileIo.h"
+#include "paradox/IndexTree.h"
+#include "paradox/Level1List.h"
+#include "paradox/TableImage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <random>
+
+using namespace paradox;
+using namespace paradox::test;
+
+namespace {
+
+// 40-byte keys in blocks of 1 KiB: 22 entries a tree block.
+constexpr int kKey = 40;
+constexpr int kBlockSize = 1024;
+
+std::string keyOf(int number)
+{
+    char text[kKey + 1] = {};
+    std::snprintf(text, sizeof text, "key %08d", number);
+    return std::string(text, kKey);
+}
+
+struct Tree {
+    std::filesystem::path file;
+    std::string bytes;
+    std::vector<TreeEntry> entries;
+    Header header() const { return parseHeader(bytes, file.string()); }
+    Level1List pages() const
+    {
+        InputFile in(file);
+        return readLevel1Pages(in, header(), file.string(), treeBlockReader(file, header()));
+    }
+};
+
+Tree treeOf(const TempDir& dir, int entries)
+{
+    Tree t;
+    t.file = dir / "t.px";
+    for (int i = 0; i < entries; ++i)
+        t.entries.push_back({keyOf(i * 10), i + 1, 1 + i % 5});
+    t.bytes = treeFileBytes(FileType::PrimaryIndex, {{"Key", FieldType::Alpha, kKey}}, t.entries, 0x0C, kBlockSize, 0, "t.db");
+    writeBytes(t.file, t.bytes);
+    return t;
+}
+
+void expectKeys(const Level1List& list, const std::vector<TreeEntry>& want)
+{
+    ASSERT_EQ(list.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        ASSERT_EQ(std::string(list.key(i), kKey), want[i].key) << i;
+        ASSERT_EQ(list.blocks[i].number, want[i].child) << i;
+        ASSERT_EQ(list.blocks[i].count, want[i].count) << i;
+    }
+}
+
+} // namespace
+
+TEST(Level1List, KeysLeftInTheFileReadBackAsItHoldsThemAndOnlyTheRunsAChangeReachesComeIntoMemory)
+{
+    TempDir dir;
+    const Tree tree = treeOf(dir, 600);  // 28 level-1 blocks under a root
+    Level1List list = tree.pages();
+    std::vector<TreeEntry> model = tree.entries;
+    const std::size_t runs = (model.size() + 21) / 22;
+    EXPECT_EQ(list.keyBytesHeld(), runs * kKey);  // the first key of each run
+    expectKeys(list, model);
+
+    std::mt19937 random(99);
+    const auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    int fresh = 10000;
+    for (int step = 0; step < 300; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        // Changes gather in the first half, so that the runs of the second stay in the file.
+        const std::size_t at = below(model.size() / 2);
+        switch (below(4)) {
+        case 0: {  // a block splits: the new one takes a key between its neighbours'
+            const int number = std::stoi(model[at].key.substr(4)) + 1 + static_cast<int>(below(8));
+            if (at + 1 < model.size() && keyOf(number) >= model[at + 1].key)
+                break;
+            const TreeEntry entry{keyOf(number), ++fresh, 2};
+            list.insert(at + 1, {static_cast<std::uint16_t>(entry.child), 2}, entry.key.data());
+            model.insert(model.begin() + static_cast<std::ptrdiff_t>(at) + 1, entry);
+            break;
+        }
+        case 1:
+            list.erase(at);
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+            break;
+        case 2: {  // a block's first record goes: its first key grows, short of the next block's
+            const int number = std::stoi(model[at].key.substr(4)) + 1;
+            if (at + 1 < model.size() && keyOf(number) >= model[at + 1].key)
+                break;
+            model[at].key = keyOf(number);
+            list.setKey(at, model[at].key.data());
+            break;
+        }
+        default:  // a count alone, and a key set to what it was: the run stays where it is
+        {
+            const bool inFile = list.keyInFile(at);
+            model[at].count = static_cast<int>(1 + below(30));
+            list.blocks[at].count = static_cast<std::uint16_t>(model[at].count);
+            list.setKey(at, model[at].key.data());
+            EXPECT_EQ(list.keyInFile(at), inFile);
+            break;
+        }
+        }
+        expectKeys(list, model);
+        for (int probe = 0; probe < 20; ++probe) {
+            const std::string key = keyOf(static_cast<int>(below(7000)));
+            const auto want = static_cast<std::size_t>(
+                std::count_if(model.begin(), model.end(), [&](const TreeEntry& e) { return e.key < key; }));
+            ASSERT_EQ(list.countBefore([&](const char* k) { return std::string(k, kKey) < key; }), want) << key;
+        }
+        if (HasFatalFailure())
+            return;
+    }
+    for (std::size_t i = model.size() * 3 / 4; i < model.size(); ++i)
+        EXPECT_TRUE(list.keyInFile(i)) << i;
+    EXPECT_LT(list.keyBytesHeld(), model.size() * kKey * 3 / 4);
+}
+
+TEST(Level1List, ARunWhoseBlockNoLongerHoldsWhatItHeldIsRefused)
+{
+    struct Damage {
+        const char* what;
+        std::function<void(std::string& bytes, std::size_t block)> apply;
+    };
+    const std::vector<Damage> damages = {
+        {"another child", [](std::string& b, std::size_t at) { b[at + 6 + kKey] ^= 0x40; }},
+        {"another entry count",
+         [](std::string& b, std::size_t at) {
+             const int count = static_cast<std::int16_t>(u16(b, at + 4)) / (kKey + 6) + 1;
+             encoding::putLe16(b.data() + at + 4, static_cast<std::uint16_t>((count > 1 ? count - 2 : count) * (kKey + 6)));
+         }},
+        {"another first key", [](std::string& b, std::size_t at) { b[at + 6] = 'z'; }},
+        {"cut off", [](std::string& b, std::size_t at) { b.resize(at + 100); }},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        TempDir dir;
+        Tree tree = treeOf(dir, 600);
+        Level1List list = tree.pages();
+        // The level-1 block of the last entry: the one naming its data block.
+        const Header h = tree.header();
+        const std::size_t last = tree.entries.size() - 1;
+        std::size_t at = 0;
+        for (std::size_t b = h.headerSize; b + kBlockSize <= tree.bytes.size(); b += kBlockSize) {
+            const int count = static_cast<std::int16_t>(u16(tree.bytes, b + 4)) / (kKey + 6) + 1;
+            for (int i = 0; i < count; ++i)
+                if (indexShort(tree.bytes.substr(b + 6 + static_cast<std::size_t>(i) * (kKey + 6), kKey + 6), kKey) ==
+                    tree.entries[last].child)
+                    at = b;
+        }
+        ASSERT_NE(at, 0u);
+        damage.apply(tree.bytes, at);
+        writeBytes(tree.file, tree.bytes);
+        try {
+            (void)list.key(last);
+            ADD_FAILURE() << "read a damaged block";
+        } catch (const FormatError& e) {
+            EXPECT_NE(std::string(e.what()).find(tree.file.string()), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(std::string(list.key(0), kKey), tree.entries[0].key);  // the other runs read on
+    }
+}
+
+TEST(Level1List, RunsMovedToBlocksThatHoldOtherThanTheListAreRefusedAndTheListStays)
+{
+    TempDir dir;
+    const Tree tree = treeOf(dir, 100);
+    Level1List list = tree.pages();
+    const auto reader = treeBlockReader(tree.file, tree.header());
+    for (const std::size_t entries : {std::size_t{99}, std::size_t{101}}) {
+        EXPECT_THROW(list.keysLeftIn({{1, entries, tree.entries[0].key}}, reader), std::invalid_argument);
+        expectKeys(list, tree.entries);
+    }
+}
