@@ -66,6 +66,23 @@ std::map<std::string, const FilePatch*> treePatches(const std::vector<FilePatch>
     return out;
 }
 
+// Each order of the table walked whole: `rows` rows, each after the one before on the order's fields.
+void expectOrdersWalkInStep(bde::BlockTable& table, std::size_t rows)
+{
+    for (const int index : {-1, 0}) {
+        SCOPED_TRACE(index);
+        bde::RowOrder& order = table.order(index);
+        ASSERT_EQ(order.size(), rows);
+        std::string last;
+        for (std::size_t p = 0; p < order.size(); ++p) {
+            const Row& row = table.row(order.at(p));
+            const std::string key = index < 0 ? row.record.substr(0, 100) : row.record.substr(100, 100) + row.record.substr(0, 100);
+            ASSERT_LT(last, key) << p;
+            last = key;
+        }
+    }
+}
+
 } // namespace
 
 TEST(BlockTableTrees, ACommitWritesTheTreeBlocksItsChangeTouchedAndTheTablesReadBackInStep)
@@ -118,6 +135,8 @@ TEST(BlockTableTrees, ACommitWritesTheTreeBlocksItsChangeTouchedAndTheTablesRead
         previous = added;
         apply(table.patches());
         table.committed();
+        // Read on after the commit: the directories' keys are where the commit left them.
+        expectOrdersWalkInStep(table, 642);
     }
     table.remove(first);
     apply(table.patches());
@@ -134,4 +153,42 @@ TEST(BlockTableTrees, ACommitWritesTheTreeBlocksItsChangeTouchedAndTheTablesRead
         EXPECT_EQ(again.order(index).size(), 641u);
     }
     EXPECT_TRUE(again.patches().empty());
+}
+
+// Rows gone from a tree block leave it with so few entries that its right neighbour, which no change
+// reached, joins it and leaves the file's tree: the table reads on after the commit, the neighbour's
+// entries where the commit left them, and so does the next change.
+TEST(BlockTableTrees, TreeBlocksJoinedByACommitAreReadWhereTheCommitLeftThem)
+{
+    const TableSchema s = wideSchema();
+    TableImage image;
+    image.schema = s;
+    for (int i = 0; i < 590; ++i)
+        image.rows.push_back(wideRow(s, 2 * i, "name " + std::to_string(i % 97)));
+    // The primary tree: 118 data blocks of five rows under 14 blocks of nine entries, the last holding
+    // one; rows 540 to 567 empty 5 of the 9 data blocks of the one before it. The index's (blocks of
+    // 2 KiB): 59 data blocks of ten entries under 7 blocks of nine, the last holding five; entries 450
+    // to 499 are 5 of the 9 data blocks of the one before it.
+    for (const auto& [index, from] : {std::pair<int, std::size_t>{-1, 540}, {0, 450}}) {
+        SCOPED_TRACE(index);
+        TempDir dir;
+        const fs::path db = dir / "wide.db";
+        writeTable(image, db);
+        bde::BlockTable table(db, {});
+        std::size_t rows = image.rows.size();
+        for (const std::size_t start : {from, std::size_t{100}}) {
+            std::vector<bde::RowId> gone;
+            for (std::size_t p = start; p < start + (index < 0 ? 28 : 50); ++p)
+                gone.push_back(table.order(index).at(p));
+            for (bde::RowId id : gone)
+                table.remove(id);
+            rows -= gone.size();
+            apply(table.patches());
+            table.committed();
+            expectOrdersWalkInStep(table, rows);
+            if (HasFatalFailure())
+                return;
+        }
+        EXPECT_EQ(readTable(db).rows.size(), rows);  // checks the trees against the data files on the way
+    }
 }
