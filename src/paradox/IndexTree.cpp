@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace paradox {
@@ -316,12 +317,18 @@ Level1List readLevel1Pages(InputFile& file, const Header& header, const std::str
 
 Level1List::PageReader treeBlockReader(std::filesystem::path file, const Header& header)
 {
-    return [file = std::move(file), headerSize = header.headerSize, blockSize = header.blockSize,
-            encryptionKey = header.encryptionKey](int number) {
-        InputFile in(file);
+    // Opened at the first read and kept open, as a data file's reader keeps its file.
+    struct Opened {
+        std::filesystem::path file;
+        std::unique_ptr<InputFile> in;
+    };
+    return [opened = std::make_shared<Opened>(Opened{std::move(file), nullptr}), headerSize = header.headerSize,
+            blockSize = header.blockSize, encryptionKey = header.encryptionKey](int number) {
+        if (!opened->in)
+            opened->in = std::make_unique<InputFile>(opened->file);
         std::string bytes(static_cast<std::size_t>(blockSize), '\0');
         const std::uint64_t at = headerSize + static_cast<std::uint64_t>(number - 1) * blockSize;
-        const std::size_t got = in.readAt(at, bytes.size(), bytes.data());
+        const std::size_t got = opened->in->readAt(at, bytes.size(), bytes.data());
         if (encryptionKey != 0)
             decryptBlock(bytes.data(), bytes.size(), encryptionKey, number);
         bytes.resize(got);

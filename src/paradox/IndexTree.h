@@ -94,8 +94,8 @@ Level1List readLevel1List(InputFile& file, const Header& header, const std::stri
 // The same with the keys left in the file's level-1 blocks, read again through `read` when asked for:
 // the list holds the first key of each level-1 block.
 Level1List readLevel1Pages(InputFile& file, const Header& header, const std::string& what, Level1List::PageReader read);
-// Reads a block of the tree file `file` (its plain bytes) for a list of its level-1 entries, opening the
-// file for each read.
+// Reads a block of the tree file `file` (its plain bytes) for a list of its level-1 entries; the file is
+// opened at the first read and stays open while the reader lives.
 Level1List::PageReader treeBlockReader(std::filesystem::path file, const Header& header);
 
 // Reads the tree and checks it against the data file's chain: one level-1 entry per non-empty data block,

@@ -27,6 +27,8 @@ std::size_t Level1List::segmentOf(std::size_t i) const
 const char* Level1List::key(std::size_t i) const
 {
     const Segment& s = segments_[segmentOf(i)];
+    if (i == s.start)
+        return s.keys.data();  // a run in the file holds its first key
     return keysOf(s) + (i - s.start) * static_cast<std::size_t>(keyBytes_);
 }
 
@@ -34,10 +36,13 @@ const char* Level1List::keysOf(const Segment& s) const
 {
     if (s.treeBlock == 0)
         return s.keys.data();
+    if (reads_[lastRead_].treeBlock == s.treeBlock)
+        return reads_[lastRead_].keys.data();
     Read* slot = &reads_[0];
     for (Read& r : reads_) {
         if (r.treeBlock == s.treeBlock) {
             r.used = ++clock_;
+            lastRead_ = static_cast<std::size_t>(&r - reads_.data());
             return r.keys.data();
         }
         if (r.used < slot->used)
@@ -67,6 +72,7 @@ const char* Level1List::keysOf(const Segment& s) const
         std::memcpy(slot->keys.data() + j * width, entries + j * recordSize, width);
     slot->treeBlock = s.treeBlock;
     slot->used = ++clock_;
+    lastRead_ = static_cast<std::size_t>(slot - reads_.data());
     return slot->keys.data();
 }
 

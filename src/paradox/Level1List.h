@@ -110,6 +110,7 @@ private:
     std::string what_;
     mutable std::array<Read, 8> reads_;
     mutable std::uint64_t clock_ = 0;
+    mutable std::size_t lastRead_ = 0;  // of reads_: the one asked for last
     mutable std::size_t lastSegment_ = 0;
 };
 
