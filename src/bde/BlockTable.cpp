@@ -7,6 +7,7 @@
 
 #include "paradox/BlobPointer.h"
 #include "paradox/BlobSpace.h"
+#include "paradox/BlockReader.h"
 #include "paradox/CodePage.h"
 #include "paradox/FileIo.h"
 #include "paradox/IndexTree.h"
@@ -110,9 +111,18 @@ paradox::Level1List BlockTable::level1Of(const fs::path& treeFile, const paradox
 
 paradox::Level1List::PageReader BlockTable::pageReader(const fs::path& treeFile, const paradox::Header& header) const
 {
-    return [this, read = paradox::treeBlockReader(treeFile, header)](int number) {
-        const auto held = guard_ ? guard_() : nullptr;
-        return read(number);
+    // Through the process's block cache, as the data blocks are read; the file is opened at the first read.
+    struct Reader {
+        fs::path file;
+        paradox::Header header;
+        std::unique_ptr<paradox::BlockReader> blocks;
+    };
+    return [this, reader = std::make_shared<Reader>(Reader{treeFile, header, nullptr})](int number) {
+        if (!reader->blocks) {
+            reader->blocks = std::make_unique<paradox::BlockReader>(reader->file, reader->header);
+            reader->blocks->setDiskReadGuard([this] { return guard_ ? guard_() : nullptr; });
+        }
+        return reader->blocks->block(number).bytes;
     };
 }
 
@@ -131,6 +141,10 @@ BlockTable::TreePages BlockTable::bringTreeTo(std::unique_ptr<paradox::TreeImage
 
 void BlockTable::openChains()
 {
+    // Tree blocks cached by the chains let go: the trees may have been put back or written since.
+    forgetCachedBlocks({pxFile_});
+    for (const auto& index : indexes_)
+        forgetCachedBlocks({index.treePath});
     // Built when first used: a table opened for its definition reads no index, and one only read never
     // holds its tree's image (bringTreeTo).
     pxTree_.reset();
@@ -303,6 +317,11 @@ bool BlockTable::committed()
     if (blobs_)
         blobs_->committed();
     pxHeader_ = readHeaderOf(pxFile_);
+    // The trees were written in place, past the cache.
+    forgetCachedBlocks({pxFile_});
+    for (const auto& index : indexes_)
+        if (index.tree)
+            forgetCachedBlocks({index.treePath});
     if (pxPages_) {
         chain_.get().keysLeftIn(*pxPages_, pageReader(pxFile_, pxHeader_));
         pxPages_.reset();
@@ -317,7 +336,7 @@ bool BlockTable::committed()
             if (index.isNew) {
                 removeWorkFiles(index);
                 // Made whole, not through the cache: blocks cached under these names are an older file's.
-                forgetCachedBlocks({index.dataPath, index.workData});
+                forgetCachedBlocks({index.dataPath, index.workData, index.treePath, index.workTree});
             }
         readIndexes(paradox::familyFiles(dbFile_));
         indexesChanged_ = false;

@@ -210,7 +210,7 @@ void BlockTable::addIndex(const paradox::IndexDef& index, const fs::path& workFo
     added.workData = workFolder / ("new-" + name() + "." + names.dataExtension);
     added.workTree = workFolder / ("new-" + name() + "." + names.treeExtension);
     paradox::writeIndexFiles(schema_, db_->header(), index, names, records, added.workData, added.workTree);
-    forgetCachedBlocks({added.workData});  // an earlier index may have had the same work file
+    forgetCachedBlocks({added.workData, added.workTree});  // an earlier index may have had the same work files
     openIndex(added);
     schema_.indexes.push_back(index);
     indexes_.push_back(std::move(added));

@@ -332,7 +332,7 @@ Level1List::PageReader treeBlockReader(std::filesystem::path file, const Header&
         if (encryptionKey != 0)
             decryptBlock(bytes.data(), bytes.size(), encryptionKey, number);
         bytes.resize(got);
-        return bytes;
+        return std::make_shared<const std::string>(std::move(bytes));
     };
 }
 

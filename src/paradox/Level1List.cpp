@@ -29,51 +29,49 @@ const char* Level1List::key(std::size_t i) const
     const Segment& s = segments_[segmentOf(i)];
     if (i == s.start)
         return s.keys.data();  // a run in the file holds its first key
-    return keysOf(s) + (i - s.start) * static_cast<std::size_t>(keyBytes_);
+    return keysOf(s).at(i - s.start);
 }
 
-const char* Level1List::keysOf(const Segment& s) const
+Level1List::Keys Level1List::keysOf(const Segment& s) const
 {
+    const auto width = static_cast<std::size_t>(keyBytes_);
     if (s.treeBlock == 0)
-        return s.keys.data();
+        return {s.keys.data(), width};
+    const std::size_t recordSize = width + 6;
     if (reads_[lastRead_].treeBlock == s.treeBlock)
-        return reads_[lastRead_].keys.data();
+        return {reads_[lastRead_].block->data() + kBlockHeaderSize, recordSize};
     Read* slot = &reads_[0];
     for (Read& r : reads_) {
         if (r.treeBlock == s.treeBlock) {
             r.used = ++clock_;
             lastRead_ = static_cast<std::size_t>(&r - reads_.data());
-            return r.keys.data();
+            return {r.block->data() + kBlockHeaderSize, recordSize};
         }
         if (r.used < slot->used)
             slot = &r;
     }
     if (!read_)
         throw std::logic_error(what_ + ": keys left in the tree file with no way to read them");
-    const std::string bytes = read_(s.treeBlock);
-    const auto width = static_cast<std::size_t>(keyBytes_);
-    const std::size_t recordSize = width + 6;
+    std::shared_ptr<const std::string> bytes = read_(s.treeBlock);
     const std::string block = "index block " + std::to_string(s.treeBlock);
-    if (bytes.size() < static_cast<std::size_t>(kBlockHeaderSize))
+    if (!bytes || bytes->size() < static_cast<std::size_t>(kBlockHeaderSize))
         fail(block + " is cut off");
-    const int fill = static_cast<std::int16_t>(encoding::le16(bytes.data() + 4));
+    const int fill = static_cast<std::int16_t>(encoding::le16(bytes->data() + 4));
     if (fill < 0 || static_cast<std::size_t>(fill) % recordSize != 0 ||
         static_cast<std::size_t>(fill) / recordSize + 1 != s.count ||
-        bytes.size() < kBlockHeaderSize + s.count * recordSize)
+        bytes->size() < kBlockHeaderSize + s.count * recordSize)
         fail(block + " no longer holds the " + std::to_string(s.count) + " entries it held");
-    const char* entries = bytes.data() + kBlockHeaderSize;
+    const char* entries = bytes->data() + kBlockHeaderSize;
     for (std::size_t j = 0; j < s.count; ++j)
         if (treeEntryChild(entries + j * recordSize, keyBytes_) != blocks[s.start + j].number)
             fail(block + " no longer names the data blocks it named");
     if (std::memcmp(entries, s.keys.data(), width) != 0)
         fail(block + " no longer begins with the key it began with");
-    slot->keys.resize(s.count * width);
-    for (std::size_t j = 0; j < s.count; ++j)
-        std::memcpy(slot->keys.data() + j * width, entries + j * recordSize, width);
+    slot->block = std::move(bytes);
     slot->treeBlock = s.treeBlock;
     slot->used = ++clock_;
     lastRead_ = static_cast<std::size_t>(slot - reads_.data());
-    return slot->keys.data();
+    return {entries, recordSize};
 }
 
 Level1List::Segment& Level1List::inMemory(std::size_t s)
@@ -81,11 +79,15 @@ Level1List::Segment& Level1List::inMemory(std::size_t s)
     Segment& segment = segments_[s];
     if (segment.treeBlock == 0)
         return segment;
-    std::string keys(keysOf(segment), segment.count * static_cast<std::size_t>(keyBytes_));
+    const Keys keys = keysOf(segment);
+    const auto width = static_cast<std::size_t>(keyBytes_);
+    std::string held(segment.count * width, '\0');
+    for (std::size_t j = 0; j < segment.count; ++j)
+        std::memcpy(held.data() + j * width, keys.at(j), width);
     for (Read& r : reads_)
         if (r.treeBlock == segment.treeBlock)
             r = Read{};
-    segment.keys = std::move(keys);
+    segment.keys = std::move(held);
     segment.treeBlock = 0;
     return segment;
 }

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ public:
         std::uint16_t count = 0;
     };
     // A tree block's plain bytes (decrypted) as the file keeps them: at least the header and the entries.
-    using PageReader = std::function<std::string(int treeBlock)>;
+    using PageReader = std::function<std::shared_ptr<const std::string>(int treeBlock)>;
     // A run of entries that tree block `treeBlock` holds, its first key `head`.
     struct Page {
         int treeBlock = 0;
@@ -86,15 +87,21 @@ private:
         int treeBlock = 0;      // 0: the keys are in `keys`; else only the first one is
         std::string keys;
     };
-    // A run's keys read back from its tree block, the most recent few kept.
+    // A run's tree block read back, the most recent few kept.
     struct Read {
         int treeBlock = 0;
-        std::string keys;
+        std::shared_ptr<const std::string> block;
         std::uint64_t used = 0;
+    };
+    // A run's keys: the first at `base`, each `stride` bytes after the one before.
+    struct Keys {
+        const char* base = nullptr;
+        std::size_t stride = 0;
+        const char* at(std::size_t j) const { return base + j * stride; }
     };
 
     std::size_t segmentOf(std::size_t i) const;
-    const char* keysOf(const Segment& segment) const;
+    Keys keysOf(const Segment& segment) const;
     // The segment's keys brought into memory.
     Segment& inMemory(std::size_t s);
     // For an entry added at i: the segment that takes it, in memory.
@@ -129,12 +136,11 @@ std::size_t Level1List::countBefore(const Before& before) const
     if (past == 0)
         return 0;
     const Segment& s = segments_[past - 1];
-    const std::size_t width = static_cast<std::size_t>(keyBytes_);
     std::size_t lo = 1, hi = s.count;
-    const char* keys = s.count > 1 ? keysOf(s) : nullptr;
+    const Keys keys = s.count > 1 ? keysOf(s) : Keys{};
     while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
-        if (before(keys + mid * width))
+        if (before(keys.at(mid)))
             lo = mid + 1;
         else
             hi = mid;
