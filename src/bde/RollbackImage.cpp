@@ -2,6 +2,8 @@
 
 #include "FileOps.h"
 
+#include <bit>
+#include <cstring>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -60,9 +62,11 @@ public:
 private:
     void mix(const char* word)
     {
+        // The eight bytes as a little-endian number, in one load where the machine is little-endian.
         std::uint64_t w = 0;
-        for (int i = 7; i >= 0; --i)
-            w = (w << 8) | static_cast<unsigned char>(word[i]);
+        std::memcpy(&w, word, sizeof w);
+        if constexpr (std::endian::native == std::endian::big)
+            w = __builtin_bswap64(w);
         hash_ ^= w;
         hash_ *= kFnvPrime;
     }
