@@ -255,9 +255,18 @@ void BlockChain::overwrite(std::size_t position, std::string_view record)
         throw std::invalid_argument(what_ + ": a record of " + std::to_string(record.size()) + " bytes where records have " +
                                     std::to_string(recordSize_));
     const Located at = locate(position);
+    const std::size_t offset = kBlockHeaderSize + static_cast<std::size_t>(at.offset) * recordSize_;
+    // A block this job changed already takes the record where it is (unless its first key changes):
+    // not a copy of the whole block for each record.
+    const bool sameFirstKey =
+        at.offset > 0 || std::memcmp(firstKey(at.index), record.data(), static_cast<std::size_t>(keyBytes_)) == 0;
+    if (sameFirstKey) {
+        lastBlock_.reset();  // the block served again must be the one in the storage
+        if (storage_.writeInPlace(directory_.blocks[at.index].number, offset, record))
+            return;
+    }
     std::string block = *load(at.index);
-    std::memcpy(block.data() + kBlockHeaderSize + static_cast<std::size_t>(at.offset) * recordSize_, record.data(),
-                record.size());
+    std::memcpy(block.data() + offset, record.data(), record.size());
     store(at.index, std::move(block));
 }
 

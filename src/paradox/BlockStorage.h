@@ -41,6 +41,9 @@ public:
     virtual void doneOnce() { lastOnce_.reset(); }
     // Replaces a block's bytes (blockSize of them, plain) until the commit.
     virtual void writeBlock(int number, std::string bytes) = 0;
+    // Puts `bytes` at `offset` of a block already changed since the commit, where nobody else holds it:
+    // true when done; false, with nothing done, when the caller must write the whole block.
+    virtual bool writeInPlace(int /*number*/, std::size_t /*offset*/, std::string_view /*bytes*/) { return false; }
     // A block for the caller to fill: one from the free list, else a new one after the last. Its bytes
     // mean nothing until the caller writes them.
     virtual int allocateBlock() = 0;

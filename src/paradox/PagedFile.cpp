@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <cstring>
 #include <stdexcept>
 
 namespace paradox {
@@ -68,7 +69,18 @@ void PagedFile::writeBlock(int number, std::string bytes)
     if (bytes.size() != static_cast<std::size_t>(header_.blockSize))
         throw std::invalid_argument(path_.string() + ": " + std::to_string(bytes.size()) +
                                     " bytes do not make a block of " + std::to_string(header_.blockSize));
-    changed_[number] = std::make_shared<const std::string>(std::move(bytes));
+    changed_[number] = std::make_shared<std::string>(std::move(bytes));
+}
+
+bool PagedFile::writeInPlace(int number, std::size_t offset, std::string_view bytes)
+{
+    const auto it = changed_.find(number);
+    // Shared with a reader (a record a cursor holds) or a commit's patches, the block stays as they saw it.
+    if (it == changed_.end() || it->second.use_count() != 1 || offset > it->second->size() ||
+        bytes.size() > it->second->size() - offset)
+        return false;
+    std::memcpy(it->second->data() + offset, bytes.data(), bytes.size());
+    return true;
 }
 
 int PagedFile::allocateBlock()
@@ -92,7 +104,7 @@ int PagedFile::allocateBlock()
                                     " blocks, the most a table file can hold");
         number = ++header_.fileBlocks;
     }
-    changed_[number] = std::make_shared<const std::string>(static_cast<std::size_t>(header_.blockSize), '\0');
+    changed_[number] = std::make_shared<std::string>(static_cast<std::size_t>(header_.blockSize), '\0');
     return number;
 }
 
@@ -106,11 +118,11 @@ void PagedFile::freeBlock(int number)
     putLe16(bytes.data() + 4, static_cast<std::uint16_t>(-header_.recordSize));
     if (number == 1) {
         // The format never has block 1 on the free list: it stays an empty block that no chain names.
-        changed_[number] = std::make_shared<const std::string>(std::move(bytes));
+        changed_[number] = std::make_shared<std::string>(std::move(bytes));
         return;
     }
     putLe16(bytes.data(), static_cast<std::uint16_t>(header_.firstFreeBlock));
-    changed_[number] = std::make_shared<const std::string>(std::move(bytes));
+    changed_[number] = std::make_shared<std::string>(std::move(bytes));
     header_.firstFreeBlock = number;
     ++header_.freeBlocks;
 }

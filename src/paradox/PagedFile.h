@@ -41,6 +41,7 @@ public:
     void doneOnce() override;
     // Throws std::invalid_argument for bytes that are not one block, FormatError for a block beyond the file.
     void writeBlock(int number, std::string bytes) override;
+    bool writeInPlace(int number, std::size_t offset, std::string_view bytes) override;
     // A free list that leads to a block holding records, or out of the file, is a FormatError; a file
     // that holds the most blocks a block number can name raises std::length_error. The block handed out
     // reads as zeros until the caller writes it.
@@ -72,7 +73,7 @@ private:
     std::unique_ptr<BlockReader> reader_;  // opened when a block is first read from the file
     // Plain bytes by block number. Hashed: a large commit changes thousands of blocks, and every read of
     // the file looks here first.
-    std::unordered_map<int, std::shared_ptr<const std::string>> changed_;
+    std::unordered_map<int, std::shared_ptr<std::string>> changed_;
     DiskReadGuard guard_;
 };
 

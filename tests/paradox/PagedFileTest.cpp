@@ -328,3 +328,63 @@ TEST(PagedFile, AWalkPastTheCacheHoldsTheReadGuardFromItsFirstBlockUntilItEndsOr
         EXPECT_EQ(holds, 0) << "let go when the walk fails";
     }
 }
+
+// A record overwritten in a block changed already goes into that block where it is; a block a reader or
+// a commit's patches still hold keeps what they saw, and the record goes into a copy.
+TEST(PagedFile, ARecordOverwrittenInAChangedBlockTakesItsPlaceUnlessSomeoneHoldsTheBlock)
+{
+    TempDir dir;
+    TableImage image;
+    image.schema.fields = {{"Id", FieldType::Long, 0}, {"Name", FieldType::Alpha, 60}};
+    for (int i = 0; i < 40; ++i) {
+        Row r = emptyRow(image.schema);
+        setField(image.schema, r, 0, Value::integer(i));
+        setField(image.schema, r, 1, Value::text("row " + std::to_string(i)));
+        image.rows.push_back(r);
+    }
+    const fs::path db = dir / "rows.db";
+    writeTable(image, db);
+    PagedFile file(db);
+    BlockChain chain(file, db.string(), 0);
+    const std::size_t size = static_cast<std::size_t>(file.header().recordSize);
+    // Records the table does not hold.
+    const auto recordOf = [&](int i) {
+        Row r = emptyRow(image.schema);
+        setField(image.schema, r, 0, Value::integer(1000 + i));
+        setField(image.schema, r, 1, Value::text("new " + std::to_string(i)));
+        return r.record;
+    };
+    const auto at = [&](std::size_t p) { return std::string(chain.record(p).data, size); };
+
+    chain.overwrite(0, recordOf(5));  // the block is copied into the overlay
+    const auto changed = chain.record(0).block.get();
+    chain.overwrite(1, recordOf(6));  // and takes the next record where it is
+    EXPECT_EQ(chain.record(1).block.get(), changed);
+    EXPECT_EQ(at(0), recordOf(5));
+    EXPECT_EQ(at(1), recordOf(6));
+
+    {
+        const BlockChain::Record held = chain.record(1);
+        chain.overwrite(1, recordOf(7));
+        EXPECT_EQ(std::string(held.data, size), recordOf(6));  // the reader's block is as it saw it
+        EXPECT_NE(chain.record(1).block.get(), held.block.get());
+        EXPECT_EQ(at(1), recordOf(7));
+    }
+    {
+        const std::vector<FilePatch> patches = file.patches();
+        chain.overwrite(1, recordOf(8));
+        std::string committed;
+        for (const FilePatch& p : patches)
+            for (const FileWrite& w : p.writes)
+                committed += w.joined();
+        EXPECT_NE(committed.find(recordOf(7)), std::string::npos);  // the patches keep the record they took
+        EXPECT_EQ(committed.find(recordOf(8)), std::string::npos);
+    }
+    apply(file.patches());
+    file.committed();
+    chain.overwrite(2, recordOf(9));  // committed blocks are the cache's: copied again
+    EXPECT_EQ(at(2), recordOf(9));
+    const TableImage read = readTable(db);
+    EXPECT_EQ(read.rows[1].record, recordOf(8));
+    EXPECT_EQ(read.rows[2].record, image.rows[2].record);
+}
