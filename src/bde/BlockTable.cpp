@@ -317,12 +317,12 @@ bool BlockTable::committed()
     if (blobs_)
         blobs_->committed();
     pxHeader_ = readHeaderOf(pxFile_);
-    // The trees were written in place, past the cache.
-    forgetCachedBlocks({pxFile_});
+    // A tree the commit brought in step was written in place, past the cache.
     for (const auto& index : indexes_)
-        if (index.tree)
+        if (index.pages)
             forgetCachedBlocks({index.treePath});
     if (pxPages_) {
+        forgetCachedBlocks({pxFile_});
         chain_.get().keysLeftIn(*pxPages_, pageReader(pxFile_, pxHeader_));
         pxPages_.reset();
     }
