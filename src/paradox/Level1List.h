@@ -8,8 +8,9 @@
 //
 // A run left in the file trusts the tree block to hold what it held when the run was made: the block is
 // checked when read back (its entry count, the child of every entry, the run's first key), and one that
-// disagrees is a FormatError naming the file. Whoever changes the tree file moves the runs first
-// (keysLeftIn()), or drops the list.
+// disagrees is a FormatError naming the file. Whoever writes the tree file (from this list) then hands
+// the list the blocks its entries stand in (keysLeftIn()), or drops the list; blocks of the file that a
+// cache holds must be let go then too.
 
 #include <array>
 #include <cstddef>
