@@ -7,7 +7,6 @@
 
 #include "paradox/BlobPointer.h"
 #include "paradox/BlobSpace.h"
-#include "paradox/BlockReader.h"
 #include "paradox/CodePage.h"
 #include "paradox/FileIo.h"
 #include "paradox/IndexTree.h"
@@ -111,19 +110,7 @@ paradox::Level1List BlockTable::level1Of(const fs::path& treeFile, const paradox
 
 paradox::Level1List::PageReader BlockTable::pageReader(const fs::path& treeFile, const paradox::Header& header) const
 {
-    // Through the process's block cache, as the data blocks are read; the file is opened at the first read.
-    struct Reader {
-        fs::path file;
-        paradox::Header header;
-        std::unique_ptr<paradox::BlockReader> blocks;
-    };
-    return [this, reader = std::make_shared<Reader>(Reader{treeFile, header, nullptr})](int number) {
-        if (!reader->blocks) {
-            reader->blocks = std::make_unique<paradox::BlockReader>(reader->file, reader->header);
-            reader->blocks->setDiskReadGuard([this] { return guard_ ? guard_() : nullptr; });
-        }
-        return reader->blocks->block(number).bytes;
-    };
+    return paradox::treeBlockReader(treeFile, header, [this] { return guard_ ? guard_() : nullptr; });
 }
 
 // Only the entries the chain changed since the last time are looked at. The tree's image is read when

@@ -1,5 +1,7 @@
 #include "IndexTree.h"
 
+#include "BlockReader.h"
+
 #include "Encoding.h"
 #include "Encryption.h"
 #include "TableImage.h"
@@ -315,24 +317,20 @@ Level1List readLevel1Pages(InputFile& file, const Header& header, const std::str
     return list;
 }
 
-Level1List::PageReader treeBlockReader(std::filesystem::path file, const Header& header)
+Level1List::PageReader treeBlockReader(std::filesystem::path file, const Header& header, DiskReadGuard guard)
 {
-    // Opened at the first read and kept open, as a data file's reader keeps its file.
-    struct Opened {
+    struct Reader {
         std::filesystem::path file;
-        std::unique_ptr<InputFile> in;
+        Header header;
+        DiskReadGuard guard;
+        std::unique_ptr<BlockReader> blocks;
     };
-    return [opened = std::make_shared<Opened>(Opened{std::move(file), nullptr}), headerSize = header.headerSize,
-            blockSize = header.blockSize, encryptionKey = header.encryptionKey](int number) {
-        if (!opened->in)
-            opened->in = std::make_unique<InputFile>(opened->file);
-        std::string bytes(static_cast<std::size_t>(blockSize), '\0');
-        const std::uint64_t at = headerSize + static_cast<std::uint64_t>(number - 1) * blockSize;
-        const std::size_t got = opened->in->readAt(at, bytes.size(), bytes.data());
-        if (encryptionKey != 0)
-            decryptBlock(bytes.data(), bytes.size(), encryptionKey, number);
-        bytes.resize(got);
-        return std::make_shared<const std::string>(std::move(bytes));
+    return [reader = std::make_shared<Reader>(Reader{std::move(file), header, std::move(guard), nullptr})](int number) {
+        if (!reader->blocks) {
+            reader->blocks = std::make_unique<BlockReader>(reader->file, reader->header);
+            reader->blocks->setDiskReadGuard(reader->guard);
+        }
+        return reader->blocks->block(number).bytes;
     };
 }
 

@@ -6,6 +6,7 @@
 // Every block of the file, the root included, is on the file's one block chain, as the engine keeps it;
 // the chain's order says nothing about the levels, so a reader finds the tree through the root alone.
 
+#include "BlockCache.h"
 #include "DataBlocks.h"
 #include "FileIo.h"
 #include "Header.h"
@@ -94,9 +95,11 @@ Level1List readLevel1List(InputFile& file, const Header& header, const std::stri
 // The same with the keys left in the file's level-1 blocks, read again through `read` when asked for:
 // the list holds the first key of each level-1 block.
 Level1List readLevel1Pages(InputFile& file, const Header& header, const std::string& what, Level1List::PageReader read);
-// Reads a block of the tree file `file` (its plain bytes) for a list of its level-1 entries; the file is
-// opened at the first read and stays open while the reader lives.
-Level1List::PageReader treeBlockReader(std::filesystem::path file, const Header& header);
+// Reads a block of the tree file `file` (its plain bytes) for a list of its level-1 entries, through the
+// process's block cache as a data file's blocks are read (`guard` held while the disk is read); the file
+// is opened at the first read and stays open while the reader lives. Whoever writes the file lets go of
+// its cached blocks (BlockCache::forget).
+Level1List::PageReader treeBlockReader(std::filesystem::path file, const Header& header, DiskReadGuard guard = {});
 
 // Reads the tree and checks it against the data file's chain: one level-1 entry per non-empty data block,
 // in chain order, holding its first key, its number and its record count. Any disagreement is a

@@ -3,6 +3,7 @@
 #include "TestTables.h"
 #include "TempDir.h"
 
+#include "paradox/BlockCache.h"
 #include "paradox/Encoding.h"
 #include "paradox/FileIo.h"
 #include "paradox/IndexTree.h"
@@ -166,6 +167,7 @@ TEST(Level1List, ARunWhoseBlockNoLongerHoldsWhatItHeldIsRefused)
         ASSERT_NE(at, 0u);
         damage.apply(tree.bytes, at);
         writeBytes(tree.file, tree.bytes);
+        BlockCache::process().forget(tree.file.string());  // written past the cache
         try {
             (void)list.key(last);
             ADD_FAILURE() << "read a damaged block";

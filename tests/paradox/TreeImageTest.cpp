@@ -5,6 +5,7 @@
 #include "TestTables.h"
 #include "TempDir.h"
 
+#include "paradox/BlockCache.h"
 #include "paradox/BlockChain.h"
 #include "paradox/Encryption.h"
 #include "paradox/FileIo.h"
@@ -193,6 +194,7 @@ void randomChangesKeepTheTreeInStep(bool keysInFile)
 
             const Header h = parseHeader(pxBytes, px.string());
             if (keysInFile) {
+                BlockCache::process().forget(px.string());  // written past the cache
                 chain.keysLeftIn(pages, treeBlockReader(px, h));
                 EXPECT_EQ(chain.level1().keyBytesHeld(), pages.size() * kKey);
             }
