@@ -349,7 +349,9 @@ void MergeWork::replayRow()
                                                      [](const QString& a, const QString& b) { return caseless(a, b) < 0; });
                     ListBox2.insert(at, key);
                 }
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
+                // Every row is replayed from here on, as without the list: slower, nothing passed over.
+                qWarning().noquote() << "The merge stops passing over rows of keys it did not change:" << e.what();
                 optimizing = false;
             }
         } else if (!isInSortedList(key, ListBox2)) {
@@ -484,7 +486,9 @@ void MergeWork::findAndApply(ChangeRow& row)
             try {
                 if (const std::optional<bde::Field> who = wwTblTarget.findField("who"))
                     owner = who->asString();
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
+                // The owner unknown, the deletion is prevented below; why it is unknown goes to the log.
+                qWarning().noquote() << "The owner of" << row.contactLabel << "could not be read:" << e.what();
             }
             if (!owner || *owner != row.who) {
                 if (row.source < 0)
