@@ -355,6 +355,9 @@ void BlockTable::discard()
     schema_.autoIncrement = db_->header().autoIncrement;
     held_.clear();
     keys_.clear();
+    givenUp_.clear();
+    newIdsSinceGivingUp_ = 0;
+    keptByGivingUp_ = 0;
     decoded_.clear();
     freeSlots_.clear();
     resident_.clear();

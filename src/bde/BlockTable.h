@@ -6,6 +6,10 @@
 // when something needs it whole. In memory a decoded row is what the whole-table image holds
 // (TableImage.h): blob values whole, a blob field's bytes the value's first bytes and its length.
 //
+// A walk over a large table would otherwise leave an id behind for every row it passed: once enough have
+// piled up, the handles give up the ids of the rows none of them names (giveUpRowIdsExcept), and those
+// ids serve the rows reached next. A deleted row, a decoded one and one a handle names keep theirs.
+//
 // A change goes at once into the blocks of the data file, the blob file and every secondary index file,
 // held in memory (PagedFile, BlobSpace) until patches() describes the commit: the changed blocks, and
 // those of the primary index and of the index trees, brought in step with the chains' directories in
@@ -103,7 +107,14 @@ public:
     void blobFieldOfRecord(const char* record, int field, char* bytes, std::string& value) const;
     bool isLive(RowId id) const { return id < held_.size() && held_[id].live; }
     std::size_t liveCount() const;
-    std::size_t rowsHeld() const { return held_.size(); }
+    std::size_t rowsHeld() const { return held_.size() - givenUp_.size(); }  // the ids in use
+
+    // Whether enough rows got ids since the last giving up that it is worth going through them again.
+    bool rowIdsPiledUp() const;
+    // Gives up the id of every live row not decoded whose id is not in `named` (the rows the handles on
+    // the table stand on or edit): its key is forgotten, and the id goes to a row reached later. stamp()
+    // changes. The caller holds no other id of this table.
+    void giveUpRowIdsExcept(std::vector<RowId> named);
 
     // -1 is the primary order; 0.. the secondary indexes of schema().indexes.
     RowOrder& order(int index);
@@ -151,7 +162,11 @@ private:
     struct Held {
         std::uint32_t slot = kNotDecoded;
         bool live = true;
+        bool givenUp = false;  // the id names no row: it waits in givenUp_ for the next new one
     };
+    // At least this many new ids between two givings up, and at least as many as the last one kept, so
+    // that going through every id costs a few steps for each new one.
+    static constexpr std::size_t kRowIdsBeforeGivingUp = 4096;
     // Rows decoded beyond this many bytes of records are let go, the least recently decoded first (never the
     // rows of the last few hundred decodings, nor deleted rows, whose values cursors still need).
     static constexpr std::size_t kResidentBytes = std::size_t{4} << 20;
@@ -250,6 +265,9 @@ private:
     std::vector<Index> indexes_;
     mutable std::vector<Held> held_;
     std::string keys_;  // keyBytes_ of them for each id, side by side
+    std::vector<RowId> givenUp_;
+    std::size_t newIdsSinceGivingUp_ = 0;
+    std::size_t keptByGivingUp_ = 0;
     // A deque: the values of a row stay where they are while later rows join.
     mutable std::deque<paradox::Row> decoded_;
     mutable std::vector<std::uint32_t> freeSlots_;  // of decoded_, left by rows let go

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace bde {
 
@@ -14,6 +15,8 @@ namespace bde {
 
 const paradox::Row& BlockTable::row(RowId id) const
 {
+    if (held_[id].givenUp)
+        throw std::logic_error(dbFile_.string() + ": a row id was used after it was given up");
     if (!decoded(id)) {
         std::optional<UndecodedReached> reached;
         reached.swap(undecodedReached_);
@@ -27,11 +30,51 @@ const paradox::Row& BlockTable::row(RowId id) const
 
 RowId BlockTable::newId(std::string_view key, std::uint32_t hash)
 {
-    const auto id = static_cast<RowId>(held_.size());
-    held_.push_back({});
-    keys_.append(key);
+    ++newIdsSinceGivingUp_;
+    RowId id = 0;
+    if (givenUp_.empty()) {
+        id = static_cast<RowId>(held_.size());
+        held_.push_back({});
+        keys_.append(key);
+    } else {
+        id = givenUp_.back();
+        givenUp_.pop_back();
+        held_[id] = Held{};
+        const auto bytes = static_cast<std::size_t>(keyBytes_);
+        keys_.replace(std::size_t{id} * bytes, bytes, key.data(), bytes);
+    }
     idByKey_.insert(keyView(id), id, hash);
     return id;
+}
+
+bool BlockTable::rowIdsPiledUp() const
+{
+    return newIdsSinceGivingUp_ >= std::max(kRowIdsBeforeGivingUp, keptByGivingUp_);
+}
+
+void BlockTable::giveUpRowIdsExcept(std::vector<RowId> named)
+{
+    std::sort(named.begin(), named.end());
+    for (RowId id = 0; id < held_.size(); ++id) {
+        Held& h = held_[id];
+        // A deleted row keeps its values for the cursors that stood on it; a decoded one may be referred
+        // to (row() hands out references) and leaves as memory runs over (madeResident).
+        if (h.givenUp || !h.live || decoded(id) || std::binary_search(named.begin(), named.end(), id))
+            continue;
+        idByKey_.erase(keyView(id));
+        h = Held{kNotDecoded, false, true};
+        givenUp_.push_back(id);
+    }
+    newIdsSinceGivingUp_ = 0;
+    keptByGivingUp_ = held_.size() - givenUp_.size();
+    // What remembered an id by its place (the orders' last answers, the record reached last) asks again;
+    // the record reached last stays at hand when its row kept its id, as it always does when a cursor
+    // just reached it.
+    const bool reachedKept = undecodedReached_ && undecodedReached_->stamp == stamp_ &&
+                             !held_[undecodedReached_->id].givenUp;
+    ++stamp_;
+    if (reachedKept)
+        undecodedReached_->stamp = stamp_;
 }
 
 void BlockTable::placeValues(RowId id, paradox::Row row) const

@@ -7,9 +7,10 @@
 // as RowIndex, and save() writes the whole family durably (FamilySwitch.h).
 //
 // Either way rows are named by RowId; a deleted row keeps its values (so a cursor that stood on it can find
-// its place again) and its id is never reused while the image lives. Every change of rows bumps
-// changeCount(), a change of indexes bumps schemaVersion(), and a reload or emptying, which ends all row
-// ids, bumps generation(); cursors compare these to know when to find their place again.
+// its place again) and its id is never reused while the image lives. A live row that a walk passed and no
+// handle names may give up its id (BlockTable.h), to get another when reached again. Every change of rows
+// bumps changeCount(), a change of indexes bumps schemaVersion(), and a reload or emptying, which ends all
+// row ids, bumps generation(); cursors compare these to know when to find their place again.
 //
 // Changes stay in memory (dirty()) until save(), which is refused (ExternalChange) when another process
 // committed the table since this image read it: the files' fingerprint or the table's change counter
@@ -64,6 +65,10 @@ public:
     }
     bool isLive(RowId id) const { return blocks_ ? blocks_->isLive(id) : id < live_.size() && live_[id]; }
     std::size_t liveCount() const { return blocks_ ? blocks_->liveCount() : primary_->size(); }
+    // The ids of rows that walks passed, given up but for the rows the handles name (BlockTable.h); an
+    // image held whole hands out one id per row it holds, and gives none up.
+    bool rowIdsPiledUp() const { return blocks_ && blocks_->rowIdsPiledUp(); }
+    void giveUpRowIdsExcept(std::vector<RowId> named) { blocks_->giveUpRowIdsExcept(std::move(named)); }
 
     // The position of the field of that name (without case), as schema().fieldIndex finds it, by a look-up
     // instead of a walk over every field's name.

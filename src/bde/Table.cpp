@@ -42,8 +42,17 @@ void Table::refresh() { d_->refresh(); }
 
 void Table::first() { d_->first(); }
 void Table::last() { d_->last(); }
-void Table::next() { d_->next(); }
-void Table::prior() { d_->prior(); }
+// A walk is where rows pile up ids; between two moves the handles hold every id there is.
+void Table::next()
+{
+    d_->next();
+    d_->giveUpPassedRowIds();
+}
+void Table::prior()
+{
+    d_->prior();
+    d_->giveUpPassedRowIds();
+}
 bool Table::eof() const { return d_->eof_; }
 bool Table::bof() const { return d_->bof_; }
 bool Table::isEmpty() { return d_->isEmpty(); }

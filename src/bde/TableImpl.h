@@ -28,6 +28,8 @@ class Table::Impl {
 public:
     Impl() = default;
     Impl(const QString& databaseName, const QString& tableName) : databaseName_(databaseName), tableName_(tableName) {}
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
 
     // ---- where and how
     void setDatabaseName(const QString& name);
@@ -49,6 +51,9 @@ public:
     void last();
     void next();
     void prior();
+    // After a move: once the rows walks passed piled up ids, gives up those no handle on the table names
+    // (TableRowIds.cpp). Called between the calls of the handles' user, when no id is held but theirs.
+    void giveUpPassedRowIds();
     bool isEmpty();
     int recordCount();
 
@@ -133,6 +138,21 @@ public:
 
 private:
     class Scope;  // a lease for a call on a closed handle
+    // Keeps the handle on the list of the process's handles while it lives (TableRowIds.cpp).
+    class Listed {
+    public:
+        explicit Listed(const Impl* handle);
+        ~Listed();
+        Listed(const Listed&) = delete;
+        Listed& operator=(const Listed&) = delete;
+
+    private:
+        const Impl* handle_;
+    };
+    Listed listed_{this};
+    static std::vector<const Impl*>& listedHandles();
+    // The row ids the handle names: the row it stands on, the one it edits, where an insert goes.
+    void namedRowIds(std::vector<RowId>& into) const;
 
     std::filesystem::path resolve() const;
     // The last answer of resolve(), for the handle's next question about the same name (whether the table
