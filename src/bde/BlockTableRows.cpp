@@ -61,10 +61,10 @@ void BlockTable::giveUpRowIdsExcept(std::vector<RowId> named)
         // to (row() hands out references) and leaves as memory runs over (madeResident).
         if (h.givenUp || !h.live || decoded(id) || std::binary_search(named.begin(), named.end(), id))
             continue;
-        idByKey_.erase(keyView(id));
         h = Held{kNotDecoded, false, true};
         givenUp_.push_back(id);
     }
+    idByKey_.keepOnly([this](RowId id) { return !held_[id].givenUp; });
     newIdsSinceGivingUp_ = 0;
     keptByGivingUp_ = held_.size() - givenUp_.size();
     // What remembered an id by its place (the orders' last answers, the record reached last) asks again;

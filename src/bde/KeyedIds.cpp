@@ -70,6 +70,21 @@ void KeyedIds::erase(std::string_view key)
     ++gone_;
 }
 
+void KeyedIds::keepOnly(const std::function<bool(RowId)>& keep)
+{
+    std::size_t removed = 0;
+    for (Slot& slot : slots_)
+        if (slot.id != kEmpty && slot.id != kGone && !keep(slot.id)) {
+            slot.id = kGone;
+            ++removed;
+        }
+    if (removed == 0)
+        return;
+    size_ -= removed;
+    gone_ += removed;
+    grow();  // sized again for the ids left, without the removed ones in the way of look-ups
+}
+
 void KeyedIds::clear()
 {
     slots_.clear();

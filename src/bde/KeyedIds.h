@@ -33,6 +33,8 @@ public:
     void insert(std::string_view key, RowId id, std::uint32_t hash);
     // Removes the id of `key`, when there is one.
     void erase(std::string_view key);
+    // Removes every id for which `keep` says false, in one pass that reads no key.
+    void keepOnly(const std::function<bool(RowId)>& keep);
     void clear();
     std::size_t size() const { return size_; }
 

@@ -9,8 +9,9 @@
 using bde::KeyedIds;
 using bde::RowId;
 
-// Seeded inserts, removals and re-inserts of keys that often share their hash's low bits (many probes),
-// against a map: every key finds its id, a removed key finds none, and the table grows through it all.
+// Seeded inserts, removals (one by one, and many at once by their ids) and re-inserts of keys that often
+// share their hash's low bits (many probes), against a map: every key finds its id, a removed key finds
+// none, and the table grows and shrinks through it all.
 TEST(KeyedIds, FindsEveryIdByItsKeyThroughInsertsRemovalsAndGrowth)
 {
     std::vector<std::string> keys;  // the key each id was given
@@ -30,8 +31,13 @@ TEST(KeyedIds, FindsEveryIdByItsKeyThroughInsertsRemovalsAndGrowth)
             ids.insert(key, id);
             model[key] = id;
         }
+        if (step % 4001 == 4000) {
+            const auto dropped = [](RowId id) { return id % 3 == static_cast<RowId>(id / 1000 % 3); };
+            ids.keepOnly([&](RowId id) { return !dropped(id); });
+            std::erase_if(model, [&](const auto& entry) { return dropped(entry.second); });
+        }
         ASSERT_EQ(ids.size(), model.size());
-        if (step % 997 == 0)
+        if (step % 997 == 0 || step % 4001 == 4000)
             for (int k = 0; k < 3000; ++k) {
                 const std::string probe = "K" + std::to_string(k);
                 const auto found = ids.find(probe);
