@@ -70,21 +70,6 @@ void KeyedIds::erase(std::string_view key)
     ++gone_;
 }
 
-void KeyedIds::keepOnly(const std::function<bool(RowId)>& keep)
-{
-    std::size_t removed = 0;
-    for (Slot& slot : slots_)
-        if (slot.id != kEmpty && slot.id != kGone && !keep(slot.id)) {
-            slot.id = kGone;
-            ++removed;
-        }
-    if (removed == 0)
-        return;
-    size_ -= removed;
-    gone_ += removed;
-    grow();  // sized again for the ids left, without the removed ones in the way of look-ups
-}
-
 void KeyedIds::clear()
 {
     slots_.clear();
@@ -95,11 +80,16 @@ void KeyedIds::clear()
 void KeyedIds::grow()
 {
     // Room for twice the live ids and the one coming, in a power of two (the table doubles as it fills to
-    // half); removed ids are left behind. The hashes kept in the slots place the ids again without reading
-    // a key.
+    // half); removed ids are left behind.
     std::size_t capacity = 16;
     while (capacity < (size_ + 2) * 2)
         capacity *= 2;
+    rehash(capacity);
+}
+
+void KeyedIds::rehash(std::size_t capacity)
+{
+    // The hashes kept in the slots place the ids again without reading a key.
     std::vector<Slot> old;
     old.swap(slots_);
     slots_.assign(capacity, Slot{});

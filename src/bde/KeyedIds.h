@@ -33,8 +33,22 @@ public:
     void insert(std::string_view key, RowId id, std::uint32_t hash);
     // Removes the id of `key`, when there is one.
     void erase(std::string_view key);
-    // Removes every id for which `keep` says false, in one pass that reads no key.
-    void keepOnly(const std::function<bool(RowId)>& keep);
+    // Removes every id for which `keep(id)` says false, in one pass that reads no key. The table keeps
+    // its size: the ids it held come back as new ones.
+    template <class Keep>
+    void keepOnly(Keep keep)
+    {
+        std::size_t removed = 0;
+        for (Slot& slot : slots_)
+            if (slot.id != kEmpty && slot.id != kGone && !keep(slot.id)) {
+                slot.id = kGone;
+                ++removed;
+            }
+        if (removed == 0)
+            return;
+        size_ -= removed;
+        rehash(slots_.size());  // without the removed ones in the way of look-ups
+    }
     void clear();
     std::size_t size() const { return size_; }
 
@@ -49,6 +63,7 @@ private:
 
     std::size_t slotOf(std::string_view key, std::uint32_t hash) const;  // where `key` is, or slots_.size()
     void grow();
+    void rehash(std::size_t capacity);  // a power of two, more than twice size_
 
     KeyOf keyOf_;
     std::vector<Slot> slots_;
