@@ -34,7 +34,7 @@ public:
     // Removes the id of `key`, when there is one.
     void erase(std::string_view key);
     // Removes every id for which `keep(id)` says false, in one pass that reads no key. The table keeps
-    // its size: the ids it held come back as new ones.
+    // its size, for the new ids that follow, as many as were removed.
     template <class Keep>
     void keepOnly(Keep keep)
     {
