@@ -172,7 +172,7 @@ std::size_t BlockChain::boundary(const Probe& probe, bool after)
         else
             hi = mid;
     }
-    return counts_.before(index) + static_cast<std::size_t>(lo);
+    return counts_.before(index, countOf()) + static_cast<std::size_t>(lo);
 }
 
 void BlockChain::insertAt(std::size_t position, std::string_view record)
@@ -296,7 +296,7 @@ BlockChain::Located BlockChain::locate(std::size_t position) const
     if (position >= size())
         throw std::out_of_range(what_ + ": no record at position " + std::to_string(position) + " among " +
                                 std::to_string(size()));
-    const PrefixCounts::Place place = counts_.find(position);
+    const GroupedCounts::Place place = counts_.find(position, countOf());
     return {place.index, static_cast<int>(position - place.start)};
 }
 
@@ -399,7 +399,7 @@ DataBlockHeader BlockChain::relink(int number, int next, int prev)
 
 void BlockChain::directoryChanged(std::size_t from)
 {
-    counts_.reassignFrom(from, directory_.blocks.size(), [this](std::size_t i) { return directory_.blocks[i].count; });
+    counts_.reassignFrom(from, directory_.blocks.size(), countOf());
 }
 
 std::string BlockChain::makeBlock(int next, int prev, std::string_view records) const

@@ -3,7 +3,8 @@
 // blocks holds them, addressed by position 0..size()-1 in chain order, read and changed one block at a
 // time through a BlockStorage. A directory holds one entry per non-empty block (its number, its record
 // count and, for a keyed file, the first `keyBytes` bytes of its first record), so that a position or a
-// key finds its block without reading any other: a look-up by key reads one block (and, when the keys are
+// key finds its block without reading any other (the running counts, for a position, are kept per group
+// of blocks: GroupedCounts): a look-up by key reads one block (and, when the keys are
 // left in the tree file, one tree block), a change reads and writes the blocks it touches and their
 // neighbours' links. The directory comes from the tree file's level-1 entries (only the tree's blocks are
 // read; their keys may stay there, Level1List) or, for an unkeyed file or one without its tree, from a
@@ -22,7 +23,7 @@
 #include "BlockStorage.h"
 #include "DataBlocks.h"
 #include "IndexTree.h"
-#include "PrefixCounts.h"
+#include "GroupedCounts.h"
 
 #include <cstddef>
 #include <functional>
@@ -120,9 +121,14 @@ private:
     // The first key of the block at `index` of the directory.
     const char* firstKey(std::size_t index) const { return directory_.key(index); }
 
-    Level1List directory_;  // a block costs 8 bytes and its first key
+    Level1List directory_;  // a block costs 4 bytes and, unless it stays in the tree file, its first key
     std::size_t sameHead_ = 0, sameTail_ = 0;  // see level1Change()
-    PrefixCounts counts_;
+    GroupedCounts counts_;
+    // Block i's record count, as counts_ asks for it.
+    auto countOf() const
+    {
+        return [this](std::size_t i) { return static_cast<int>(directory_.blocks[i].count); };
+    }
     std::size_t lastIndex_ = 0;                     // the block load() read last, until a change
     // The block the last look-up by key ended in (a hint: checked against the keys before use), and whether
     // look-ups go in key order, each landing there or in the next block.
