@@ -335,14 +335,19 @@ QString Locale::dateTime(const QDateTime& moment) const
     return format("c", moment);
 }
 
+// The two patterns of every line of a merge's activity log, put together directly: read through format(),
+// they were 4 % of a large merge's work. They give what format() gives for "dd mmm yy" and "hh:nn:ss".
 QString Locale::ddMmmYy(const QDateTime& moment) const
 {
-    return format("dd mmm yy", moment);
+    const QDate date = moment.date();
+    return twoDigits(date.day()) + QLatin1Char(' ') + shortMonthNames.value(date.month() - 1) + QLatin1Char(' ') +
+           twoDigits(date.year() % 100);
 }
 
 QString Locale::hhNnSs(const QDateTime& moment) const
 {
-    return format("hh:nn:ss", moment);
+    const QTime time = moment.time();
+    return twoDigits(time.hour()) + timeSeparator + twoDigits(time.minute()) + timeSeparator + twoDigits(time.second());
 }
 
 std::optional<QDate> Locale::readShortDate(const QString& text) const

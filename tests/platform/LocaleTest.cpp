@@ -60,6 +60,22 @@ TEST(Locale, SeparatorsAndNamesComeFromTheLocale)
     EXPECT_EQ(l.format("m/d/yy", kMorning), "3.5.24");
 }
 
+// The activity log's date and time, put together directly, are what the general patterns give, whatever
+// the locale's names and separators, at every hour and on days all through the year and around midnight.
+TEST(Locale, TheLogsDateAndTimeAreThoseOfTheirPatterns)
+{
+    Locale dutch = Locale::fixedForTests();
+    dutch.timeSeparator = '.';
+    dutch.shortMonthNames[2] = "mrt";
+    for (const Locale& l : {Locale::fixedForTests(), dutch})
+        for (int day = 0; day < 400; day += 7)
+            for (int hour = 0; hour < 24; ++hour) {
+                const QDateTime moment(QDate(1999, 12, 31).addDays(day), QTime(hour, (day + hour) % 60, day % 60));
+                EXPECT_EQ(l.ddMmmYy(moment), l.format("dd mmm yy", moment)) << moment.toString(Qt::ISODate).toStdString();
+                EXPECT_EQ(l.hhNnSs(moment), l.format("hh:nn:ss", moment)) << moment.toString(Qt::ISODate).toStdString();
+            }
+}
+
 TEST(Locale, ReadsShortDatesLeniently)
 {
     ScopedClockOverride clock(QDateTime(QDate(2024, 6, 1), QTime(9, 0)));
