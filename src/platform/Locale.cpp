@@ -11,6 +11,10 @@ const Locale* installed = nullptr;
 
 QString twoDigits(int n)
 {
+    if (n >= 0 && n < 100) {
+        const QChar digits[2] = {QChar(u'0' + n / 10), QChar(u'0' + n % 10)};
+        return QString(digits, 2);
+    }
     return QString::number(n).rightJustified(2, '0');
 }
 
@@ -340,14 +344,27 @@ QString Locale::dateTime(const QDateTime& moment) const
 QString Locale::ddMmmYy(const QDateTime& moment) const
 {
     const QDate date = moment.date();
-    return twoDigits(date.day()) + QLatin1Char(' ') + shortMonthNames.value(date.month() - 1) + QLatin1Char(' ') +
-           twoDigits(date.year() % 100);
+    QString out;
+    out.reserve(12);
+    out += twoDigits(date.day());
+    out += QLatin1Char(' ');
+    out += shortMonthNames.value(date.month() - 1);
+    out += QLatin1Char(' ');
+    out += twoDigits(date.year() % 100);
+    return out;
 }
 
 QString Locale::hhNnSs(const QDateTime& moment) const
 {
     const QTime time = moment.time();
-    return twoDigits(time.hour()) + timeSeparator + twoDigits(time.minute()) + timeSeparator + twoDigits(time.second());
+    QString out;
+    out.reserve(8);
+    out += twoDigits(time.hour());
+    out += timeSeparator;
+    out += twoDigits(time.minute());
+    out += timeSeparator;
+    out += twoDigits(time.second());
+    return out;
 }
 
 std::optional<QDate> Locale::readShortDate(const QString& text) const
