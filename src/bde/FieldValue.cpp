@@ -6,6 +6,8 @@
 
 #include <QLocale>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 namespace bde::fieldvalue {
@@ -22,6 +24,21 @@ constexpr qint64 kJulianDayZero = 1721425;
 [[noreturn]] void cannot(const FieldDef& field, const QString& what)
 {
     throw EngineError("Field \"" + field.name + "\" (" + paradox::typeLetter(field.type) + "): " + what.toStdString());
+}
+
+bool isAscii(std::string_view bytes)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if (word & 0x8080808080808080ull)
+            return false;
+    }
+    for (; i < bytes.size(); ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    return true;
 }
 
 bool isInteger(FieldType t)
@@ -94,6 +111,9 @@ QString fromStoredText(std::string_view bytes, int codepage)
 {
     if (bytes.empty())
         return {};
+    // Nearly all stored text is plain ASCII, the same in every code page: Qt widens it many bytes at a time.
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
     const char16_t* upper = nullptr;  // looked up at the first byte that needs it, as toUtf8 does

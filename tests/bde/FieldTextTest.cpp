@@ -48,3 +48,36 @@ TEST(FieldText, EveryByteOfEveryCodePageReadsAsItsCharacterInAlphaAndMemoFieldsO
             t.close();
         }
 }
+
+TEST(FieldText, OneCharacterOfTheUpperHalfAnywhereInPlainTextIsReadAsItself)
+{
+    // Plain text takes a quicker road than text with a character of the code page's upper half: one such
+    // character at any place, the last of a word of eight bytes or a tail shorter than one, must not send
+    // the text down the plain road.
+    TempDir dir;
+    paradox::TableSchema schema;
+    schema.fields = {{"Id", FieldType::Short, 0}, {"Text", FieldType::Alpha, 40}};
+    schema.keyFieldCount = 1;
+    schema.codepage = 437;
+    bdetest::createTable(dir, "upper.db", schema);
+    const QString plain = "abcdefghijklmnopqrs";
+    std::vector<QString> texts{plain, "a", QString(u'\u00e9')};
+    for (int at = 0; at < plain.size(); ++at)
+        texts.push_back(QString(plain).replace(at, 1, QString(u'\u00e9')));
+    Table t(dir.folder(), "upper.db");
+    t.open();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        t.append();
+        t.field("Id").setInteger(static_cast<int>(i));
+        t.field("Text").setString(texts[i]);
+        t.post();
+    }
+    t.close();
+    t.open();
+    std::size_t i = 0;
+    for (t.first(); !t.eof(); t.next(), ++i) {
+        ASSERT_LT(i, texts.size());
+        EXPECT_EQ(t.field("Text").asString(), texts[i]) << i;
+    }
+    EXPECT_EQ(i, texts.size());
+}
