@@ -276,7 +276,7 @@ std::vector<paradox::FilePatch> BlockTable::patches()
         // A tree no change reached since its work file was written joins as that file; any other is laid
         // out again from the chain.
         const paradox::Level1Change change = index.chain->level1Change();
-        if (change.head == index.chain->blocks() && change.tail == index.chain->blocks()) {
+        if (!change.all && change.runs.empty()) {
             paradox::FilePatch tree;
             tree.file = index.treePath;
             tree.create = true;

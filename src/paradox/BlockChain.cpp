@@ -233,7 +233,7 @@ void BlockChain::erase(std::size_t position)
         lastBlock_.reset();  // the block served again must be the one in the storage
         storage_.freeBlock(number);
         directory_.erase(at.index);
-        changedAt(at.index, directory_.size() - at.index);
+        changed_.erased(at.index);
         directoryChanged(at.index);
     } else {
         std::string block = *bytes;
@@ -282,13 +282,7 @@ void BlockChain::keysLeftIn(const std::vector<Level1List::Page>& pages, Level1Li
 
 void BlockChain::level1Taken()
 {
-    sameHead_ = sameTail_ = directory_.size();
-}
-
-void BlockChain::changedAt(std::size_t index, std::size_t sameAfter)
-{
-    sameHead_ = std::min(sameHead_, index);
-    sameTail_ = std::min(sameTail_, sameAfter);
+    changed_.clear();
 }
 
 BlockChain::Located BlockChain::locate(std::size_t position) const
@@ -329,7 +323,7 @@ void BlockChain::check(std::size_t index, std::string_view bytes) const
 void BlockChain::setCount(std::size_t index, int count)
 {
     if (count != directory_.blocks[index].count)
-        changedAt(index, directory_.size() - 1 - index);
+        changed_.changed(index);
     counts_.add(index, count - directory_.blocks[index].count);
     directory_.blocks[index].count = static_cast<std::uint16_t>(count);  // at most perBlock_
 }
@@ -338,7 +332,7 @@ void BlockChain::store(std::size_t index, std::string block)
 {
     Entry& e = directory_.blocks[index];
     if (std::memcmp(firstKey(index), block.data() + kBlockHeaderSize, static_cast<std::size_t>(keyBytes_)) != 0) {
-        changedAt(index, directory_.size() - 1 - index);
+        changed_.changed(index);
         directory_.setKey(index, block.data() + kBlockHeaderSize);
     }
     lastBlock_.reset();  // the block served again must be the one in the storage
@@ -363,7 +357,7 @@ void BlockChain::addBlock(std::size_t index, int after, int number, std::string_
         h.lastBlock = number;
     const int count = static_cast<int>(records.size()) / recordSize_;
     directory_.insert(index, {static_cast<std::uint16_t>(number), static_cast<std::uint16_t>(count)}, records.data());
-    changedAt(index, directory_.size() - 1 - index);
+    changed_.inserted(index);
     // An appending table opens a block at the end again and again: that costs O(log blocks), not a rebuild.
     if (index + 1 == directory_.size() && counts_.size() + 1 == directory_.size())
         counts_.push(count);

@@ -21,6 +21,7 @@
 // with the directory, is a FormatError naming the file.
 
 #include "BlockStorage.h"
+#include "ChangedRuns.h"
 #include "DataBlocks.h"
 #include "IndexTree.h"
 #include "GroupedCounts.h"
@@ -82,7 +83,7 @@ public:
     void keysLeftIn(const std::vector<Level1List::Page>& pages, Level1List::PageReader read);
     // Which of level1() may have changed since level1Taken() (or since the chain was made), so that the
     // tree over the chain looks at those alone.
-    Level1Change level1Change() const { return {sameHead_, sameTail_}; }
+    Level1Change level1Change() const { return changed_.change(); }
     void level1Taken();
 
 private:
@@ -104,8 +105,6 @@ private:
     DataBlockHeader relink(int number, int next, int prev);  // returns the links it replaced
     // The directory's entries from `from` on changed, came or went (all of them by default).
     void directoryChanged(std::size_t from = 0);
-    // The directory's entry at `index` changed, came or went, and the last `sameAfter` are as they were.
-    void changedAt(std::size_t index, std::size_t sameAfter);
     // The entries as the directory keeps them; a key of another size is a FormatError naming `what`.
     static Level1List sideBySide(const std::vector<TreeEntry>& level1, int keyBytes, int recordSize, const std::string& what);
     std::string makeBlock(int next, int prev, std::string_view records) const;
@@ -122,7 +121,7 @@ private:
     const char* firstKey(std::size_t index) const { return directory_.key(index); }
 
     Level1List directory_;  // a block costs 4 bytes and, unless it stays in the tree file, its first key
-    std::size_t sameHead_ = 0, sameTail_ = 0;  // see level1Change()
+    ChangedRuns changed_;  // the directory's entries since level1Taken()
     GroupedCounts counts_;
     // Block i's record count, as counts_ asks for it.
     auto countOf() const

@@ -30,11 +30,16 @@ struct TreeEntry {
 // The entries side by side; a key of other than `keyBytes` bytes is a std::invalid_argument.
 Level1List level1List(const std::vector<TreeEntry>& entries, int keyBytes);
 
-// Which entries of a level-1 list may differ from those of the list it was taken from earlier: all but
-// the first `head` and the last `tail` (each counted from its end of either list). The default: any.
+// Which entries of a level-1 list may differ from those of the list it was taken from earlier: in each
+// run (in order, apart) the taken entries [oldFrom, oldTo) gave way to the entries [nowFrom, nowTo), and
+// around the runs the two lists hold the same entries. `all` (the default): any of them may differ.
 struct Level1Change {
-    std::size_t head = 0;
-    std::size_t tail = 0;
+    struct Run {
+        std::size_t oldFrom = 0, oldTo = 0;
+        std::size_t nowFrom = 0, nowTo = 0;
+    };
+    bool all = true;
+    std::vector<Run> runs;
 };
 
 struct TreeFile {

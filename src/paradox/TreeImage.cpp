@@ -417,9 +417,7 @@ void TreeImage::update(const Level1List& now, Level1Change changed)
     auto byLevel = blocksByLevel();
     const Level old = levelOf(byLevel.size() > 1 ? byLevel[1] : std::vector<int>{});
     const std::size_t oldCount = old.starts.back(), newCount = now.size();
-    const std::size_t head = std::min({changed.head, oldCount, newCount});
-    const std::size_t tail = std::min(changed.tail, std::min(oldCount, newCount) - head);
-    std::vector<Piece> pieces = piecesOf(old, now, head, oldCount - tail, newCount - tail);
+    std::vector<Piece> pieces = piecesOf(old, now, runsOf(changed, oldCount, newCount));
     if (pieces.empty())
         return;
 
@@ -494,53 +492,75 @@ void TreeImage::trim(const Level& old, Change& change) const
     change.mid = change.mid.substr(first * rs, (end - first) * rs);
 }
 
-std::vector<TreeImage::Piece> TreeImage::piecesOf(const Level& old, const Level1List& now, std::size_t from,
-                                                  std::size_t oldTo, std::size_t nowTo) const
+std::vector<Level1Change::Run> TreeImage::runsOf(const Level1Change& changed, std::size_t oldCount, std::size_t newCount) const
 {
-    const std::size_t olds = oldTo - from, news = nowTo - from;
-    // Where each child stood among the old entries, which are read twice front to back.
+    if (changed.all)
+        return {{0, oldCount, 0, newCount}};
+    // Around the runs the two lists hold the same entries: as many before the first, between two and
+    // after the last in either.
+    std::size_t oldAt = 0, nowAt = 0;
+    for (const Level1Change::Run& r : changed.runs) {
+        if (r.oldFrom < oldAt || r.nowFrom < nowAt || r.oldFrom - oldAt != r.nowFrom - nowAt || r.oldTo < r.oldFrom ||
+            r.nowTo < r.nowFrom)
+            throw std::invalid_argument(path_.string() + ": the runs of changed tree entries are out of order or overlap");
+        oldAt = r.oldTo, nowAt = r.nowTo;
+    }
+    if (oldAt > oldCount || nowAt > newCount || oldCount - oldAt != newCount - nowAt)
+        throw std::invalid_argument(path_.string() + ": the runs of changed tree entries do not fit the " +
+                                    std::to_string(oldCount) + " entries of the tree and the " + std::to_string(newCount) +
+                                    " it is brought to");
+    return changed.runs;
+}
+
+void TreeImage::spansIn(const Level& old, const Level1List& now, const Level1Change::Run& run,
+                        std::vector<std::uint32_t>& oldPlace, std::vector<std::array<std::size_t, 4>>& spans) const
+{
+    const std::size_t olds = run.oldTo - run.oldFrom, news = run.nowTo - run.nowFrom;
+    // Where each child stood among the run's old entries, which are read twice front to back.
     const auto childIn = [&](const char* entry) { return static_cast<std::size_t>(treeEntryChild(entry, keyBytes_)); };
-    const auto nowChild = [&](std::size_t j) { return static_cast<std::size_t>(now.blocks[from + j].number); };
-    // By block number: where the old entry naming it stands. At most 256 KiB, for as long as this runs.
+    const auto nowChild = [&](std::size_t j) { return static_cast<std::size_t>(now.blocks[run.nowFrom + j].number); };
+    // By block number: where the old entry naming it stands. At most 256 KiB, kept for the next run with
+    // the places of this one taken back out.
     constexpr std::uint32_t kNowhere = ~std::uint32_t{0};
-    std::vector<std::uint32_t> oldPlace;
+    std::vector<std::size_t> placed;
+    placed.reserve(olds);
     {
         Reader entries(*this, old);
         for (std::size_t i = 0; i < olds; ++i) {
-            const std::size_t child = childIn(entries.at(from + i));
+            const std::size_t child = childIn(entries.at(run.oldFrom + i));
             if (child >= oldPlace.size())
                 oldPlace.resize(child + 1, kNowhere);
             oldPlace[child] = static_cast<std::uint32_t>(i);
+            placed.push_back(child);
         }
     }
     Reader entries(*this, old);
 
     // An entry alike in both (its child, count and key, as the tree keeps them) in the same order stays;
     // the rest is changed: an old entry whose child comes later or never goes, a new one whose child stood
-    // earlier or nowhere comes. `spans` holds [old from, old to, new from, new to) of each changed run.
-    std::vector<std::array<std::size_t, 4>> spans;
+    // earlier or nowhere comes. Each span is [old from, old to, new from, new to) of a changed run.
     bool open = false;
     std::size_t i = 0, j = 0;
     while (i < olds || j < news) {
-        const char* o = i < olds ? entries.at(from + i) : nullptr;
+        const char* o = i < olds ? entries.at(run.oldFrom + i) : nullptr;
         if (o && j < news) {
             // A key left in the tree file is the old entry's when the block and its count are: the list
             // checks the file's block against its children when it reads the key.
-            const Level1List::Block& b = now.blocks[from + j];
+            const Level1List::Block& b = now.blocks[run.nowFrom + j];
             const bool same = childIn(o) == b.number && treeEntryAsWritten(o, keyBytes_) &&
                               treeEntryCount(o, keyBytes_) == b.count &&
-                              (now.keyInFile(from + j) ||
-                               std::memcmp(o, now.key(from + j), static_cast<std::size_t>(keyBytes_)) == 0);
+                              (now.keyInFile(run.nowFrom + j) ||
+                               std::memcmp(o, now.key(run.nowFrom + j), static_cast<std::size_t>(keyBytes_)) == 0);
             if (same) {
                 if (open)
-                    spans.back()[1] = i, spans.back()[3] = j;
+                    spans.back()[1] = run.oldFrom + i, spans.back()[3] = run.nowFrom + j;
                 open = false;
                 ++i, ++j;
                 continue;
             }
         }
         if (!open)
-            spans.push_back({i, i, j, j});
+            spans.push_back({run.oldFrom + i, run.oldFrom + i, run.nowFrom + j, run.nowFrom + j});
         open = true;
         if (o && j < news && childIn(o) == nowChild(j)) {
             ++i, ++j;  // the same block with another count or first key
@@ -556,7 +576,18 @@ std::vector<TreeImage::Piece> TreeImage::piecesOf(const Level& old, const Level1
         }
     }
     if (open)
-        spans.back()[1] = olds, spans.back()[3] = news;
+        spans.back()[1] = run.oldTo, spans.back()[3] = run.nowTo;
+    for (const std::size_t child : placed)
+        oldPlace[child] = kNowhere;
+}
+
+std::vector<TreeImage::Piece> TreeImage::piecesOf(const Level& old, const Level1List& now,
+                                                  const std::vector<Level1Change::Run>& runs) const
+{
+    std::vector<std::uint32_t> oldPlace;
+    std::vector<std::array<std::size_t, 4>> spans;
+    for (const Level1Change::Run& run : runs)
+        spansIn(old, now, run, oldPlace, spans);
 
     // Runs a few entries apart are one piece, and so are the closest when there are too many: each
     // piece costs a pass over the tree's block lists.
@@ -596,7 +627,7 @@ std::vector<TreeImage::Piece> TreeImage::piecesOf(const Level& old, const Level1
     }
     std::vector<Piece> pieces;
     for (const auto& span : spans)
-        pieces.push_back({{from + span[0], from + span[1], recordsOf(now, from + span[2], from + span[3])}, from + span[2]});
+        pieces.push_back({{span[0], span[1], recordsOf(now, span[2], span[3])}, span[2]});
     return pieces;
 }
 

@@ -27,6 +27,8 @@
 #include "Header.h"
 #include "IndexTree.h"
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -61,10 +63,10 @@ public:
 
     // Brings the tree to `now` (one entry per data block, keys of the tree's key size, every child once;
     // else std::invalid_argument), of which `changed` tells which entries may differ from the tree's
-    // level-1 entries: only those are looked at, and only the runs of them that changed are checked and
-    // brought in, each by itself, so that a commit of a few changed blocks costs what they cost however
-    // far apart they lie. The file needing more blocks than a block number can name is a
-    // std::length_error, and the image is then as it was.
+    // level-1 entries (runs that do not fit the two lists: std::invalid_argument): only those are looked
+    // at, and only the runs of them that changed are checked and brought in, each by itself, so that a
+    // commit of a few changed blocks costs what they cost however far apart they lie. The file needing
+    // more blocks than a block number can name is a std::length_error, and the image is then as it was.
     void update(const Level1List& now, Level1Change changed = {});
     // The same from whole entries, each of them checked.
     void update(const std::vector<TreeEntry>& newLevel1);
@@ -127,11 +129,16 @@ private:
     std::string entriesOver(const std::vector<int>& blocks) const;
     std::string recordsOf(const Level1List& list, std::size_t from, std::size_t to) const;
     void trim(const Level& old, Change& change) const;
-    // What brings the level-1 entries from..oldTo to now's from..nowTo (the entries before and after are
+    // The runs of `changed` checked against the entry counts (std::invalid_argument), or one run over all.
+    std::vector<Level1Change::Run> runsOf(const Level1Change& changed, std::size_t oldCount, std::size_t newCount) const;
+    // What brings the old entries of each run to now's entries of the run (the entries around the runs are
     // alike): pieces apart, in the old entries' places, split where entries stay as they were; at most
     // kMostPieces, none when nothing changes.
-    std::vector<Piece> piecesOf(const Level& old, const Level1List& now, std::size_t from, std::size_t oldTo,
-                                std::size_t nowTo) const;
+    std::vector<Piece> piecesOf(const Level& old, const Level1List& now, const std::vector<Level1Change::Run>& runs) const;
+    // The changed spans of one run, [old from, old to, now from, now to) of the whole lists, added to
+    // `spans`; `oldPlace` is by block number, all of it kNowhere before and after.
+    void spansIn(const Level& old, const Level1List& now, const Level1Change::Run& run, std::vector<std::uint32_t>& oldPlace,
+                 std::vector<std::array<std::size_t, 4>>& spans) const;
     static constexpr std::size_t kMostPieces = 64;
     std::string_view entriesOf(int number) const;
     // A level's entries read front to back (each `at` no earlier than the one before), a block at a time:

@@ -222,18 +222,33 @@ TEST(BlockChain, RandomInsertsErasesAndOverwritesAgreeWithAModelWhileBlocksSplit
         // What the chain says changed since the tree last took its entries: everything it does not name
         // must be as it was, counted from either end.
         std::vector<TreeEntry> taken = chain->level1Entries();
+        std::size_t runsSeen = 0;
         const auto checkChange = [&] {
             const std::vector<TreeEntry> now = chain->level1Entries();
             const Level1Change change = chain->level1Change();
-            ASSERT_LE(change.head, std::min(taken.size(), now.size()));
-            ASSERT_LE(change.tail, std::min(taken.size(), now.size()));
+            ASSERT_FALSE(change.all);
             const auto same = [](const TreeEntry& a, const TreeEntry& b) {
                 return a.key == b.key && a.child == b.child && a.count == b.count;
             };
-            for (std::size_t i = 0; i < change.head; ++i)
-                ASSERT_TRUE(same(taken[i], now[i])) << "entry " << i << " changed unsaid";
-            for (std::size_t i = 1; i <= change.tail; ++i)
-                ASSERT_TRUE(same(taken[taken.size() - i], now[now.size() - i])) << "entry " << i << " from the end changed unsaid";
+            // Between the runs (and around them) the entries are alike, one for one.
+            const auto alike = [&](std::size_t oldFrom, std::size_t oldTo, std::size_t nowFrom, std::size_t nowTo) {
+                ASSERT_EQ(oldTo - oldFrom, nowTo - nowFrom) << "entries between runs " << oldFrom << ".." << oldTo;
+                for (std::size_t k = 0; oldFrom + k < oldTo; ++k)
+                    ASSERT_TRUE(same(taken[oldFrom + k], now[nowFrom + k])) << "entry " << oldFrom + k << " changed unsaid";
+            };
+            std::size_t oldAt = 0, nowAt = 0;
+            for (const Level1Change::Run& r : change.runs) {
+                ASSERT_LE(oldAt, r.oldFrom);
+                ASSERT_LE(r.oldFrom, r.oldTo);
+                ASSERT_LE(nowAt, r.nowFrom);
+                ASSERT_LE(r.nowFrom, r.nowTo);
+                alike(oldAt, r.oldFrom, nowAt, r.nowFrom);
+                oldAt = r.oldTo, nowAt = r.nowTo;
+            }
+            ASSERT_LE(oldAt, taken.size());
+            ASSERT_LE(nowAt, now.size());
+            alike(oldAt, taken.size(), nowAt, now.size());
+            runsSeen = std::max(runsSeen, change.runs.size());
             chain->level1Taken();
             taken = now;
         };
@@ -258,6 +273,7 @@ TEST(BlockChain, RandomInsertsErasesAndOverwritesAgreeWithAModelWhileBlocksSplit
 
         run(1500, 6);
         ASSERT_FALSE(testing::Test::HasFatalFailure());
+        EXPECT_GE(runsSeen, 2u) << "the changes never fell apart into runs";
         expectFileHolds(storage, *chain, model, dir / "walked.db", keyBytes);
 
         // Emptied, the file is what the writer leaves for a table without rows, and takes rows again.
