@@ -20,6 +20,7 @@ const QString kAliasPrefix = QStringLiteral("Alias ");
 const QString kSessionSection = QStringLiteral("Session");
 const QString kNetFileDirKey = QStringLiteral("NETFILEDIR");
 const QString kBlockCacheKey = QStringLiteral("BLOCKCACHE");  // megabytes
+constexpr qsizetype kDirectoriesKept = 256;
 const QString kPathKey = QStringLiteral("PATH");
 const QString kDriverKey = QStringLiteral("DRIVER");
 constexpr int kTableCodePage = 1252;
@@ -57,6 +58,7 @@ void Session::load(const QString& configFile)
 {
     configFile_ = configFile;
     loadError_.clear();
+    directories_.clear();
     config_ = platform::IniFile();
     if (QFileInfo::exists(configFile) && !config_.load(configFile))
         loadError_ = QStringLiteral("The engine configuration file \"%1\" cannot be read").arg(configFile);
@@ -124,6 +126,7 @@ void Session::addStandardAlias(const QString& name, const QString& path, const Q
         throw EngineError("The alias \"" + name.toStdString() + "\" exists already");
     if (name.trimmed().isEmpty())
         throw EngineError("An alias needs a name");
+    directories_.clear();
     try {
         config_.setValue(aliasSection(name), kPathKey, path);
         config_.setValue(aliasSection(name), kDriverKey, driver);
@@ -137,6 +140,7 @@ void Session::deleteAlias(const QString& name)
 {
     if (!aliasExists(name))
         noSuchAlias(name);
+    directories_.clear();
     config_.removeSection(aliasSection(name));
 }
 
@@ -144,6 +148,7 @@ void Session::setAliasPath(const QString& name, const QString& path)
 {
     if (!aliasExists(name))
         noSuchAlias(name);
+    directories_.clear();
     try {
         config_.setValue(aliasSection(name), kPathKey, path);
     } catch (const std::invalid_argument& e) {
@@ -213,6 +218,17 @@ std::uint32_t Session::tableKey(const QString& password)
 }
 
 QString Session::databaseDirectory(const QString& databaseName) const
+{
+    if (const auto known = directories_.constFind(databaseName); known != directories_.constEnd())
+        return *known;
+    QString directory = directoryOf(databaseName);
+    if (directories_.size() >= kDirectoriesKept)
+        directories_.clear();
+    directories_.insert(databaseName, directory);
+    return directory;
+}
+
+QString Session::directoryOf(const QString& databaseName) const
 {
     const bool looksLikePath = databaseName.contains(QLatin1Char('/')) || databaseName.contains(QLatin1Char('\\'));
     if (!looksLikePath && aliasExists(databaseName)) {

@@ -10,6 +10,7 @@
 //
 // One user-interface thread uses the session; it is not meant for other threads.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -81,10 +82,13 @@ public:
 
 private:
     void checkLoaded() const;
+    QString directoryOf(const QString& databaseName) const;
 
     QString configFile_;
     QString loadError_;
     platform::IniFile config_;
+    // databaseDirectory()'s answers, forgotten whenever an alias changes: a merge asks for every handle.
+    mutable QHash<QString, QString> directories_;
     QString privateDir_;
     QStringList passwords_;
     std::vector<std::uint32_t> keys_;                       // parallel to passwords_

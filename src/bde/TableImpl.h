@@ -155,13 +155,6 @@ private:
     void namedRowIds(std::vector<RowId>& into) const;
 
     std::filesystem::path resolve() const;
-    // The last answer of resolve(), for the handle's next question about the same name (whether the table
-    // exists, then to open it).
-    struct Resolved {
-        QString directory, table;
-        std::filesystem::path file;
-    };
-    mutable std::optional<Resolved> resolved_;
     int resolveIndex(SharedTable& table) const;
     RowOrder& order() const;
     void applyFilter();

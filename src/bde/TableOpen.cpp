@@ -4,6 +4,8 @@
 #include "Session.h"
 #include "TablePath.h"
 
+#include <unordered_map>
+
 namespace fs = std::filesystem;
 
 namespace bde {
@@ -112,24 +114,42 @@ int Table::Impl::resolveIndex(SharedTable& table) const
     return -1;
 }
 
+namespace {
+
+// The files that table names resolved to, for every handle of the process: a merge makes a handle on the
+// same few tables for each of thousands of rows. Used from one thread, like the table registry.
+std::unordered_map<QString, fs::path>& resolvedFiles()
+{
+    static auto* files = new std::unordered_map<QString, fs::path>;  // never destroyed, like the registry
+    return *files;
+}
+constexpr std::size_t kResolvedFilesKept = 512;
+
+} // namespace
+
 fs::path Table::Impl::resolve() const
 {
     const QString directory = Session::instance().databaseDirectory(databaseName_);
     // Resolving looks the folder up on the disk and reads it when the name's spelling is not the file's.
-    // The last answer stands when it was the file of that very spelling and the file is still there: a
-    // name resolved again would find it first.
-    if (resolved_ && resolved_->directory == directory && resolved_->table == tableName_) {
+    // An answer stands when it was the file of that very spelling and the file is still there: the name
+    // resolved again would find it first.
+    auto& known = resolvedFiles();
+    const QString key = directory + QChar(u'\0') + tableName_;
+    if (const auto it = known.find(key); it != known.end()) {
         std::error_code ec;
-        if (fs::is_regular_file(resolved_->file, ec))
-            return resolved_->file;
+        if (fs::is_regular_file(it->second, ec))
+            return it->second;
+        known.erase(it);
     }
     bool spelled = true;
     fs::path file = resolveTableFile(directory, tableName_, spelled);
-    resolved_.reset();
     std::error_code ec;
     // A folder named relative to the working folder names another one when that changes.
-    if (spelled && fs::path(directory.toStdString()).is_absolute() && fs::is_regular_file(file, ec))
-        resolved_ = Resolved{directory, tableName_, file};
+    if (spelled && fs::path(directory.toStdString()).is_absolute() && fs::is_regular_file(file, ec)) {
+        if (known.size() >= kResolvedFilesKept)
+            known.clear();
+        known.emplace(key, file);
+    }
     return file;
 }
 

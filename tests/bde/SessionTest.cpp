@@ -118,8 +118,16 @@ TEST(Session, DatabaseNameIsAnAliasOrAFolder)
     EXPECT_EQ(session.databaseDirectory("kirvo"), "/data/office");
     EXPECT_EQ(session.databaseDirectory("/some/folder"), "/some/folder");
     EXPECT_EQ(session.databaseDirectory("C:\\data"), "C:/data");
+    // The answers are remembered; every change of an alias is seen by the next question.
+    session.setAliasPath("KIRVO", "/data/laptop");
+    EXPECT_EQ(session.databaseDirectory("kirvo"), "/data/laptop");
+    session.deleteAlias("KIRVO");
+    EXPECT_EQ(session.databaseDirectory("kirvo"), "kirvo");
+    session.addStandardAlias("KIRVO", "/data/again");
+    EXPECT_EQ(session.databaseDirectory("KIRVO"), "/data/again");
     session.load(Session::defaultConfigFile());
     EXPECT_FALSE(session.aliasExists("KIRVO"));
+    EXPECT_EQ(session.databaseDirectory("KIRVO"), "KIRVO");
 }
 
 TEST(Session, AnUnreadableConfigurationMakesAliasQueriesRaise)

@@ -50,11 +50,13 @@ TEST(TablePath, AHandleFindsItsTableAgainWhenTheFileIsSpelledOtherwise)
         fs::rename(dir / (std::string("phone.") + extension), dir / (std::string("PHONE.") + extension));
     ASSERT_TRUE(table.exists());
     EXPECT_EQ(table.filePath(), fs::weakly_canonical(dir / "PHONE.db"));
+    EXPECT_EQ(bde::Table(dir.folder(), "phone.db").filePath(), fs::weakly_canonical(dir / "PHONE.db"));  // another handle too
     table.open();
     EXPECT_EQ(table.recordCount(), 0);
     table.close();
     fs::remove(dir / "PHONE.db");
     EXPECT_FALSE(table.exists());
+    EXPECT_FALSE(bde::Table(dir.folder(), "phone.db").exists());
 }
 
 TEST(TablePath, EngineFilesLiveInAHiddenFolderBesideTheTable)
