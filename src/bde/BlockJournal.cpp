@@ -40,12 +40,10 @@ fs::path absoluteOf(const fs::path& file)
     return fs::absolute(file).lexically_normal();
 }
 
-std::string readExactly(const fs::path& file, std::uint64_t offset, std::uint64_t length)
+void readExactly(const fs::path& file, std::uint64_t offset, std::uint64_t length, char* out)
 {
-    std::string bytes = fileOps().readAt(file, offset, length);
-    if (bytes.size() != length)
+    if (fileOps().readInto(file, offset, out, length) != length)
         throw std::runtime_error("\"" + file.string() + "\" changed while its commit was being journalled");
-    return bytes;
 }
 
 void checkPatches(const std::vector<paradox::FilePatch>& patches)
@@ -151,8 +149,8 @@ void BlockJournal::commit(const fs::path& journal, const std::vector<paradox::Fi
     for (const auto& saved : image.files)
         if (!saved.aside.empty())
             ops.remove(journalFolder / saved.aside);
-    image.write(ops, journal, [&](std::size_t file, const RollbackImage::OldRange& range) {
-        return readExactly(files[file], range.offset, range.length);
+    image.write(ops, journal, [&](std::size_t file, const RollbackImage::OldRange& range, char* out) {
+        readExactly(files[file], range.offset, range.length, out);
     });
     if (sync) {
         ops.syncFile(journal);

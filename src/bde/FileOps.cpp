@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/uio.h>
 #include <system_error>
@@ -106,11 +107,17 @@ void PosixFileOps::writeFile(const fs::path& file, const std::string& bytes)
 
 std::string PosixFileOps::readAt(const fs::path& file, std::uint64_t offset, std::size_t length)
 {
-    Descriptor d(file, O_RDONLY, "cannot open");
     std::string bytes(length, '\0');
+    bytes.resize(readInto(file, offset, bytes.data(), length));
+    return bytes;
+}
+
+std::size_t PosixFileOps::readInto(const fs::path& file, std::uint64_t offset, char* out, std::size_t length)
+{
+    Descriptor d(file, O_RDONLY, "cannot open");
     std::size_t done = 0;
     while (done < length) {
-        const ssize_t n = ::pread(d.fd(), bytes.data() + done, length - done, static_cast<off_t>(offset + done));
+        const ssize_t n = ::pread(d.fd(), out + done, length - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -119,9 +126,8 @@ std::string PosixFileOps::readAt(const fs::path& file, std::uint64_t offset, std
             break;
         done += static_cast<std::size_t>(n);
     }
-    bytes.resize(done);
     d.close(file);
-    return bytes;
+    return done;
 }
 
 void PosixFileOps::writeAt(const fs::path& file, std::uint64_t offset, const std::string& bytes)
@@ -136,6 +142,14 @@ void PosixFileOps::writePiecesAt(const fs::path& file, std::uint64_t offset, con
     Descriptor d(file, O_WRONLY | O_CREAT, "cannot open for writing");
     writeAllPieces(d.fd(), offset, pieces, file);
     d.close(file);
+}
+
+std::size_t FileOps::readInto(const fs::path& file, std::uint64_t offset, char* out, std::size_t length)
+{
+    const std::string bytes = readAt(file, offset, length);
+    const std::size_t n = std::min(bytes.size(), length);
+    std::memcpy(out, bytes.data(), n);
+    return n;
 }
 
 void FileOps::writePiecesAt(const fs::path& file, std::uint64_t offset, const std::vector<std::string_view>& pieces)

@@ -26,6 +26,9 @@ public:
     virtual void writeFile(const std::filesystem::path& file, const std::string& bytes) = 0;
     // The bytes at `offset`, fewer (or none) where the file ends.
     virtual std::string readAt(const std::filesystem::path& file, std::uint64_t offset, std::size_t length) = 0;
+    // The same put at `out` (room for `length` bytes); returns how many there were. This one calls readAt,
+    // so that a seam that overrides readAt alone sees every read.
+    virtual std::size_t readInto(const std::filesystem::path& file, std::uint64_t offset, char* out, std::size_t length);
     // Puts `bytes` at `offset` and keeps the rest of the file; creates the file when it is missing.
     virtual void writeAt(const std::filesystem::path& file, std::uint64_t offset, const std::string& bytes) = 0;
     // The same for bytes held in pieces, laid end to end from `offset`: one write. This one joins them and
@@ -48,6 +51,7 @@ public:
     std::vector<std::filesystem::path> writeTable(const paradox::TableImage& image, const std::filesystem::path& dbFile) override;
     void writeFile(const std::filesystem::path& file, const std::string& bytes) override;
     std::string readAt(const std::filesystem::path& file, std::uint64_t offset, std::size_t length) override;
+    std::size_t readInto(const std::filesystem::path& file, std::uint64_t offset, char* out, std::size_t length) override;
     void writeAt(const std::filesystem::path& file, std::uint64_t offset, const std::string& bytes) override;
     void writePiecesAt(const std::filesystem::path& file, std::uint64_t offset,
                        const std::vector<std::string_view>& pieces) override;  // without joining them

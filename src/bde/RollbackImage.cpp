@@ -2,8 +2,10 @@
 
 #include "FileOps.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -115,26 +117,39 @@ private:
 
 void RollbackImage::write(FileOps& ops, const fs::path& journal, const OldBytes& readOld) const
 {
-    std::string piece;
+    // The journal goes out a piece at a time. An old range is read straight into the piece (or, when long,
+    // into bytes of its own that go out as they are): a commit of a hundred megabytes of blocks would
+    // otherwise clear each range's bytes before reading them and copy them behind the piece after.
+    const auto piece = std::make_unique_for_overwrite<char[]>(kPiece);
+    std::size_t used = 0;
     std::uint64_t written = 0;
     WordChecksum checksum;
-    const auto sendBytes = [&](const std::string& bytes) {
+    const auto sendBytes = [&](std::string_view bytes) {
         if (written == 0)
-            ops.writeFile(journal, bytes);
+            ops.writeFile(journal, std::string(bytes));
         else
-            ops.writeAt(journal, written, bytes);
+            ops.writePiecesAt(journal, written, {bytes});
         written += bytes.size();
     };
     const auto send = [&] {
-        sendBytes(piece);
-        piece.clear();
+        if (used > 0)
+            sendBytes({piece.get(), used});
+        used = 0;
     };
-    const auto body = [&](std::string_view bytes) {
-        checksum.add(bytes);
-        piece += bytes;
-        if (piece.size() >= kPiece)
-            send();
+    // Bytes behind the piece, sent whenever it fills; `summed` when the checksum covers them.
+    const auto append = [&](std::string_view bytes, bool summed) {
+        if (summed)
+            checksum.add(bytes);
+        while (!bytes.empty()) {
+            const std::size_t n = std::min(kPiece - used, bytes.size());
+            std::memcpy(piece.get() + used, bytes.data(), n);
+            used += n;
+            bytes.remove_prefix(n);
+            if (used == kPiece)
+                send();
+        }
     };
+    const auto body = [&](std::string_view bytes) { append(bytes, true); };
     const auto number = [&](std::uint64_t value, int bytes) {
         std::string out;
         putUnsigned(out, value, bytes);
@@ -155,20 +170,23 @@ void RollbackImage::write(FileOps& ops, const fs::path& journal, const OldBytes&
         number(f.oldSize, 8);
         number(f.oldBytes.size(), 4);
         for (const auto& range : f.oldBytes) {
-            const std::string bytes = readOld(i, range);
-            if (bytes.size() != range.length)
-                throw std::logic_error("an old range of \"" + path + "\" came back with another length");
             number(range.offset, 8);
             number(range.length, 8);
-            if (bytes.size() < kPiece) {
-                body(bytes);
+            if (range.length < kPiece) {
+                if (range.length > kPiece - used)
+                    send();
+                char* at = piece.get() + used;
+                readOld(i, range, at);
+                checksum.add({at, range.length});
+                used += range.length;
                 continue;
             }
             // A long run goes out as it came, not copied behind the piece first.
-            checksum.add(bytes);
-            if (!piece.empty())
-                send();
-            sendBytes(bytes);
+            const auto bytes = std::make_unique_for_overwrite<char[]>(range.length);
+            readOld(i, range, bytes.get());
+            checksum.add({bytes.get(), range.length});
+            send();
+            sendBytes({bytes.get(), range.length});
         }
         for (const fs::path& other : {f.aside, f.renamedFrom})
             if (!other.empty()) {
@@ -176,10 +194,11 @@ void RollbackImage::write(FileOps& ops, const fs::path& journal, const OldBytes&
                 body(other.string());
             }
     }
-    const std::uint64_t length = written + piece.size();
-    putUnsigned(piece, length, 8);
-    putUnsigned(piece, checksum.value(), 8);
-    piece += kEndMark;
+    std::string trailer;
+    putUnsigned(trailer, written + used, 8);
+    putUnsigned(trailer, checksum.value(), 8);
+    trailer += kEndMark;
+    append(trailer, false);
     send();
 }
 

@@ -47,9 +47,10 @@ struct RollbackImage {
     bool synced = true;  // the commit synced, so must its rollback
     std::vector<SavedFile> files;
 
-    // Writes the journal through `ops` (writeFile, then writeAt for each further piece), asking `readOld`
-    // for the bytes of each old range of files[file] when it is written; raises what they raise.
-    using OldBytes = std::function<std::string(std::size_t file, const OldRange& range)>;
+    // Writes the journal through `ops` (writeFile, then writePiecesAt for each further piece), asking
+    // `readOld` to put the bytes of each old range of files[file] at `out` (all range.length of them, else
+    // it raises) when it is written; raises what they raise.
+    using OldBytes = std::function<void(std::size_t file, const OldRange& range, char* out)>;
     void write(FileOps& ops, const std::filesystem::path& journal, const OldBytes& readOld) const;
     // No value for bytes cut short (or torn: the checksum fails). Whole bytes that do not parse raise
     // std::runtime_error naming `what`.

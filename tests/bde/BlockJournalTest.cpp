@@ -436,3 +436,46 @@ TEST(BlockJournal, AWriteOfManyBlocksPutsThemEndToEnd)
     bde::writeOut(ops, file, write);
     EXPECT_EQ(contentOf(file), expected);
 }
+
+// The journal goes out in pieces of a quarter megabyte: hundreds of short old ranges fill several of them,
+// one range falls across where a piece would end, and one long range goes out by itself between them.
+TEST(BlockJournal, ManyShortOldRangesAndALongOneRollBackWhereverThePiecesEnd)
+{
+    const std::string before = pattern(2'000'000, 11);
+    std::vector<paradox::FileWrite> writes;
+    for (std::size_t at = 0; at < 1'200'000; at += 3001)
+        writes.push_back({at, pattern(1000 + at % 700, static_cast<int>(at % 13))});
+    writes.push_back({1'300'000, pattern(400'000, 12)});  // longer than a piece
+    std::string after = before;
+    for (const auto& w : writes)
+        after.replace(w.offset, w.bytes.size(), w.bytes);
+    ASSERT_NE(after, before);
+
+    TempDir dir;
+    const fs::path file = dir / "big.db";
+    const fs::path journal = dir / "big.journal";
+    const std::vector<FilePatch> patches{FilePatch{file, writes, before.size()}};
+    // Stopped at its first write to the table, the commit leaves a whole journal, and the file is put back.
+    FaultyFileOps probe;
+    writeFile(file, before);
+    {
+        bde::ScopedFileOps scoped(probe);
+        bde::BlockJournal::commit(journal, patches, true);
+    }
+    EXPECT_EQ(contentOf(file), after);
+    const auto firstWrite = std::find_if(probe.log.begin(), probe.log.end(),
+                                         [](const std::string& e) { return e.starts_with("writeAt big.db") || e.starts_with("writePiecesAt big.db"); });
+    ASSERT_NE(firstWrite, probe.log.end());
+    for (const int past : {0, 1, 2}) {
+        SCOPED_TRACE(past);
+        writeFile(file, before);
+        FaultyFileOps ops;
+        ops.crashAt = static_cast<int>(firstWrite - probe.log.begin()) + past;
+        {
+            bde::ScopedFileOps scoped(ops);
+            EXPECT_THROW(bde::BlockJournal::commit(journal, patches, true), SimulatedCrash);
+        }
+        EXPECT_TRUE(bde::BlockJournal::recover(journal));
+        EXPECT_EQ(contentOf(file), before);
+    }
+}
