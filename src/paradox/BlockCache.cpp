@@ -1,6 +1,7 @@
 #include "BlockCache.h"
 
 #include <algorithm>
+#include <bit>
 #include <iterator>
 
 namespace paradox {
@@ -34,10 +35,10 @@ std::shared_ptr<const std::string> BlockCache::get(const std::string& file, std:
                                                    const std::function<std::string()>& load)
 {
     Key key{fileNumber(file), block};
-    if (const auto it = where_.find(key); it != where_.end()) {
+    if (Lru::iterator* at = where_.find(key)) {
         ++hits_;
-        lru_.splice(lru_.begin(), lru_, it->second);
-        return it->second->bytes;
+        lru_.splice(lru_.begin(), lru_, *at);
+        return (*at)->bytes;
     }
     ++misses_;
     auto bytes = std::make_shared<std::string>(load());
@@ -110,8 +111,8 @@ void BlockCache::clear()
 
 void BlockCache::keep(Key key, std::shared_ptr<const std::string> bytes, std::string* own)
 {
-    if (const auto it = where_.find(key); it != where_.end())
-        drop(it->second);
+    if (Lru::iterator* at = where_.find(key))
+        drop(*at);
     if (bytes->size() > capacity_)
         return;
     const std::size_t limit = capacity_ - bytes->size();
@@ -121,9 +122,9 @@ void BlockCache::keep(Key key, std::shared_ptr<const std::string> bytes, std::st
             drop(last);  // more must go after it
             continue;
         }
-        // The last block to leave makes room for this one in its place: its list entry and its look-up
-        // entry are used again, not freed and made anew, as a full cache does for every block it reads.
-        auto found = where_.extract(last->key);
+        // The last block to leave makes room for this one in its place: its list entry is used again, not
+        // freed and made anew, as a full cache does for every block it reads.
+        where_.erase(last->key);
         bytes_ -= last->bytes->size();
         release(*last);
         last->key = key;
@@ -131,14 +132,12 @@ void BlockCache::keep(Key key, std::shared_ptr<const std::string> bytes, std::st
         last->own = own;
         bytes_ += last->bytes->size();
         lru_.splice(lru_.begin(), lru_, last);
-        found.key() = key;
-        found.mapped() = lru_.begin();
-        where_.insert(std::move(found));
+        where_.insert(key, lru_.begin());
         return;
     }
     bytes_ += bytes->size();
     lru_.push_front(Entry{key, std::move(bytes), own});
-    where_.emplace(key, lru_.begin());
+    where_.insert(key, lru_.begin());
 }
 
 void BlockCache::drop(Lru::iterator it)
@@ -153,6 +152,75 @@ void BlockCache::evictTo(std::size_t limit)
 {
     while (bytes_ > limit && !lru_.empty())
         drop(std::prev(lru_.end()));
+}
+
+// ---- the look-up by key
+
+std::size_t BlockCache::Where::slotOf(Key key) const
+{
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = home(key);
+    while (slots_[i].key.file != kEmpty && !(slots_[i].key == key))
+        i = (i + 1) & mask;
+    return i;
+}
+
+BlockCache::Lru::iterator* BlockCache::Where::find(Key key)
+{
+    if (used_ == 0)
+        return nullptr;
+    Slot& slot = slots_[slotOf(key)];
+    return slot.key.file == kEmpty ? nullptr : &slot.it;
+}
+
+void BlockCache::Where::insert(Key key, Lru::iterator it)
+{
+    if ((used_ + 1) * 2 > slots_.size())
+        grow();
+    Slot& slot = slots_[slotOf(key)];
+    slot.key = key;
+    slot.it = it;
+    ++used_;
+}
+
+void BlockCache::Where::erase(Key key)
+{
+    // The keys after it that could stand in its place move back, so that no probe stops early at the gap.
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t gap = slotOf(key);
+    slots_[gap].key.file = kEmpty;
+    --used_;
+    for (std::size_t i = (gap + 1) & mask; slots_[i].key.file != kEmpty; i = (i + 1) & mask) {
+        const std::size_t h = home(slots_[i].key);
+        // Whether h lies cyclically in (gap, i]: then the key may stay where it is.
+        const bool stays = gap < i ? (h > gap && h <= i) : (h > gap || h <= i);
+        if (stays)
+            continue;
+        slots_[gap] = slots_[i];
+        slots_[i].key.file = kEmpty;
+        gap = i;
+    }
+}
+
+void BlockCache::Where::clear()
+{
+    slots_.clear();
+    used_ = 0;
+    shift_ = 64;
+}
+
+void BlockCache::Where::grow()
+{
+    std::vector<Slot> old = std::move(slots_);
+    const std::size_t size = std::max<std::size_t>(16, old.size() * 2);
+    slots_.assign(size, Slot{});
+    shift_ = 64 - std::countr_zero(size);
+    used_ = 0;
+    for (const Slot& slot : old)
+        if (slot.key.file != kEmpty) {
+            slots_[slotOf(slot.key)] = slot;
+            ++used_;
+        }
 }
 
 } // namespace paradox

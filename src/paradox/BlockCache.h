@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace paradox {
 
@@ -64,18 +65,39 @@ private:
         std::uint32_t block;
         bool operator==(const Key&) const = default;
     };
-    struct KeyHash {
-        std::size_t operator()(const Key& k) const
-        {
-            return std::hash<std::uint64_t>()((std::uint64_t{k.file} << 32 | k.block) * 0x9E3779B97F4A7C15ull);
-        }
-    };
     struct Entry {
         Key key;
         std::shared_ptr<const std::string> bytes;
         std::string* own = nullptr;  // the same bytes when the cache made them: their buffer may serve again
     };
     using Lru = std::list<Entry>;  // most recently used first
+    // Where each cached block is in the list, by key: open addressing in one array, a power of two long
+    // and at most half full, so that a look-up is a multiplication and a probe or two. Every block read
+    // is looked up, and a full cache takes one key out and puts one in for it.
+    class Where {
+    public:
+        Lru::iterator* find(Key key);
+        void insert(Key key, Lru::iterator it);  // a key not there
+        void erase(Key key);                     // a key there
+        void clear();
+
+    private:
+        static constexpr std::uint32_t kEmpty = ~std::uint32_t{0};  // a file number never given
+        struct Slot {
+            Key key{kEmpty, 0};
+            Lru::iterator it;
+        };
+        std::size_t home(Key key) const
+        {
+            return static_cast<std::size_t>(((std::uint64_t{key.file} << 32 | key.block) * 0x9E3779B97F4A7C15ull) >> shift_);
+        }
+        std::size_t slotOf(Key key) const;  // its slot, or the empty one where it would go
+        void grow();
+
+        std::vector<Slot> slots_;
+        std::size_t used_ = 0;
+        int shift_ = 64;
+    };
 
     std::uint32_t fileNumber(const std::string& file);
     void keep(Key key, std::shared_ptr<const std::string> bytes, std::string* own);
@@ -88,7 +110,7 @@ private:
     std::size_t bytes_ = 0;
     std::uint64_t hits_ = 0, misses_ = 0;
     Lru lru_;
-    std::unordered_map<Key, Lru::iterator, KeyHash> where_;
+    Where where_;
     std::unordered_map<std::string, std::uint32_t> numbers_;  // by file name
     std::uint32_t nextNumber_ = 0;
     // A read ahead takes a buffer for each of its blocks before the blocks it pushes out give theirs back:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <list>
+#include <map>
 #include <random>
 #include <stdexcept>
 
@@ -115,6 +116,64 @@ TEST(BlockCache, AFullCacheKeepsExactlyTheBlocksALeastRecentlyUsedListKeeps)
                 bytes += b.second;
             ASSERT_EQ(cache.bytes(), bytes) << "step " << step;
         }
+    }
+}
+
+// Hundreds of blocks of several files, files forgotten now and then (their blocks leave as the least
+// recently used do), blocks written over: every look-up finds what a list of the blocks, most recently used
+// first, holds, however the blocks' keys crowd one another in the cache's look-up.
+TEST(BlockCache, ManyBlocksOfSeveralFilesAreFoundExactlyAsTheListHoldsThem)
+{
+    BlockCache cache(300 * 64);
+    struct Held {
+        std::string file;
+        int generation;
+        std::uint32_t block;
+        std::string bytes;
+    };
+    std::list<Held> model;  // most recently used first
+    std::map<std::string, int> generation;
+    const auto touch = [&](const std::string& file, std::uint32_t block, std::string bytes) {
+        const auto it = std::find_if(model.begin(), model.end(), [&](const Held& h) {
+            return h.file == file && h.generation == generation[file] && h.block == block;
+        });
+        if (it != model.end())
+            model.erase(it);
+        model.push_front({file, generation[file], block, std::move(bytes)});
+        if (model.size() > 300)
+            model.pop_back();
+    };
+    std::mt19937 random(5);
+    const char* const files[] = {"a.db", "b.px", "c.xg0"};
+    std::uint64_t misses = 0;
+    for (int step = 0; step < 20000; ++step) {
+        const std::string file = files[random() % 3];
+        const auto block = static_cast<std::uint32_t>(random() % 500);
+        const std::string bytes = file + "#" + std::to_string(block) + "/" + std::to_string(generation[file]);
+        const std::string padded = bytes + std::string(64 - bytes.size(), '.');
+        const int pick = static_cast<int>(random() % 100);
+        if (pick == 0) {
+            cache.forget(file);
+            ++generation[file];
+            continue;
+        }
+        if (pick < 10) {
+            const std::string written = "w" + padded.substr(1);
+            cache.put(file, block, written);
+            touch(file, block, written);
+            continue;
+        }
+        const auto it = std::find_if(model.begin(), model.end(), [&](const Held& h) {
+            return h.file == file && h.generation == generation[file] && h.block == block;
+        });
+        const std::string expected = it != model.end() ? it->bytes : padded;
+        if (it == model.end())
+            ++misses;
+        const auto got = cache.get(file, block, [&] { return padded; });
+        ASSERT_EQ(*got, expected) << "step " << step;
+        ASSERT_EQ(cache.misses(), misses) << "step " << step;
+        touch(file, block, expected);
+        ASSERT_EQ(cache.bytes(), model.size() * 64) << "step " << step;
     }
 }
 
