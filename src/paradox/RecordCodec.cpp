@@ -217,15 +217,28 @@ int compareAlpha(const TableSchema& schema, bool byteOrder, const unsigned char*
 {
     if (byteOrder && !caseInsensitive)
         return compareBytes(a, b, n);
+    // Bytes alike weigh alike and fold alike: both passes start where the two first differ. Keys that
+    // sit side by side in a table share most of their bytes, and a look-up compares with such neighbours.
+    int from = 0;
+    for (std::uint64_t x = 0, y = 0; from + 8 <= n; from += 8) {
+        std::memcpy(&x, a + from, 8);
+        std::memcpy(&y, b + from, 8);
+        if (x != y)
+            break;
+    }
+    while (from < n && a[from] == b[from])
+        ++from;
+    if (from == n)
+        return 0;
     const unsigned char* upper = upperCaseTable(schema.codepage);
     if (!byteOrder) {
         // Dictionary orders: base letters first, then case and accents by byte.
         const std::uint16_t* weight = dictionaryWeights(schema.codepage);
-        for (int i = 0; i < n; ++i)
+        for (int i = from; i < n; ++i)
             if (weight[a[i]] != weight[b[i]])
                 return weight[a[i]] < weight[b[i]] ? -1 : 1;
     }
-    for (int i = 0; i < n; ++i) {
+    for (int i = from; i < n; ++i) {
         const unsigned char x = caseInsensitive ? upper[a[i]] : a[i];
         const unsigned char y = caseInsensitive ? upper[b[i]] : b[i];
         if (x != y)

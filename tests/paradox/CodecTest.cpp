@@ -278,6 +278,55 @@ TEST(FieldCodec, DictionarySortOrderIgnoresAccentsFirst)
     EXPECT_GT(compareRows(s, row("Äb"), row("Ac"), {0}, false), 0);
 }
 
+// Text keys compared as the orders define them: in a dictionary order, every byte's weight first, then
+// every byte itself (folded when without case). Keys that share long beginnings, differ anywhere in a
+// field of 19 bytes, or only in case or accent, or not at all.
+TEST(FieldCodec, TextComparesByTheOrdersDefinitionWhereverTwoKeysFirstDiffer)
+{
+    const auto reference = [](const TableSchema& s, const unsigned char* a, const unsigned char* b, int n, bool noCase) {
+        if (!isByteOrderSortOrder(s.sortOrder)) {
+            const std::uint16_t* weight = dictionaryWeights(s.codepage);
+            for (int i = 0; i < n; ++i)
+                if (weight[a[i]] != weight[b[i]])
+                    return weight[a[i]] < weight[b[i]] ? -1 : 1;
+        }
+        const unsigned char* upper = upperCaseTable(s.codepage);
+        for (int i = 0; i < n; ++i) {
+            const unsigned char x = noCase ? upper[a[i]] : a[i], y = noCase ? upper[b[i]] : b[i];
+            if (x != y)
+                return x < y ? -1 : 1;
+        }
+        return 0;
+    };
+    std::mt19937 random(29);
+    const std::string letters = "aAbB\xe4\xc4\xe9Ez0 ";  // case and accent pairs, a digit, a blank
+    for (const char* order : {"ANSIINTL", "ascii"})
+        for (const bool noCase : {false, true}) {
+            if (std::string(order) == "ascii" && !noCase)
+                continue;  // plain bytes: no weights, nothing folded
+            SCOPED_TRACE(std::string(order) + (noCase ? " without case" : ""));
+            TableSchema s = oneField(FieldType::Alpha, 19);
+            s.sortOrder = order;
+            const RecordCodec codec(s);
+            for (int round = 0; round < 4000; ++round) {
+                std::string a(19, '\0');
+                const int length = static_cast<int>(random() % 20);
+                for (int i = 0; i < length; ++i)
+                    a[i] = letters[random() % letters.size()];
+                std::string b = a;
+                const int changes = static_cast<int>(random() % 3);
+                for (int k = 0; k < changes; ++k)
+                    b[random() % 19] = letters[random() % letters.size()];
+                const auto* x = reinterpret_cast<const unsigned char*>(a.data());
+                const auto* y = reinterpret_cast<const unsigned char*>(b.data());
+                ASSERT_EQ(codec.compareRecords(a.data(), b.data(), {0}, noCase), reference(s, x, y, 19, noCase))
+                    << "round " << round;
+                ASSERT_EQ(codec.compareRecords(b.data(), a.data(), {0}, noCase), reference(s, y, x, 19, noCase))
+                    << "round " << round;
+            }
+        }
+}
+
 TEST(FieldCodec, RefusesValuesThatDoNotFit)
 {
     const std::pair<TableSchema, Value> bad[] = {
