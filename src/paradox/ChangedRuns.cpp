@@ -38,26 +38,22 @@ void ChangedRuns::changed(std::size_t i)
 void ChangedRuns::inserted(std::size_t i)
 {
     const std::size_t k = firstEndingFrom(i);
-    if (k < runs_.size() && runs_[k].from <= i) {
+    if (k < runs_.size() && runs_[k].from <= i)
         ++runs_[k].to;
-        shiftFrom(k + 1, true);
-    } else {
+    else
         add(k, {i, i + 1, 0});
-        shiftFrom(k + 1, true);
-    }
+    shiftFrom(k + 1, true);
     join();
 }
 
 void ChangedRuns::erased(std::size_t i)
 {
     const std::size_t k = firstEndingFrom(i + 1);
-    if (k < runs_.size() && runs_[k].from <= i) {
+    if (k < runs_.size() && runs_[k].from <= i)
         --runs_[k].to;
-        shiftFrom(k + 1, false);
-    } else {
+    else
         add(k, {i, i, 1});
-        shiftFrom(k + 1, false);
-    }
+    shiftFrom(k + 1, false);
     join();
 }
 

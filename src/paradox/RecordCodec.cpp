@@ -219,15 +219,7 @@ int compareAlpha(const TableSchema& schema, bool byteOrder, const unsigned char*
         return compareBytes(a, b, n);
     // Bytes alike weigh alike and fold alike: both passes start where the two first differ. Keys that
     // sit side by side in a table share most of their bytes, and a look-up compares with such neighbours.
-    int from = 0;
-    for (std::uint64_t x = 0, y = 0; from + 8 <= n; from += 8) {
-        std::memcpy(&x, a + from, 8);
-        std::memcpy(&y, b + from, 8);
-        if (x != y)
-            break;
-    }
-    while (from < n && a[from] == b[from])
-        ++from;
+    const int from = static_cast<int>(std::mismatch(a, a + n, b).first - a);
     if (from == n)
         return 0;
     const unsigned char* upper = upperCaseTable(schema.codepage);
