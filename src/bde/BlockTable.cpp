@@ -123,7 +123,7 @@ BlockTable::TreePages BlockTable::bringTreeTo(std::unique_ptr<paradox::TreeImage
         tree = std::make_unique<paradox::TreeImage>(treeFile, header);
     tree->update(chain.level1(), chain.level1Change());
     chain.level1Taken();
-    return tree->level1Pages(chain.level1());
+    return tree->level1Placement(chain.level1());
 }
 
 void BlockTable::openChains()

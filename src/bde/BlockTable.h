@@ -181,7 +181,7 @@ private:
     void madeResident(RowId id) const;
     // Where a chain's directory entries will stand in its tree file once the patches the commit takes
     // reach it (nothing when the commit does not write the tree), so that their keys are left there.
-    using TreePages = std::optional<std::vector<paradox::Level1List::Page>>;
+    using TreePages = std::optional<paradox::Level1List::Placement>;
     struct Index {
         paradox::IndexDef def;
         std::filesystem::path dataPath, treePath;

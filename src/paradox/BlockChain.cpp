@@ -275,9 +275,9 @@ std::vector<TreeEntry> BlockChain::level1Entries() const
     return directory_.entries();
 }
 
-void BlockChain::keysLeftIn(const std::vector<Level1List::Page>& pages, Level1List::PageReader read)
+void BlockChain::keysLeftIn(const Level1List::Placement& placement, Level1List::PageReader read)
 {
-    directory_.keysLeftIn(pages, std::move(read));
+    directory_.keysLeftIn(placement, std::move(read));
 }
 
 void BlockChain::level1Taken()

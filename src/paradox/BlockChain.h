@@ -78,9 +78,9 @@ public:
     // One entry per non-empty block in chain order: its first key, number and count.
     std::vector<TreeEntry> level1Entries() const;
     const Level1List& level1() const { return directory_; }
-    // The directory's keys are those of the tree file's level-1 blocks `pages`, which a commit just wrote
-    // from level1(): they are left there (Level1List::keysLeftIn).
-    void keysLeftIn(const std::vector<Level1List::Page>& pages, Level1List::PageReader read);
+    // The directory's keys are those of the tree file's level-1 blocks `placement`, which a commit just
+    // wrote from level1(): they are left there (Level1List::keysLeftIn).
+    void keysLeftIn(const Level1List::Placement& placement, Level1List::PageReader read);
     // Which of level1() may have changed since level1Taken() (or since the chain was made), so that the
     // tree over the chain looks at those alone.
     Level1Change level1Change() const { return changed_.change(); }

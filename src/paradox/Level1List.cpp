@@ -129,25 +129,43 @@ void Level1List::setPageReader(PageReader read, std::string what)
     forgetReads();
 }
 
-void Level1List::keysLeftIn(const std::vector<Page>& pages, PageReader read)
+void Level1List::keysLeftIn(const Placement& placement, PageReader read)
 {
+    const auto width = static_cast<std::size_t>(keyBytes_);
     std::size_t total = 0;
-    for (const Page& page : pages) {
-        if (page.entries == 0 || page.treeBlock < 1 || page.head.size() != static_cast<std::size_t>(keyBytes_))
-            throw std::invalid_argument(what_ + ": a run of " + std::to_string(page.entries) + " entries in index block " +
-                                        std::to_string(page.treeBlock));
-        total += page.entries;
+    for (const Placement::Run& run : placement.runs) {
+        if (run.entries == 0 || run.treeBlock < 1)
+            throw std::invalid_argument(what_ + ": a run of " + std::to_string(run.entries) + " entries in index block " +
+                                        std::to_string(run.treeBlock));
+        total += run.entries;
     }
     if (total != blocks.size())
         throw std::invalid_argument(what_ + ": index blocks holding " + std::to_string(total) + " entries for a list of " +
                                     std::to_string(blocks.size()));
     std::vector<Segment> segments;
-    segments.reserve(pages.size());
+    segments.reserve(placement.runs.size());
+    auto given = placement.heads.begin();
     std::size_t start = 0;
-    for (const Page& page : pages) {
-        segments.push_back({start, page.entries, page.treeBlock, page.head});
-        start += page.entries;
+    for (std::size_t r = 0; r < placement.runs.size(); ++r) {
+        const Placement::Run& run = placement.runs[r];
+        std::string head;
+        if (given != placement.heads.end() && given->first == r) {
+            if (given->second.size() != width)
+                throw std::invalid_argument(what_ + ": a first key of " + std::to_string(given->second.size()) +
+                                            " bytes for index block " + std::to_string(run.treeBlock));
+            head = given->second;
+            ++given;
+        } else if (keyHeld(start)) {
+            head.assign(key(start), width);
+        } else {
+            throw std::invalid_argument(what_ + ": no first key for index block " + std::to_string(run.treeBlock) +
+                                        ", whose first entry's key is left in the file");
+        }
+        segments.push_back({start, run.entries, run.treeBlock, std::move(head)});
+        start += run.entries;
     }
+    if (given != placement.heads.end())
+        throw std::invalid_argument(what_ + ": a first key for no run of the index blocks");
     segments_ = std::move(segments);
     read_ = std::move(read);
     forgetReads();

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace paradox {
@@ -41,6 +42,18 @@ public:
         std::string head;
     };
 
+    // Where the entries stand in a tree file written from this list: its level-1 blocks in key order,
+    // each with its entry count. A block's first key travels only where the list does not hold it in
+    // memory (keyHeld()), so that a commit of a large tree carries a few keys, not one per block.
+    struct Placement {
+        struct Run {
+            int treeBlock = 0;
+            std::uint32_t entries = 0;
+        };
+        std::vector<Run> runs;
+        std::vector<std::pair<std::size_t, std::string>> heads;  // by run, in run order
+    };
+
     Level1List() = default;
     explicit Level1List(int keyBytes) : keyBytes_(keyBytes) {}
 
@@ -55,6 +68,12 @@ public:
     const char* key(std::size_t i) const;
     // Whether entry i's key is left in the tree file, as the tree block holds it.
     bool keyInFile(std::size_t i) const { return segments_[segmentOf(i)].treeBlock != 0; }
+    // Whether key(i) reads nothing from the file: its run is in memory, or it is the first of its run.
+    bool keyHeld(std::size_t i) const
+    {
+        const Segment& s = segments_[segmentOf(i)];
+        return s.treeBlock == 0 || s.start == i;
+    }
     // The number of leading entries whose key `before` holds for (it holds for a leading run of them).
     template <class Before>
     std::size_t countBefore(const Before& before) const;
@@ -68,10 +87,11 @@ public:
     void pushPage(Page page, const Block* blocks);
     void reservePages(std::size_t pages) { segments_.reserve(pages); }
     void setPageReader(PageReader read, std::string what);
-    // The entries' keys move from the runs they are in to the tree blocks of `pages` (in key order, as
-    // many entries as this list holds, else std::invalid_argument and nothing changes), to be read
-    // through `read`: for a tree file just written from this list.
-    void keysLeftIn(const std::vector<Page>& pages, PageReader read);
+    // The entries' keys move from the runs they are in to the tree blocks of `placement` (in key order,
+    // as many entries as this list holds, and a first key for every run whose first key the list does not
+    // hold; else std::invalid_argument and nothing changes), to be read through `read`: for a tree file
+    // just written from this list.
+    void keysLeftIn(const Placement& placement, PageReader read);
 
     void insert(std::size_t i, Block block, const char* key);
     void erase(std::size_t i);

@@ -103,6 +103,8 @@ void TreeImage::load()
     dirty_.clear();
     diskCopies_.clear();
     const int blocks = onDisk_.fileBlocks;
+    nodes_.clear();
+    nodes_.reserve(nodesReserved(static_cast<std::size_t>(blocks) + 1));
     nodes_.assign(static_cast<std::size_t>(blocks) + 1, Node{});
     children_.assign(static_cast<std::size_t>(kMaxBlocks) + 1, false);
 
@@ -338,25 +340,27 @@ Level1List TreeImage::level1() const
     return list;
 }
 
-std::vector<Level1List::Page> TreeImage::level1Pages(const Level1List& now) const
+Level1List::Placement TreeImage::level1Placement(const Level1List& now) const
 {
-    std::vector<Level1List::Page> pages;
+    Level1List::Placement placement;
     const auto byLevel = blocksByLevel();
     std::size_t start = 0;
     if (byLevel.size() > 1) {
-        pages.reserve(byLevel[1].size());
+        placement.runs.reserve(byLevel[1].size());
         for (const int number : byLevel[1]) {
             const std::size_t count = entries(number);
             if (count == 0 || count > now.size() - start)
                 break;
-            pages.push_back({number, count, std::string(now.key(start), static_cast<std::size_t>(keyBytes_))});
+            if (!now.keyHeld(start))
+                placement.heads.emplace_back(placement.runs.size(), std::string(now.key(start), static_cast<std::size_t>(keyBytes_)));
+            placement.runs.push_back({number, static_cast<std::uint32_t>(count)});
             start += count;
         }
     }
-    if (start != now.size() || pages.size() != (byLevel.size() > 1 ? byLevel[1].size() : 0))
+    if (start != now.size() || placement.runs.size() != (byLevel.size() > 1 ? byLevel[1].size() : 0))
         throw std::logic_error(path_.string() + ": the tree's level-1 blocks do not hold the " + std::to_string(now.size()) +
                                " entries it was brought to");
-    return pages;
+    return placement;
 }
 
 std::string TreeImage::recordsOf(const Level1List& list, std::size_t from, std::size_t to) const
@@ -681,6 +685,8 @@ void TreeImage::rebuild(const std::vector<TreeEntry>& level1)
     } catch (const std::invalid_argument& e) {  // more blocks than the file can number
         throw std::length_error(path_.string() + ": " + e.what());
     }
+    nodes_.clear();
+    nodes_.reserve(nodesReserved(static_cast<std::size_t>(tree.fileBlocks) + 1));
     nodes_.assign(static_cast<std::size_t>(tree.fileBlocks) + 1, Node{});
     dirty_.clear();
     for (int b = 1; b <= tree.fileBlocks; ++b) {

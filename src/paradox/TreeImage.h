@@ -57,9 +57,10 @@ public:
     // as 32767).
     Level1List level1() const;
     // Where the entries of `now`, which the tree was last brought to, stand in the file once the patches
-    // reach it: the level-1 blocks in key order, each with its entry count and first key (taken from
-    // `now`). A tree not holding now's entries is a std::logic_error.
-    std::vector<Level1List::Page> level1Pages(const Level1List& now) const;
+    // reach it: the level-1 blocks in key order, each with its entry count, and the first keys that `now`
+    // does not hold in memory (read now, while the file still holds them). A tree not holding now's
+    // entries is a std::logic_error.
+    Level1List::Placement level1Placement(const Level1List& now) const;
 
     // Brings the tree to `now` (one entry per data block, keys of the tree's key size, every child once;
     // else std::invalid_argument), of which `changed` tells which entries may differ from the tree's
@@ -80,17 +81,21 @@ public:
     void discard();
 
 private:
+    // One for every block of the file, so kept small: block numbers fit 16 bits (kMaxBlocks), and a
+    // tree has at most a few levels.
     struct Node {
-        enum class Kind { Unused, Tree, Free } kind = Kind::Unused;
-        int level = 0;                  // 1: entries point at data blocks
         // The entries as the block keeps them (counts clamped, last short 0); while `onDisk`, the
         // `diskEntries` in the block as the file keeps it, which are the same, until the node is edited.
         std::string records;
-        bool onDisk = false;
         int diskEntries = 0;
-        int next = 0, prev = 0;         // the chain's links; a free block's next is the next free one
-        int diskNext = 0, diskPrev = 0; // a tree block's links as the file keeps them
+        std::uint16_t next = 0, prev = 0;          // the chain's links; a free block's next is the next free one
+        std::uint16_t diskNext = 0, diskPrev = 0;  // a tree block's links as the file keeps them
+        enum class Kind : std::uint8_t { Unused, Tree, Free } kind = Kind::Unused;
+        std::uint8_t level = 0;                    // 1: entries point at data blocks
+        bool onDisk = false;
     };
+    // Blocks a commit may add before the nodes move to a larger array: room for a few splits per level.
+    static std::size_t nodesReserved(std::size_t blocks) { return blocks + blocks / 32 + 16; }
     // The entries of one level: its blocks in key order and where each block's entries start.
     struct Level {
         std::vector<int> blocks;

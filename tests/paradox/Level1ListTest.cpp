@@ -184,8 +184,19 @@ TEST(Level1List, RunsMovedToBlocksThatHoldOtherThanTheListAreRefusedAndTheListSt
     const Tree tree = treeOf(dir, 100);
     Level1List list = tree.pages();
     const auto reader = treeBlockReader(tree.file, tree.header());
-    for (const std::size_t entries : {std::size_t{99}, std::size_t{101}}) {
-        EXPECT_THROW(list.keysLeftIn({{1, entries, tree.entries[0].key}}, reader), std::invalid_argument);
+    using Run = Level1List::Placement::Run;
+    for (const std::uint32_t entries : {99u, 101u}) {
+        EXPECT_THROW(list.keysLeftIn({{Run{1, entries}}, {}}, reader), std::invalid_argument);
         expectKeys(list, tree.entries);
     }
+    // 100 entries in runs of 22 left in the file: a run that would start at entry 10 has its first key in
+    // the file alone, so it must come with the placement, and at the key's width.
+    ASSERT_FALSE(list.keyHeld(10));
+    ASSERT_TRUE(list.keyHeld(0) && list.keyHeld(22));
+    const std::vector<Run> runs = {{1, 10}, {2, 90}};
+    EXPECT_THROW(list.keysLeftIn({runs, {}}, reader), std::invalid_argument);
+    EXPECT_THROW(list.keysLeftIn({runs, {{1, tree.entries[10].key.substr(1)}}}, reader), std::invalid_argument);
+    EXPECT_THROW(list.keysLeftIn({runs, {{1, tree.entries[10].key}, {2, tree.entries[10].key}}}, reader),
+                 std::invalid_argument);
+    expectKeys(list, tree.entries);
 }

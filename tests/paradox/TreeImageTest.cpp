@@ -144,6 +144,7 @@ void randomChangesKeepTheTreeInStep(bool keysInFile)
     // Grow past four levels, give everything up, grow again.
     const int targets[] = {420, 0, 120};
     int maxLevels = 0, blocksFreed = 0, round = 0, pxlibRuns = 0;
+    std::size_t headsCarried = 0, headsHeld = 0;  // first keys the placement carried, and those the list held
     bool wasEmpty = false;
     for (const int target : targets) {
         while (static_cast<int>(model.size()) != target) {
@@ -186,7 +187,7 @@ void randomChangesKeepTheTreeInStep(bool keysInFile)
                     }
                 }
             }
-            const std::vector<Level1List::Page> pages = tree.level1Pages(chain.level1());
+            const Level1List::Placement placement = tree.level1Placement(chain.level1());
             applyPatches(pxBytes, patches);
             writeBytes(px, pxBytes);
             tree.committed();
@@ -195,8 +196,11 @@ void randomChangesKeepTheTreeInStep(bool keysInFile)
             const Header h = parseHeader(pxBytes, px.string());
             if (keysInFile) {
                 BlockCache::process().forget(px.string());  // written past the cache
-                chain.keysLeftIn(pages, treeBlockReader(px, h));
-                EXPECT_EQ(chain.level1().keyBytesHeld(), pages.size() * kKey);
+                chain.keysLeftIn(placement, treeBlockReader(px, h));
+                EXPECT_EQ(chain.level1().keyBytesHeld(), placement.runs.size() * kKey);
+                expectSameEntries(chain.level1Entries(), level1);  // every key read back from the file
+                headsCarried += placement.heads.size();
+                headsHeld += placement.runs.size() - placement.heads.size();
             }
             ASSERT_EQ(h.levels, tree.levels());
             maxLevels = std::max(maxLevels, h.levels);
@@ -246,6 +250,10 @@ void randomChangesKeepTheTreeInStep(bool keysInFile)
     EXPECT_GT(blocksFreed, 0);
     EXPECT_TRUE(wasEmpty);
     EXPECT_TRUE(pxlibRuns > 0 || !havePxlib());
+    if (keysInFile) {
+        EXPECT_GT(headsCarried, 0u);
+        EXPECT_GT(headsHeld, headsCarried);
+    }
 }
 
 } // namespace
