@@ -1,5 +1,7 @@
 #include "TreeImage.h"
 
+#include "BlockCache.h"
+
 #include "DataBlocks.h"
 #include "Encoding.h"
 #include "Encryption.h"
@@ -49,6 +51,8 @@ public:
             const Node& node = image_.nodes_[static_cast<std::size_t>(number)];
             if (!node.onDisk) {
                 records_ = node.records.data();
+            } else if (image_.isUpper(number)) {
+                records_ = image_.upperBlock(number) + kBlockHeaderSize;
             } else if (const auto kept = image_.diskCopies_.find(number); kept != image_.diskCopies_.end()) {
                 records_ = kept->second.data() + kBlockHeaderSize;
             } else {
@@ -84,6 +88,7 @@ TreeImage::TreeImage(std::filesystem::path file, const Header& header)
     const std::uint64_t dataBytes = in_->size() - std::min<std::uint64_t>(in_->size(), header.headerSize);
     diskBytes_ = dataBytes;
     onDisk_.fileBlocks = static_cast<int>((dataBytes + header.blockSize - 1) / header.blockSize);  // whatever the header says
+    BlockCache::process().forget(path_.string());  // the image starts from what the file holds now
     load();  // fails on a tree that cannot be walked
     // A file written whole does not count its blocks in use; that alone is no change to write.
     onDisk_.freeBlocks = header_.freeBlocks;
@@ -108,12 +113,12 @@ void TreeImage::load()
     nodes_.assign(static_cast<std::size_t>(blocks) + 1, Node{});
     children_.assign(static_cast<std::size_t>(kMaxBlocks) + 1, false);
 
-    // A block above level 1 is kept as read; a level-1 block only while the walk is at it (the walk reads
-    // no other block while it looks at one).
+    // A block above level 1 is held until the call ends; a level-1 block only while the walk is at it (the
+    // walk reads no other block while it looks at one).
     const auto read = [&](int number, int level) {
         const std::uint64_t at = static_cast<std::uint64_t>(number - 1) * blockSize_;
         const std::uint64_t held = diskBytes_ - std::min(diskBytes_, at);
-        const char* bytes = level > 1 ? diskBlock(number) : readDiskBlock(number);
+        const char* bytes = level > 1 ? upperBlock(number) : readDiskBlock(number);
         Node& node = nodes_[static_cast<std::size_t>(number)];
         node.diskNext = le16(bytes);
         node.diskPrev = le16(bytes + 2);
@@ -222,6 +227,29 @@ const char* TreeImage::diskBlock(int number) const
     return diskCopies_.emplace(number, std::string(bytes, static_cast<std::size_t>(blockSize_))).first->second.data();
 }
 
+const char* TreeImage::upperBlock(int number) const
+{
+    if (const auto held = upperHeld_.find(number); held != upperHeld_.end())
+        return held->second->data();
+    // Read alone and unchecked, as readDiskBlock() reads: the walk of the tree checks what it finds.
+    const auto load = [&] {
+        const auto size = static_cast<std::size_t>(blockSize_);
+        std::string bytes = BlockCache::process().spareBuffer(size);
+        std::size_t got = 0;
+        if (number >= 1 && static_cast<std::uint64_t>(number - 1) * size < diskBytes_) {
+            if (!in_)
+                in_ = std::make_unique<InputFile>(path_);
+            got = in_->readAt(onDisk_.headerSize + static_cast<std::uint64_t>(number - 1) * size, size, bytes.data());
+        }
+        std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(got), bytes.end(), '\0');
+        if (onDisk_.encryptionKey != 0)
+            decryptBlock(bytes.data(), size, onDisk_.encryptionKey, number);
+        return bytes;
+    };
+    auto bytes = BlockCache::process().get(path_.string(), static_cast<std::uint32_t>(number), load);
+    return upperHeld_.emplace(number, std::move(bytes)).first->second->data();
+}
+
 const char* TreeImage::readDiskBlock(int number) const
 {
     const auto size = static_cast<std::size_t>(blockSize_);
@@ -252,11 +280,8 @@ const char* TreeImage::readDiskBlock(int number) const
 
 void TreeImage::forgetReadBlocks() const
 {
-    for (auto it = diskCopies_.begin(); it != diskCopies_.end();) {
-        const auto b = static_cast<std::size_t>(it->first);
-        const bool upper = b < nodes_.size() && nodes_[b].kind == Node::Kind::Tree && nodes_[b].level > 1;
-        it = upper ? std::next(it) : diskCopies_.erase(it);
-    }
+    diskCopies_.clear();
+    upperHeld_.clear();
     window_.reset();
     windowFirst_ = windowBlocks_ = 0;
     in_.reset();
@@ -281,7 +306,8 @@ std::string_view TreeImage::entriesOf(int number) const
 {
     const Node& node = nodes_[static_cast<std::size_t>(number)];
     if (node.onDisk)
-        return {diskBlock(number) + kBlockHeaderSize, static_cast<std::size_t>(node.diskEntries) * recordSize_};
+        return {(isUpper(number) ? upperBlock(number) : diskBlock(number)) + kBlockHeaderSize,
+                static_cast<std::size_t>(node.diskEntries) * recordSize_};
     return node.records;
 }
 
@@ -999,12 +1025,12 @@ std::vector<FilePatch> TreeImage::patches() const
 void TreeImage::committed()
 {
     const CallScope call(*this);
-    // The file now holds what patches() gave: a block written is read from it again when needed, and one
-    // above level 1 is kept as written.
+    // The file now holds what patches() gave, written past the cache: a block written is read from the
+    // file again when needed.
+    BlockCache::process().forget(path_.string());
     for (int number : dirty_)
         if (number <= header_.fileBlocks) {
             Node& node = nodes_[static_cast<std::size_t>(number)];
-            std::string bytes = blockBytes(number);
             if (node.kind == Node::Kind::Tree && !node.onDisk) {
                 node.diskEntries = static_cast<int>(entries(number));
                 node.onDisk = true;
@@ -1014,10 +1040,6 @@ void TreeImage::committed()
                 node.diskNext = node.next;
                 node.diskPrev = node.prev;
             }
-            if (node.kind == Node::Kind::Tree && node.level > 1)
-                diskCopies_[number] = std::move(bytes);
-            else
-                diskCopies_.erase(number);
         }
     diskBytes_ = static_cast<std::uint64_t>(header_.fileBlocks) * static_cast<std::uint64_t>(blockSize_);
     headerBytes_ = headerFor(headerBytes_, header_);

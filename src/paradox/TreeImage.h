@@ -163,8 +163,17 @@ private:
     void unlink(int number);
     std::string blockBytes(int number) const;
     // A block's plain bytes as the file keeps them (zeros past a cut-off end), read when first asked for
-    // and kept until the call ends (forgetReadBlocks), those of a tree block above level 1 for good.
+    // and kept until the call ends (forgetReadBlocks).
     const char* diskBlock(int number) const;
+    // The same for a tree block above level 1, read through the process's block cache: a change goes
+    // through every upper block of the tree, on every commit, and the cache holds them between commits
+    // within its bound (a large table's upper blocks are hundreds of kilobytes).
+    const char* upperBlock(int number) const;
+    bool isUpper(int number) const
+    {
+        const Node& node = nodes_[static_cast<std::size_t>(number)];
+        return node.kind == Node::Kind::Tree && node.level > 1;
+    }
     // The same, kept nowhere: valid until the next block read from the file.
     const char* readDiskBlock(int number) const;
     void forgetReadBlocks() const;
@@ -180,6 +189,7 @@ private:
     Header onDisk_;
     Header header_;                  // as the changes leave it
     mutable std::unordered_map<int, std::string> diskCopies_;  // see diskBlock()
+    mutable std::unordered_map<int, std::shared_ptr<const std::string>> upperHeld_;  // see upperBlock()
     mutable std::unique_ptr<InputFile> in_;                     // open while a call reads the file
     static constexpr int kReadAheadBytes = 64 * 1024;
     mutable std::unique_ptr<char[]> window_;  // windowBlocks_ blocks from windowFirst_ on, as one read brought them

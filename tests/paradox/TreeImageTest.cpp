@@ -238,8 +238,11 @@ void randomChangesKeepTheTreeInStep(bool keysInFile)
                 EXPECT_EQ(runPxlib("read " + quotedDb), expected);
                 EXPECT_EQ(runPxlib("read " + quotedDb + " " + quotedPx), expected);
             }
-            // Opened again, the file is what the image held.
-            const TreeImage reopened(px, h);
+            // Opened again (a copy, so that the image goes on with what it has cached), the file is what the
+            // image held.
+            const auto copy = dir / "copy.px";
+            writeBytes(copy, pxBytes);
+            const TreeImage reopened(copy, h);
             expectSameEntries(reopened.level1().entries(), level1);
             EXPECT_TRUE(reopened.patches().empty());
             if (::testing::Test::HasFatalFailure())
