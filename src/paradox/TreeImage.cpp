@@ -50,7 +50,7 @@ public:
             const int number = level_.blocks[k_];
             const Node& node = image_.nodes_[static_cast<std::size_t>(number)];
             if (!node.onDisk) {
-                records_ = node.records.data();
+                records_ = node.records.view().data();
             } else if (image_.isUpper(number)) {
                 records_ = image_.upperBlock(number) + kBlockHeaderSize;
             } else if (const auto kept = image_.diskCopies_.find(number); kept != image_.diskCopies_.end()) {
@@ -164,10 +164,11 @@ void TreeImage::load()
             node.onDisk = true;
             node.diskEntries = count;
         } else {
-            node.records.resize(static_cast<std::size_t>(count) * recordSize_);
+            std::string& records = node.records.str();
+            records.resize(static_cast<std::size_t>(count) * recordSize_);
             for (int i = 0; i < count; ++i) {
                 const char* at = entries + i * recordSize_;
-                putTreeEntry(node.records.data() + i * recordSize_, at, treeEntryChild(at, keyBytes_),
+                putTreeEntry(records.data() + i * recordSize_, at, treeEntryChild(at, keyBytes_),
                              treeEntryCount(at, keyBytes_), keyBytes_);
             }
         }
@@ -308,7 +309,7 @@ std::string_view TreeImage::entriesOf(int number) const
     if (node.onDisk)
         return {(isUpper(number) ? upperBlock(number) : diskBlock(number)) + kBlockHeaderSize,
                 static_cast<std::size_t>(node.diskEntries) * recordSize_};
-    return node.records;
+    return node.records.view();
 }
 
 TreeImage::Level TreeImage::levelOf(std::vector<int> blocks) const
@@ -722,7 +723,7 @@ void TreeImage::rebuild(const std::vector<TreeEntry>& level1)
         node.next = le16(bytes);
         node.prev = le16(bytes + 2);
         const int count = static_cast<std::int16_t>(le16(bytes + 4)) / header_.recordSize + 1;
-        node.records.assign(bytes + kBlockHeaderSize, static_cast<std::size_t>(count) * recordSize_);
+        node.records.str().assign(bytes + kBlockHeaderSize, static_cast<std::size_t>(count) * recordSize_);
         dirty_.insert(b);
     }
     header_.numRecords = tree.entries;
@@ -870,7 +871,7 @@ TreeImage::Replaced TreeImage::updateLevel(int level, const Level& old, const Ch
                a + b <= static_cast<std::size_t>(perBlock_);
     };
     const auto join = [&](int left, int right) {
-        edit(left).records += entriesOf(right);
+        edit(left).records.str() += entriesOf(right);
         release(right);
     };
     for (int b : now) {
@@ -898,7 +899,7 @@ TreeImage::Node& TreeImage::edit(int number)
     dirty_.insert(number);
     Node& node = nodes_[at];
     if (node.onDisk) {
-        node.records = entriesOf(number);
+        node.records = std::string(entriesOf(number));
         node.onDisk = false;
     }
     return node;
@@ -1034,7 +1035,7 @@ void TreeImage::committed()
             if (node.kind == Node::Kind::Tree && !node.onDisk) {
                 node.diskEntries = static_cast<int>(entries(number));
                 node.onDisk = true;
-                std::string().swap(node.records);
+                node.records.reset();
             }
             if (node.kind == Node::Kind::Tree) {
                 node.diskNext = node.next;

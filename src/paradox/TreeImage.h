@@ -81,12 +81,42 @@ public:
     void discard();
 
 private:
+    // A node's own entries, which only the blocks a change edited have: one pointer where there are none.
+    class Records {
+    public:
+        Records() = default;
+        Records(const Records& other) : bytes_(other.bytes_ ? std::make_unique<std::string>(*other.bytes_) : nullptr) {}
+        Records(Records&&) noexcept = default;
+        Records& operator=(const Records& other)
+        {
+            if (this != &other)
+                bytes_ = other.bytes_ ? std::make_unique<std::string>(*other.bytes_) : nullptr;
+            return *this;
+        }
+        Records& operator=(Records&&) noexcept = default;
+        Records& operator=(std::string bytes)
+        {
+            str() = std::move(bytes);
+            return *this;
+        }
+        std::string_view view() const { return bytes_ ? std::string_view(*bytes_) : std::string_view(); }
+        std::string& str()
+        {
+            if (!bytes_)
+                bytes_ = std::make_unique<std::string>();
+            return *bytes_;
+        }
+        void reset() { bytes_.reset(); }
+
+    private:
+        std::unique_ptr<std::string> bytes_;
+    };
     // One for every block of the file, so kept small: block numbers fit 16 bits (kMaxBlocks), and a
     // tree has at most a few levels.
     struct Node {
         // The entries as the block keeps them (counts clamped, last short 0); while `onDisk`, the
         // `diskEntries` in the block as the file keeps it, which are the same, until the node is edited.
-        std::string records;
+        Records records;
         int diskEntries = 0;
         std::uint16_t next = 0, prev = 0;          // the chain's links; a free block's next is the next free one
         std::uint16_t diskNext = 0, diskPrev = 0;  // a tree block's links as the file keeps them
@@ -94,6 +124,7 @@ private:
         std::uint8_t level = 0;                    // 1: entries point at data blocks
         bool onDisk = false;
     };
+    static_assert(sizeof(Node) <= 24);
     // Blocks a commit may add before the nodes move to a larger array: room for a few splits per level.
     static std::size_t nodesReserved(std::size_t blocks) { return blocks + blocks / 32 + 16; }
     // The entries of one level: its blocks in key order and where each block's entries start.
@@ -153,7 +184,7 @@ private:
     std::size_t entries(int number) const
     {
         const Node& node = nodes_[static_cast<std::size_t>(number)];
-        return node.onDisk ? static_cast<std::size_t>(node.diskEntries) : node.records.size() / static_cast<std::size_t>(recordSize_);
+        return node.onDisk ? static_cast<std::size_t>(node.diskEntries) : node.records.view().size() / static_cast<std::size_t>(recordSize_);
     }
     // The node, to be changed: kept for going back, marked for the commit and its entries its own.
     Node& edit(int number);
