@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <numeric>
+#include <stdexcept>
 
 namespace paradox {
 namespace {
@@ -147,34 +149,32 @@ std::vector<std::filesystem::path> writeSecondaryIndex(const TableSchema& schema
     return writeIndexFiles(schema, table, index, names, records, dataPath, treePath);
 }
 
-std::vector<std::filesystem::path> writeIndexFiles(const TableSchema& schema, const Header& table, const IndexDef& index,
-                                                   const IndexFileNames& names, const std::string& records,
-                                                   const std::filesystem::path& dataPath,
-                                                   const std::filesystem::path& treePath)
+IndexFileWriter::IndexFileWriter(const TableSchema& schema, const Header& table, const IndexDef& index,
+                                 const IndexFileNames& names, std::size_t count, std::filesystem::path dataPath,
+                                 std::filesystem::path treePath)
+    : layout_(std::make_unique<IndexEntryLayout>(schema, index)), table_(table),
+      treeType_(names.singleField ? FileType::SingleIndexTree : FileType::NamedIndexTree), count_(count),
+      dataPath_(std::move(dataPath)), treePath_(std::move(treePath))
 {
-    const IndexEntryLayout layout(schema, index);
-    const std::vector<FieldDef>& fields = layout.fields();
-    const int recordSize = layout.recordSize();
-    const int keyBytes = layout.keyBytes();
-    const int blockSize = std::max(table.blockSize, chooseBlockSize(recordSize));
-    const int count = static_cast<int>(records.size() / static_cast<std::size_t>(recordSize));
-    std::string blocks =
-        packDataBlocks(count, recordSize, blockSize, [&](int i) { return records.data() + static_cast<std::size_t>(i) * recordSize; });
-    const std::vector<TreeEntry> level1 = level1Entries(blocks, blockSize, recordSize, keyBytes);
-    const std::uint32_t dataKey = index.plainData ? 0 : schema.encryptionKey;
-    const std::uint32_t treeKey = index.plainTree ? 0 : schema.encryptionKey;
-    if (dataKey != 0)
-        for (std::size_t b = 0; b * blockSize < blocks.size(); ++b)
-            encryptBlock(blocks.data() + b * blockSize, blockSize, dataKey, static_cast<int>(b) + 1);
+    const std::vector<FieldDef>& fields = layout_->fields();
+    treeFields_.assign(fields.begin(), fields.end() - 1);
+    recordSize_ = layout_->recordSize();
+    blockSize_ = std::max(table.blockSize, chooseBlockSize(recordSize_));
+    perBlock_ = recordsPerBlock(blockSize_, recordSize_);
+    if (count > static_cast<std::size_t>(kMaxBlocks) * static_cast<std::size_t>(perBlock_))
+        throw std::invalid_argument(std::to_string(count) + " index entries need more blocks than a table file can hold");
+    blocks_ = blocksFor(static_cast<int>(count), recordSize_, blockSize_);
+    dataKey_ = index.plainData ? 0 : schema.encryptionKey;
+    treeKey_ = index.plainTree ? 0 : schema.encryptionKey;
 
     Header h;
     h.fileType = names.singleField ? FileType::SingleIndexDataMaintained : FileType::NamedIndexDataMaintained;
     h.version = table.version;
-    h.recordSize = recordSize;
+    h.recordSize = recordSize_;
     h.headerSize = 0;
-    h.blockSize = blockSize;
+    h.blockSize = blockSize_;
     h.numRecords = static_cast<std::uint32_t>(count);
-    setPackedBlocks(h, static_cast<int>(blocks.size() / blockSize));
+    setPackedBlocks(h, blocks_);
     h.keyFields = static_cast<int>(fields.size()) - 1;
     h.sortOrderCode = table.sortOrderCode;
     h.sortOrder = table.sortOrder;
@@ -188,19 +188,73 @@ std::vector<std::filesystem::path> writeIndexFiles(const TableSchema& schema, co
         h.fieldNumbers.push_back(f + 1);
     for (std::size_t i = index.fields.size(); i < fields.size(); ++i)
         h.fieldNumbers.push_back(static_cast<int>(i) + 1);
-    h.tableName = dataPath.filename().string();
+    h.tableName = dataPath_.filename().string();
     // A single-field index is named after its field, and the engine writes no label for it.
     const bool namedAfterField = names.singleField && index.name == schema.fields[index.fields[0]].name;
     h.indexName = namedAfterField ? std::string() : index.name;
     h.indexFlags = (index.caseInsensitive ? kIndexCaseInsensitive : 0) | (index.unique ? kIndexUnique : 0);
-    h.encryptionKey = dataKey;
-    writeWholeFile(dataPath, {buildHeader(h), blocks});
+    h.encryptionKey = dataKey_;
+    data_ = std::make_unique<OutputFile>(dataPath_);
+    data_->write(buildHeader(h));
+    level1_.reserve(static_cast<std::size_t>(blocks_));
+    blocksAtOnce_ = std::max(1, kBytesAtOnce / blockSize_);
+    pending_.reserve(static_cast<std::size_t>(blocksAtOnce_) * perBlock_ * recordSize_);
+}
 
-    const std::vector<FieldDef> treeFields(fields.begin(), fields.end() - 1);
-    writeWholeFile(treePath, treeFileBytes(names.singleField ? FileType::SingleIndexTree : FileType::NamedIndexTree,
-                                           treeFields, level1, table.version, blockSize, table.sortOrderCode,
-                                           treePath.filename().string(), treeKey));
-    return {dataPath, treePath};
+IndexFileWriter::~IndexFileWriter() = default;
+
+void IndexFileWriter::append(const char* entry)
+{
+    if (appended_ == count_)
+        throw std::logic_error(dataPath_.string() + ": more than the " + std::to_string(count_) + " index entries announced");
+    pending_.append(entry, static_cast<std::size_t>(recordSize_));
+    ++appended_;
+    if (pending_.size() == static_cast<std::size_t>(blocksAtOnce_) * perBlock_ * recordSize_)
+        writePending();
+}
+
+void IndexFileWriter::writePending()
+{
+    const auto size = static_cast<std::size_t>(recordSize_);
+    const int entries = static_cast<int>(pending_.size() / size);
+    const int blocks = (entries + perBlock_ - 1) / perBlock_;
+    if (blocks == 0)
+        return;
+    const int first = nextBlock_ * perBlock_;
+    packDataBlockRange(static_cast<int>(count_), recordSize_, blockSize_, nextBlock_, blocks,
+                       [&](int i) { return pending_.data() + static_cast<std::size_t>(i - first) * size; }, packed_);
+    for (TreeEntry& e : level1Entries(packed_, blockSize_, recordSize_, layout_->keyBytes(), nextBlock_ + 1))
+        level1_.push_back(std::move(e));
+    if (dataKey_ != 0)
+        for (int b = 0; b < blocks; ++b)
+            encryptBlock(packed_.data() + static_cast<std::size_t>(b) * blockSize_, blockSize_, dataKey_, nextBlock_ + b + 1);
+    data_->write(packed_);
+    nextBlock_ += blocks;
+    pending_.clear();
+}
+
+std::vector<std::filesystem::path> IndexFileWriter::finish()
+{
+    if (appended_ != count_)
+        throw std::logic_error(dataPath_.string() + ": " + std::to_string(appended_) + " index entries of the " +
+                               std::to_string(count_) + " announced");
+    writePending();
+    data_->close();
+    writeWholeFile(treePath_, treeFileBytes(treeType_, treeFields_, level1_, table_.version, blockSize_,
+                                            table_.sortOrderCode, treePath_.filename().string(), treeKey_));
+    return {dataPath_, treePath_};
+}
+
+std::vector<std::filesystem::path> writeIndexFiles(const TableSchema& schema, const Header& table, const IndexDef& index,
+                                                   const IndexFileNames& names, const std::string& records,
+                                                   const std::filesystem::path& dataPath,
+                                                   const std::filesystem::path& treePath)
+{
+    const auto size = static_cast<std::size_t>(IndexEntryLayout(schema, index).recordSize());
+    IndexFileWriter writer(schema, table, index, names, records.size() / size, dataPath, treePath);
+    for (std::size_t at = 0; at + size <= records.size(); at += size)
+        writer.append(records.data() + at);
+    return writer.finish();
 }
 
 namespace {

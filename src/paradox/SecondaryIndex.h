@@ -11,10 +11,14 @@
 #include "TableImage.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace paradox {
+
+class IndexEntryLayout;
+struct TreeEntry;
 
 struct IndexFileNames {
     std::string dataExtension;  // without the dot, upper case: "X03", "XG0"
@@ -35,6 +39,39 @@ std::vector<std::filesystem::path> writeSecondaryIndex(const TableSchema& schema
                                                        const std::filesystem::path& dataPath,
                                                        const std::filesystem::path& treePath,
                                                        const std::vector<std::uint32_t>& knownOrder = {});
+
+// The pair of files of a new index written front to back from its entries (IndexEntry.h) in the index's
+// order, a few blocks at a time, so that neither file is ever whole in memory. Exactly `count` entries
+// must come before finish(), else std::logic_error; a file that cannot be written is a std::runtime_error.
+class IndexFileWriter {
+public:
+    IndexFileWriter(const TableSchema& schema, const Header& table, const IndexDef& index, const IndexFileNames& names,
+                    std::size_t count, std::filesystem::path dataPath, std::filesystem::path treePath);
+    ~IndexFileWriter();
+    IndexFileWriter(const IndexFileWriter&) = delete;
+    IndexFileWriter& operator=(const IndexFileWriter&) = delete;
+
+    void append(const char* entry);  // recordSize bytes
+    std::vector<std::filesystem::path> finish();
+
+private:
+    static constexpr int kBytesAtOnce = 64 * 1024;  // written at once, at least a block
+    void writePending();
+
+    std::unique_ptr<IndexEntryLayout> layout_;
+    std::vector<FieldDef> treeFields_;
+    Header table_;
+    FileType treeType_;
+    std::uint32_t dataKey_ = 0, treeKey_ = 0;
+    int recordSize_ = 0, blockSize_ = 0, perBlock_ = 0, blocks_ = 0, blocksAtOnce_ = 1;
+    std::size_t count_ = 0, appended_ = 0;
+    int nextBlock_ = 0;               // the first block of pending_, from 0
+    std::string pending_;             // the entries of the blocks not written yet
+    std::string packed_;              // those blocks as written
+    std::vector<TreeEntry> level1_;
+    std::filesystem::path dataPath_, treePath_;
+    std::unique_ptr<OutputFile> data_;
+};
 
 // The same from the index's entries (IndexEntry.h), already in its order, side by side in `records`.
 std::vector<std::filesystem::path> writeIndexFiles(const TableSchema& schema, const Header& table, const IndexDef& index,
