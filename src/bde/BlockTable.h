@@ -246,7 +246,7 @@ private:
     };
     void changed();
     paradox::FilePatch wholeFile(const std::filesystem::path& path, std::string bytes) const;
-    void removeWorkFiles(const Index& index) noexcept;
+    static void removeWorkFiles(const Index& index) noexcept;
     // Blocks cached under these names belong to files that are gone or were made whole outside the cache.
     static void forgetCachedBlocks(const std::vector<std::filesystem::path>& files);
 

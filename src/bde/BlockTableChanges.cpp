@@ -5,8 +5,11 @@
 #include "AutoNumbers.h"
 #include "Errors.h"
 
+#include "paradox/IndexBuild.h"
 #include "paradox/IndexEntry.h"
 #include "paradox/SecondaryIndex.h"
+
+#include <QtGlobal>
 
 #include <algorithm>
 #include <cstring>
@@ -178,21 +181,20 @@ void BlockTable::clear()
 
 void BlockTable::addIndex(const paradox::IndexDef& index, const fs::path& workFolder)
 {
-    // The entries straight from the records, each pointing at its row's block, sorted as the index orders them.
-    const paradox::IndexEntryLayout layout(schema_, index);
-    const int n = layout.indexFieldCount();
-    const auto size = static_cast<std::size_t>(layout.recordSize());
-    std::string records;
-    records.reserve(chain_->size() * size);
+    // The entries straight from the records, each pointing at its row's block, sorted as the index orders
+    // them a run at a time: a large table's entries are never all in memory.
+    paradox::IndexBuild build(schema_, index, workFolder / ("new-" + name() + ".runs"));
+    const struct ScratchGone {
+        paradox::IndexBuild& build;
+        ~ScratchGone()
+        {
+            if (const std::error_code ec = build.removeScratch())
+                qWarning("Table engine: could not remove the work file of an index being built: %s", ec.message().c_str());
+        }
+    } scratchGone{build};
     // The walk holds the read guard from its first block read to its end (BlockReader::blockOnce): the
     // records are read as one state.
-    chain_->forEachRecord([&](const char* record, int block) { layout.appendEntry(records, record, block); });
-    layout.sortEntries(records);
-    if (index.unique)
-        for (std::size_t at = size; at < records.size(); at += size)
-            if (layout.compare(records.data() + at - size, records.data() + at, n, false) == 0)
-                throw KeyViolation("Key violation in table " + inQuotes(name()) + ": the unique index " +
-                                   inQuotes(index.name) + " would hold a value twice");
+    chain_->forEachRecord([&](const char* record, int block) { build.add(record, block); });
 
     // Its files are made in the work folder and join the family at the commit; until then the index is
     // kept up to date there like any other.
@@ -209,7 +211,26 @@ void BlockTable::addIndex(const paradox::IndexDef& index, const fs::path& workFo
     added.treePath = paradox::siblingFile(dbFile_, names.treeExtension);
     added.workData = workFolder / ("new-" + name() + "." + names.dataExtension);
     added.workTree = workFolder / ("new-" + name() + "." + names.treeExtension);
-    paradox::writeIndexFiles(schema_, db_->header(), index, names, records, added.workData, added.workTree);
+    const int n = build.layout().indexFieldCount();
+    paradox::IndexBuild::Visit unique;
+    if (index.unique)
+        unique = [&](const char* previous, const char* entry) {
+            if (previous && build.layout().compare(previous, entry, n, false) == 0)
+                throw KeyViolation("Key violation in table " + inQuotes(name()) + ": the unique index " +
+                                   inQuotes(index.name) + " would hold a value twice");
+        };
+    // Files written in part, when the writing stops, go again.
+    struct PartGone {
+        const Index& index;
+        bool done = false;
+        ~PartGone()
+        {
+            if (!done)
+                removeWorkFiles(index);
+        }
+    } partGone{added};
+    build.write(db_->header(), names, added.workData, added.workTree, unique);
+    partGone.done = true;
     forgetCachedBlocks({added.workData, added.workTree});  // an earlier index may have had the same work files
     openIndex(added);
     schema_.indexes.push_back(index);

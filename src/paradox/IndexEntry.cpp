@@ -89,6 +89,16 @@ int IndexEntryLayout::compare(const char* a, const char* b, int count, bool with
 
 void IndexEntryLayout::sortEntries(std::string& records) const
 {
+    sort(records, nullptr);
+}
+
+void IndexEntryLayout::sortEntries(std::string& records, std::string& sortedKeys) const
+{
+    sort(records, &sortedKeys);
+}
+
+void IndexEntryLayout::sort(std::string& records, std::string* sortedKeys) const
+{
     const auto size = static_cast<std::size_t>(recordSize_);
     const std::size_t count = records.size() / size;
     const OrderKeyWriter writer(entrySchema_, order_);
@@ -101,6 +111,11 @@ void IndexEntryLayout::sortEntries(std::string& records) const
     for (std::size_t k = 0; k < count; ++k)
         std::memcpy(sorted.data() + k * size, records.data() + std::size_t{order[k]} * size, size);
     records.swap(sorted);
+    if (sortedKeys) {
+        sortedKeys->resize(keys.size());
+        for (std::size_t k = 0; k < count; ++k)
+            std::memcpy(sortedKeys->data() + k * width, keys.data() + std::size_t{order[k]} * width, width);
+    }
 }
 
 } // namespace paradox
