@@ -106,30 +106,7 @@ BlockReader::BlockView BlockReader::blockOnce(int number)
     checkNumber(number);
     if (!onceHold_ && guard_)
         onceHold_ = guard_();
-    return header_.encryptionKey == 0 ? mappedOnce(number) : readOnce(number);
-}
-
-BlockReader::BlockView BlockReader::mappedOnce(int number)
-{
-    const std::size_t blockSize = static_cast<std::size_t>(header_.blockSize);
-    if (!mapped_) {
-        mapped_ = MappedRange(file_, offsetOf(1), blockSize * static_cast<std::size_t>(blocksInFile_));
-    } else if (visitedSinceDrop_ >= static_cast<std::size_t>(kMappedResidentBytes)) {
-        mapped_->dropResident();
-        visitedSinceDrop_ = 0;
-    }
-    visitedSinceDrop_ += blockSize;
-    const std::size_t offset = static_cast<std::size_t>(number - 1) * blockSize;
-    const std::size_t got = mapped_->size() - std::min(mapped_->size(), offset);
-    const char* plain = mapped_->data() + std::min(mapped_->size(), offset);
-    checkCutOff(number, plain, got);
-    if (got < blockSize) {
-        // Past the file's end a block reads as zeros, as one read alone does; a mapping has no such bytes.
-        cutOff_.assign(plain, got);
-        cutOff_.resize(blockSize, '\0');
-        plain = cutOff_.data();
-    }
-    return viewOf(number, plain);
+    return readOnce(number);
 }
 
 BlockReader::BlockView BlockReader::readOnce(int number)
@@ -146,8 +123,9 @@ BlockReader::BlockView BlockReader::readOnce(int number)
         windowFirst_ = number;
         windowBytes_ = file_.readAt(offsetOf(number), window_.size(), window_.data());
         std::fill(window_.begin() + static_cast<std::ptrdiff_t>(windowBytes_), window_.end(), '\0');
-        for (int i = 0; i < run; ++i)
-            decryptBlock(window_.data() + static_cast<std::size_t>(i) * blockSize, blockSize, header_.encryptionKey, number + i);
+        if (header_.encryptionKey != 0)
+            for (int i = 0; i < run; ++i)
+                decryptBlock(window_.data() + static_cast<std::size_t>(i) * blockSize, blockSize, header_.encryptionKey, number + i);
     }
     const std::size_t offset = static_cast<std::size_t>(number - windowFirst_) * blockSize;
     const char* plain = window_.data() + offset;
@@ -164,9 +142,6 @@ BlockReader::BlockView BlockReader::viewOf(int number, const char* plain) const
 
 void BlockReader::doneOnce()
 {
-    mapped_.reset();
-    visitedSinceDrop_ = 0;
-    cutOff_ = std::string();
     window_ = std::string();
     windowFirst_ = 0;
     windowBytes_ = 0;

@@ -15,7 +15,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,7 +23,6 @@ namespace paradox {
 class BlockReader {
 public:
     static constexpr int kReadAheadBytes = 64 * 1024;     // read at once from a block not yet cached
-    static constexpr int kMappedResidentBytes = 1 << 20;  // of a mapped walk, held at most before they are let go
 
     struct Block {
         int number = 0;                            // 1-based
@@ -53,12 +51,12 @@ public:
     Block block(int number);
     // The same block read without the cache, for a walk that reads the file through once: nothing is put
     // into the cache, and the bytes stay where they were read, valid until the next call. (The cache only
-    // ever holds what the file holds, so the bytes are the same.) A plain file is mapped whole, not copied,
-    // in whatever order the chain visits its blocks, and what the walk touched is let go every
-    // kMappedResidentBytes; a protected one is read into a window of its own and decrypted there,
-    // kReadAheadBytes at a time where the walk goes on past the window, the block alone where it jumps.
-    // The read guard is held from the first call until doneOnce(), so that no other process shrinks the
-    // file under the mapping: a walk calls doneOnce() when it ends.
+    // ever holds what the file holds, so the bytes are the same.) The blocks are read into a window of the
+    // walk's own, kReadAheadBytes at a time where the walk goes on past the window, the block alone where
+    // it jumps, and decrypted there: a walk over a large file holds one window, where a mapping of the file
+    // would count as the process's every page the system maps in around the blocks touched. The read
+    // guard is held from the first call until doneOnce(), so that no other process changes the file under
+    // the walk: a walk calls doneOnce() when it ends.
     BlockView blockOnce(int number);
     void doneOnce();
 
@@ -72,8 +70,7 @@ private:
     void checkCutOff(int number, const char* plain, std::size_t got) const;
     DataBlockHeader parsedHeader(int number, const char* plain) const;
     Block parsed(int number, std::shared_ptr<const std::string> bytes) const;
-    BlockView mappedOnce(int number);  // a plain file's block, from the mapping
-    BlockView readOnce(int number);    // a protected file's block, read and decrypted into the window
+    BlockView readOnce(int number);  // read (and decrypted) into the window
     BlockView viewOf(int number, const char* plain) const;
 
     std::filesystem::path path_;
@@ -85,11 +82,8 @@ private:
     DiskReadGuard guard_;
     int nextInWalk_ = 1;  // the block after the last read: reading it next is walking the file
     std::shared_ptr<void> onceHold_;      // the read guard from a walk's first block to its end
-    std::optional<MappedRange> mapped_;   // a plain file's blocks, from block 1 on
-    std::size_t visitedSinceDrop_ = 0;
-    std::string cutOff_;                  // a mapped block cut off by the file's end, with zeros for what is missing
-    // A protected file's read-ahead: windowBytes_ bytes from block windowFirst_ on, decrypted, with zeros
-    // past the file's end.
+    // A walk's read-ahead: windowBytes_ bytes from block windowFirst_ on, decrypted, with zeros past the
+    // file's end.
     std::string window_;
     int windowFirst_ = 0;
     std::size_t windowBytes_ = 0;

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -32,67 +31,6 @@ InputFile::~InputFile()
 {
     if (fd_ >= 0)
         ::close(fd_);
-}
-
-MappedRange::MappedRange(const InputFile& file, std::uint64_t offset, std::size_t length)
-{
-    // The file's size now, not when it was opened: it may have grown since.
-    struct stat status {};
-    if (::fstat(file.fd_, &status) != 0)
-        throw std::runtime_error("cannot read " + file.path_.string() + ": " + std::strerror(errno));
-    const auto fileSize = static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0));
-    if (offset >= fileSize || length == 0)
-        return;
-    size_ = static_cast<std::size_t>(std::min<std::uint64_t>(length, fileSize - offset));
-    static const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-    const std::uint64_t start = offset / page * page;
-    mapped_ = static_cast<std::size_t>(offset - start) + size_;
-    void* base = ::mmap(nullptr, mapped_, PROT_READ, MAP_SHARED, file.fd_, static_cast<off_t>(start));
-    if (base == MAP_FAILED) {
-        const int error = errno;
-        mapped_ = size_ = 0;
-        throw std::runtime_error("cannot read " + file.path_.string() + ": " + std::strerror(error));
-    }
-    base_ = base;
-    data_ = static_cast<const char*>(base) + (offset - start);
-}
-
-MappedRange::~MappedRange()
-{
-    release();
-}
-
-MappedRange::MappedRange(MappedRange&& other) noexcept
-    : base_(std::exchange(other.base_, nullptr)), mapped_(std::exchange(other.mapped_, 0)),
-      data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0))
-{
-}
-
-MappedRange& MappedRange::operator=(MappedRange&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        base_ = std::exchange(other.base_, nullptr);
-        mapped_ = std::exchange(other.mapped_, 0);
-        data_ = std::exchange(other.data_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-    }
-    return *this;
-}
-
-void MappedRange::dropResident()
-{
-    if (base_)
-        ::madvise(base_, mapped_, MADV_DONTNEED);
-}
-
-void MappedRange::release()
-{
-    if (base_)
-        ::munmap(base_, mapped_);
-    base_ = nullptr;
-    mapped_ = size_ = 0;
-    data_ = nullptr;
 }
 
 namespace {

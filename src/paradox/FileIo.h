@@ -35,38 +35,9 @@ public:
     std::string readAll();
 
 private:
-    friend class MappedRange;
     int fd_ = -1;  // read with pread: a read anywhere is one call, with no buffer between
     std::uint64_t size_ = 0;
     std::filesystem::path path_;
-};
-
-// Part of a file mapped read-only into memory: its bytes are the system's cache of the file, not copied,
-// and given back when the range goes. A page the file no longer has kills the process when touched, so a
-// caller maps a file only while its lock keeps every writer from shrinking it.
-class MappedRange {
-public:
-    MappedRange() = default;
-    // The bytes from `offset` on, `length` of them or fewer where the file ends now (none past it). Throws
-    // std::runtime_error naming the file when the mapping fails.
-    MappedRange(const InputFile& file, std::uint64_t offset, std::size_t length);
-    ~MappedRange();
-    MappedRange(MappedRange&& other) noexcept;
-    MappedRange& operator=(MappedRange&& other) noexcept;
-
-    const char* data() const { return data_; }
-    std::size_t size() const { return size_; }
-    // The pages touched so far stop counting as the process's: they stay in the system's cache and come
-    // back when touched again. (A refusal only leaves them counted, so it is not reported.)
-    void dropResident();
-
-private:
-    void release();
-
-    void* base_ = nullptr;  // page-aligned, as mapped
-    std::size_t mapped_ = 0;
-    const char* data_ = nullptr;
-    std::size_t size_ = 0;
 };
 
 // A file written front to back in pieces, replacing what was there; every failure throws std::runtime_error
