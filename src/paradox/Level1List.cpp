@@ -28,7 +28,7 @@ const char* Level1List::key(std::size_t i) const
 {
     const Segment& s = segments_[segmentOf(i)];
     if (i == s.start)
-        return s.keys.data();  // a run in the file holds its first key
+        return firstKey(s);  // a run in the file holds its first key
     return keysOf(s).at(i - s.start);
 }
 
@@ -36,7 +36,7 @@ Level1List::Keys Level1List::keysOf(const Segment& s) const
 {
     const auto width = static_cast<std::size_t>(keyBytes_);
     if (s.treeBlock == 0)
-        return {s.keys.data(), width};
+        return {held_[s.key].data(), width};
     const std::size_t recordSize = width + 6;
     if (reads_[lastRead_].treeBlock == s.treeBlock)
         return {reads_[lastRead_].block->data() + kBlockHeaderSize, recordSize};
@@ -65,7 +65,7 @@ Level1List::Keys Level1List::keysOf(const Segment& s) const
     for (std::size_t j = 0; j < s.count; ++j)
         if (treeEntryChild(entries + j * recordSize, keyBytes_) != blocks[s.start + j].number)
             fail(block + " no longer names the data blocks it named");
-    if (std::memcmp(entries, s.keys.data(), width) != 0)
+    if (std::memcmp(entries, firstKey(s), width) != 0)
         fail(block + " no longer begins with the key it began with");
     slot->block = std::move(bytes);
     slot->treeBlock = s.treeBlock;
@@ -87,7 +87,7 @@ Level1List::Segment& Level1List::inMemory(std::size_t s)
     for (Read& r : reads_)
         if (r.treeBlock == segment.treeBlock)
             r = Read{};
-    segment.keys = std::move(held);
+    segment.key = hold(std::move(held));
     segment.treeBlock = 0;
     return segment;
 }
@@ -95,11 +95,12 @@ Level1List::Segment& Level1List::inMemory(std::size_t s)
 void Level1List::push_back(Block block, const char* key)
 {
     if (segments_.empty() || segments_.back().treeBlock != 0) {
-        segments_.push_back({blocks.size(), 0, 0, {}});
-        segments_.back().keys.reserve(reserved_ * static_cast<std::size_t>(keyBytes_));
+        std::string keys;
+        keys.reserve(reserved_ * static_cast<std::size_t>(keyBytes_));
+        segments_.push_back({static_cast<std::uint32_t>(blocks.size()), 0, hold(std::move(keys)), 0});
     }
     Segment& s = segments_.back();
-    s.keys.append(key, static_cast<std::size_t>(keyBytes_));
+    held_[s.key].append(key, static_cast<std::size_t>(keyBytes_));
     ++s.count;
     blocks.push_back(block);
 }
@@ -109,7 +110,7 @@ void Level1List::reserve(std::size_t entries)
     blocks.reserve(entries);
     reserved_ = entries;
     if (!segments_.empty() && segments_.back().treeBlock == 0)
-        segments_.back().keys.reserve(entries * static_cast<std::size_t>(keyBytes_));
+        held_[segments_.back().key].reserve(entries * static_cast<std::size_t>(keyBytes_));
 }
 
 void Level1List::pushPage(Page page, const Block* entries)
@@ -118,7 +119,13 @@ void Level1List::pushPage(Page page, const Block* entries)
         throw std::invalid_argument(what_ + ": a run of " + std::to_string(page.entries) + " entries in index block " +
                                     std::to_string(page.treeBlock) + " with a first key of " +
                                     std::to_string(page.head.size()) + " bytes");
-    segments_.push_back({blocks.size(), page.entries, page.treeBlock, std::move(page.head)});
+    if (page.treeBlock > kMaxBlocks || page.entries > kMaxBlocks)
+        throw std::invalid_argument(what_ + ": a run of " + std::to_string(page.entries) + " entries in index block " +
+                                    std::to_string(page.treeBlock) + ", more than a file holds");
+    const auto width = static_cast<std::size_t>(keyBytes_);
+    heads_.append(page.head);
+    segments_.push_back({static_cast<std::uint32_t>(blocks.size()), static_cast<std::uint32_t>(page.entries),
+                         static_cast<std::uint32_t>(heads_.size() / width - 1), static_cast<std::uint16_t>(page.treeBlock)});
     blocks.insert(blocks.end(), entries, entries + page.entries);
 }
 
@@ -134,7 +141,7 @@ void Level1List::keysLeftIn(const Placement& placement, PageReader read)
     const auto width = static_cast<std::size_t>(keyBytes_);
     std::size_t total = 0;
     for (const Placement::Run& run : placement.runs) {
-        if (run.entries == 0 || run.treeBlock < 1)
+        if (run.entries == 0 || run.treeBlock < 1 || run.treeBlock > kMaxBlocks)
             throw std::invalid_argument(what_ + ": a run of " + std::to_string(run.entries) + " entries in index block " +
                                         std::to_string(run.treeBlock));
         total += run.entries;
@@ -144,37 +151,47 @@ void Level1List::keysLeftIn(const Placement& placement, PageReader read)
                                     std::to_string(blocks.size()));
     std::vector<Segment> segments;
     segments.reserve(placement.runs.size());
+    std::string heads;
+    heads.reserve(placement.runs.size() * width);
     auto given = placement.heads.begin();
     std::size_t start = 0;
     for (std::size_t r = 0; r < placement.runs.size(); ++r) {
         const Placement::Run& run = placement.runs[r];
-        std::string head;
         if (given != placement.heads.end() && given->first == r) {
             if (given->second.size() != width)
                 throw std::invalid_argument(what_ + ": a first key of " + std::to_string(given->second.size()) +
                                             " bytes for index block " + std::to_string(run.treeBlock));
-            head = given->second;
+            heads += given->second;
             ++given;
         } else if (keyHeld(start)) {
-            head.assign(key(start), width);
+            heads.append(key(start), width);
         } else {
             throw std::invalid_argument(what_ + ": no first key for index block " + std::to_string(run.treeBlock) +
                                         ", whose first entry's key is left in the file");
         }
-        segments.push_back({start, run.entries, run.treeBlock, std::move(head)});
+        segments.push_back({static_cast<std::uint32_t>(start), run.entries, static_cast<std::uint32_t>(r),
+                            static_cast<std::uint16_t>(run.treeBlock)});
         start += run.entries;
     }
     if (given != placement.heads.end())
         throw std::invalid_argument(what_ + ": a first key for no run of the index blocks");
     segments_ = std::move(segments);
+    heads_ = std::move(heads);
+    held_.clear();
     read_ = std::move(read);
     forgetReads();
+}
+
+std::uint32_t Level1List::hold(std::string keys)
+{
+    held_.push_back(std::move(keys));
+    return static_cast<std::uint32_t>(held_.size() - 1);
 }
 
 std::size_t Level1List::segmentTaking(std::size_t i)
 {
     if (segments_.empty())
-        segments_.push_back({0, 0, 0, {}});
+        segments_.push_back({0, 0, hold({}), 0});
     std::size_t s = i < blocks.size() ? segmentOf(i) : segments_.size() - 1;
     // At the front of a run: the run before takes it when its keys are in memory already.
     if (s > 0 && i == segments_[s].start && segments_[s - 1].treeBlock == 0)
@@ -186,7 +203,7 @@ std::size_t Level1List::segmentTaking(std::size_t i)
 void Level1List::shiftFrom(std::size_t s, std::ptrdiff_t by)
 {
     for (; s < segments_.size(); ++s)
-        segments_[s].start = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(segments_[s].start) + by);
+        segments_[s].start = static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(segments_[s].start) + by);
 }
 
 void Level1List::insert(std::size_t i, Block block, const char* key)
@@ -196,7 +213,7 @@ void Level1List::insert(std::size_t i, Block block, const char* key)
     const std::size_t s = segmentTaking(i);
     Segment& segment = segments_[s];
     const auto width = static_cast<std::size_t>(keyBytes_);
-    segment.keys.insert((i - segment.start) * width, key, width);
+    held_[segment.key].insert((i - segment.start) * width, key, width);
     ++segment.count;
     blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(i), block);
     shiftFrom(s + 1, 1);
@@ -209,12 +226,14 @@ void Level1List::erase(std::size_t i)
     std::size_t s = segmentOf(i);
     Segment& segment = inMemory(s);
     const auto width = static_cast<std::size_t>(keyBytes_);
-    segment.keys.erase((i - segment.start) * width, width);
+    held_[segment.key].erase((i - segment.start) * width, width);
     blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(i));
-    if (--segment.count == 0)
+    if (--segment.count == 0) {
+        std::string().swap(held_[segment.key]);
         segments_.erase(segments_.begin() + static_cast<std::ptrdiff_t>(s));
-    else
+    } else {
         ++s;
+    }
     shiftFrom(s, -1);
     lastSegment_ = 0;
 }
@@ -226,7 +245,7 @@ void Level1List::setKey(std::size_t i, const char* key)
         return;  // a run left in the file stays there
     const std::size_t s = segmentOf(i);
     Segment& segment = inMemory(s);
-    std::memcpy(segment.keys.data() + (i - segment.start) * width, key, width);
+    std::memcpy(held_[segment.key].data() + (i - segment.start) * width, key, width);
 }
 
 std::vector<TreeEntry> Level1List::entries() const
@@ -242,7 +261,7 @@ std::size_t Level1List::keyBytesHeld() const
 {
     std::size_t held = 0;
     for (const Segment& s : segments_)
-        held += s.keys.size();
+        held += s.treeBlock != 0 ? static_cast<std::size_t>(keyBytes_) : held_[s.key].size();
     return held;
 }
 

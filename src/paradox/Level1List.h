@@ -85,7 +85,11 @@ public:
     // numbers and counts. Every run left in the file is read through `read` (set before the first),
     // `what` naming the file in errors.
     void pushPage(Page page, const Block* blocks);
-    void reservePages(std::size_t pages) { segments_.reserve(pages); }
+    void reservePages(std::size_t pages)
+    {
+        segments_.reserve(pages);
+        heads_.reserve(pages * static_cast<std::size_t>(keyBytes_));
+    }
     void setPageReader(PageReader read, std::string what);
     // The entries' keys move from the runs they are in to the tree blocks of `placement` (in key order,
     // as many entries as this list holds, and a first key for every run whose first key the list does not
@@ -102,11 +106,14 @@ public:
     std::size_t keyBytesHeld() const;
 
 private:
+    // A run of entries: 16 bytes, a large table's directory has thousands. Its keys are where `key`
+    // says: for a run in the file (treeBlock set) its first key alone, at heads_[key * keyBytes]; for a
+    // run in memory all of them, in held_[key].
     struct Segment {
-        std::size_t start = 0;  // its first entry's place in the list
-        std::size_t count = 0;
-        int treeBlock = 0;      // 0: the keys are in `keys`; else only the first one is
-        std::string keys;
+        std::uint32_t start = 0;  // its first entry's place in the list (a list has at most kMaxBlocks)
+        std::uint32_t count = 0;
+        std::uint32_t key = 0;
+        std::uint16_t treeBlock = 0;  // 0: the keys are in memory
     };
     // A run's tree block read back, the most recent few kept.
     struct Read {
@@ -131,9 +138,19 @@ private:
     void forgetReads() const;
     [[noreturn]] void fail(const std::string& message) const;
 
+    const char* firstKey(const Segment& s) const
+    {
+        return s.treeBlock != 0 ? heads_.data() + std::size_t{s.key} * static_cast<std::size_t>(keyBytes_)
+                                : held_[s.key].data();
+    }
+    // Keeps the keys of a run in memory; gives the run's `key`.
+    std::uint32_t hold(std::string keys);
+
     int keyBytes_ = 0;
     std::size_t reserved_ = 0;       // entries a list in memory will hold (reserve())
     std::vector<Segment> segments_;  // none empty, side by side
+    std::string heads_;              // the first keys of runs in the file, one after the other
+    std::vector<std::string> held_;  // the keys of runs in memory (a run gone leaves its place empty)
     PageReader read_;
     std::string what_;
     mutable std::array<Read, 8> reads_;
@@ -149,7 +166,7 @@ std::size_t Level1List::countBefore(const Before& before) const
     std::size_t past = 0;
     for (std::size_t hi = segments_.size(); past < hi;) {
         const std::size_t mid = past + (hi - past) / 2;
-        if (before(segments_[mid].keys.data()))
+        if (before(firstKey(segments_[mid])))
             past = mid + 1;
         else
             hi = mid;
