@@ -166,7 +166,7 @@ private:
     };
     // At least this many new ids between two givings up, and at least as many as the last one kept, so
     // that going through every id costs a few steps for each new one.
-    static constexpr std::size_t kRowIdsBeforeGivingUp = 4096;
+    static constexpr std::size_t kRowIdsBeforeGivingUp = 1024;
     // Rows decoded beyond this many bytes of records are let go, the least recently decoded first (never the
     // rows of the last few hundred decodings, nor deleted rows, whose values cursors still need).
     static constexpr std::size_t kResidentBytes = std::size_t{4} << 20;

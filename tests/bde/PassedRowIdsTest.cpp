@@ -82,7 +82,7 @@ TEST(PassedRowIds, IdsGivenUpServeOtherRowsAndTheNamedOnesStay)
         }
     }
     EXPECT_GE(givings, 2);
-    EXPECT_LT(mostHeld, std::size_t{2 * 4096 + 64});
+    EXPECT_LT(mostHeld, std::size_t{2 * 1024 + 64});
 
     EXPECT_EQ(keyOf(table, named), recnoOf(10).toStdString());
     EXPECT_EQ(keyOf(table, decoded), recnoOf(20).toStdString());
