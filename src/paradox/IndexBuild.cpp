@@ -91,10 +91,11 @@ IndexBuild::IndexBuild(const TableSchema& schema, const IndexDef& index, std::fi
                        std::size_t runBytes)
     : schema_(schema), index_(index), layout_(schema, index), scratchPath_(std::move(scratch)), runBytes_(runBytes)
 {
-    // Sorting holds each entry twice, its sort key twice, two 16-byte items of the radix sort and its place.
+    // Sorting holds each entry, its sort key (twice for a run that goes to the scratch file), two 16-byte
+    // items of the radix sort and its place.
     const auto size = static_cast<std::size_t>(layout_.recordSize());
     keyWidth_ = layout_.sortKeyWriter().width();
-    const std::size_t sorting = 2 * size + 2 * keyWidth_ + 2 * 16 + 4;
+    const std::size_t sorting = size + 2 * keyWidth_ + 2 * 16 + 4;
     runEntries_ = std::max<std::size_t>(1, runBytes_ / sorting);
     run_.reserve(runEntries_ * size);
 }

@@ -20,7 +20,7 @@ namespace paradox {
 
 class IndexBuild {
 public:
-    static constexpr std::size_t kRunBytes = 1024 * 1024;
+    static constexpr std::size_t kRunBytes = 2 * 1024 * 1024;
 
     // `scratch` is a file the build may make and removes again; a file that cannot be written is a
     // std::runtime_error.

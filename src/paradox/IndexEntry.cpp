@@ -103,18 +103,34 @@ void IndexEntryLayout::sort(std::string& records, std::string* sortedKeys) const
     const std::size_t count = records.size() / size;
     const OrderKeyWriter writer(entrySchema_, order_);
     const std::size_t width = writer.width();
-    std::string keys(width * count, '\0');
-    for (std::size_t i = 0; i < count; ++i)
-        writer.write(keys.data() + i * width, records.data() + i * size);
-    const std::vector<std::uint32_t> order = orderOfSortKeys(keys, width, count);
-    std::string sorted(records.size(), '\0');
-    for (std::size_t k = 0; k < count; ++k)
-        std::memcpy(sorted.data() + k * size, records.data() + std::size_t{order[k]} * size, size);
-    records.swap(sorted);
-    if (sortedKeys) {
-        sortedKeys->resize(keys.size());
-        for (std::size_t k = 0; k < count; ++k)
-            std::memcpy(sortedKeys->data() + k * width, keys.data() + std::size_t{order[k]} * width, width);
+    std::vector<std::uint32_t> order;
+    {
+        std::string keys(width * count, '\0');
+        for (std::size_t i = 0; i < count; ++i)
+            writer.write(keys.data() + i * width, records.data() + i * size);
+        order = orderOfSortKeys(keys, width, count);
+        if (sortedKeys) {
+            sortedKeys->resize(keys.size());
+            for (std::size_t k = 0; k < count; ++k)
+                std::memcpy(sortedKeys->data() + k * width, keys.data() + std::size_t{order[k]} * width, width);
+        }
+    }
+    // The entries moved into their places where they lie, a cycle of the order at a time, so that sorting
+    // takes no second copy of them: entry k is the one order[k] names, and a place filled names itself.
+    std::string held(size, '\0');
+    for (std::size_t k = 0; k < count; ++k) {
+        if (order[k] == k)
+            continue;
+        std::memcpy(held.data(), records.data() + k * size, size);
+        std::size_t at = k;
+        while (order[at] != k) {
+            const std::size_t from = order[at];
+            std::memcpy(records.data() + at * size, records.data() + from * size, size);
+            order[at] = static_cast<std::uint32_t>(at);
+            at = from;
+        }
+        std::memcpy(records.data() + at * size, held.data(), size);
+        order[at] = static_cast<std::uint32_t>(at);
     }
 }
 

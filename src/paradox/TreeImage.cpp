@@ -1,7 +1,6 @@
 #include "TreeImage.h"
 
 #include "BlockCache.h"
-
 #include "DataBlocks.h"
 #include "Encoding.h"
 #include "Encryption.h"
