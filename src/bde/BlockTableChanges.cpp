@@ -9,6 +9,7 @@
 #include "paradox/IndexEntry.h"
 #include "paradox/SecondaryIndex.h"
 
+#include <QScopeGuard>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -184,14 +185,10 @@ void BlockTable::addIndex(const paradox::IndexDef& index, const fs::path& workFo
     // The entries straight from the records, each pointing at its row's block, sorted as the index orders
     // them a run at a time: a large table's entries are never all in memory.
     paradox::IndexBuild build(schema_, index, workFolder / ("new-" + name() + ".runs"));
-    const struct ScratchGone {
-        paradox::IndexBuild& build;
-        ~ScratchGone()
-        {
-            if (const std::error_code ec = build.removeScratch())
-                qWarning("Table engine: could not remove the work file of an index being built: %s", ec.message().c_str());
-        }
-    } scratchGone{build};
+    const auto scratchGone = qScopeGuard([&build] {
+        if (const std::error_code ec = build.removeScratch())
+            qWarning("Table engine: could not remove the work file of an index being built: %s", ec.message().c_str());
+    });
     // The walk holds the read guard from its first block read to its end (BlockReader::blockOnce): the
     // records are read as one state.
     chain_->forEachRecord([&](const char* record, int block) { build.add(record, block); });
@@ -220,17 +217,9 @@ void BlockTable::addIndex(const paradox::IndexDef& index, const fs::path& workFo
                                    inQuotes(index.name) + " would hold a value twice");
         };
     // Files written in part, when the writing stops, go again.
-    struct PartGone {
-        const Index& index;
-        bool done = false;
-        ~PartGone()
-        {
-            if (!done)
-                removeWorkFiles(index);
-        }
-    } partGone{added};
+    auto partGone = qScopeGuard([&added] { removeWorkFiles(added); });
     build.write(db_->header(), names, added.workData, added.workTree, unique);
-    partGone.done = true;
+    partGone.dismiss();
     forgetCachedBlocks({added.workData, added.workTree});  // an earlier index may have had the same work files
     openIndex(added);
     schema_.indexes.push_back(index);

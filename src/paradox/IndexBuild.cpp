@@ -1,29 +1,13 @@
 #include "IndexBuild.h"
 
 #include "FileIo.h"
+#include "KeyOrder.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
 namespace paradox {
-
-namespace {
-
-// A sort key's first eight bytes as a number that orders as they do.
-std::uint64_t headOf(const char* key, std::size_t width)
-{
-    std::uint64_t head = 0;
-    if (width >= 8) {
-        std::memcpy(&head, key, 8);
-        return __builtin_bswap64(head);
-    }
-    for (std::size_t b = 0; b < 8; ++b)
-        head = head << 8 | (b < width ? static_cast<unsigned char>(key[b]) : 0u);
-    return head;
-}
-
-} // namespace
 
 // One sorted run, each entry with its sort key: from the scratch file a buffer at a time (each entry
 // followed by its key), or from memory.
@@ -62,7 +46,7 @@ private:
     void settle()
     {
         if (!done())
-            head_ = headOf(key(), keySize_);
+            head_ = sortKeyHead(key(), keySize_);
     }
     void fill()
     {

@@ -26,6 +26,18 @@ std::uint64_t foldedAscii(std::uint64_t eight)
 
 } // namespace
 
+std::uint64_t sortKeyHead(const char* key, std::size_t width)
+{
+    std::uint64_t head = 0;
+    if (width >= 8 && std::endian::native == std::endian::little) {
+        std::memcpy(&head, key, 8);
+        return __builtin_bswap64(head);
+    }
+    for (std::size_t b = 0; b < 8; ++b)
+        head = head << 8 | (b < width ? static_cast<unsigned char>(key[b]) : 0u);
+    return head;
+}
+
 std::vector<std::uint32_t> orderOfSortKeys(std::string_view keys, std::size_t width, std::size_t count)
 {
     struct Item {
@@ -34,18 +46,8 @@ std::vector<std::uint32_t> orderOfSortKeys(std::string_view keys, std::size_t wi
     };
     std::vector<Item> items(count);
     const std::size_t headBytes = std::min<std::size_t>(width, 8);
-    for (std::size_t i = 0; i < count; ++i) {
-        const char* key = keys.data() + i * width;
-        std::uint64_t head = 0;
-        if (headBytes == 8 && std::endian::native == std::endian::little) {
-            std::memcpy(&head, key, 8);
-            head = __builtin_bswap64(head);
-        } else {
-            for (std::size_t b = 0; b < 8; ++b)
-                head = head << 8 | (b < headBytes ? static_cast<unsigned char>(key[b]) : 0u);
-        }
-        items[i] = {head, static_cast<std::uint32_t>(i)};
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        items[i] = {sortKeyHead(keys.data() + i * width, width), static_cast<std::uint32_t>(i)};
     // By the heads first, a byte at a time from the least significant (a radix sort: stable, so equal
     // heads keep the keys' own order); a byte that is the same in every head takes no pass.
     std::vector<std::array<std::size_t, 256>> counts(8, std::array<std::size_t, 256>{});

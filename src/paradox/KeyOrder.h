@@ -51,6 +51,9 @@ private:
     const std::uint16_t* weights_ = nullptr;
 };
 
+// A sort key's first eight bytes (zeros past a shorter key) as a number that orders as they do.
+std::uint64_t sortKeyHead(const char* key, std::size_t width);
+
 // The order of `count` sort keys of `width` bytes each, laid side by side in `keys`: by their bytes as
 // unsigned (memcmp), equal keys in the order they come. The first eight bytes of each key are compared as
 // one number, so that most comparisons read no key at all.

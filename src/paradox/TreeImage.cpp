@@ -233,21 +233,29 @@ const char* TreeImage::upperBlock(int number) const
         return held->second->data();
     // Read alone and unchecked, as readDiskBlock() reads: the walk of the tree checks what it finds.
     const auto load = [&] {
-        const auto size = static_cast<std::size_t>(blockSize_);
-        std::string bytes = BlockCache::process().spareBuffer(size);
-        std::size_t got = 0;
-        if (number >= 1 && static_cast<std::uint64_t>(number - 1) * size < diskBytes_) {
-            if (!in_)
-                in_ = std::make_unique<InputFile>(path_);
-            got = in_->readAt(onDisk_.headerSize + static_cast<std::uint64_t>(number - 1) * size, size, bytes.data());
-        }
-        std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(got), bytes.end(), '\0');
-        if (onDisk_.encryptionKey != 0)
-            decryptBlock(bytes.data(), size, onDisk_.encryptionKey, number);
+        std::string bytes = BlockCache::process().spareBuffer(static_cast<std::size_t>(blockSize_));
+        readPlain(number, 1, bytes.data());
         return bytes;
     };
     auto bytes = BlockCache::process().get(path_.string(), static_cast<std::uint32_t>(number), load);
     return upperHeld_.emplace(number, std::move(bytes)).first->second->data();
+}
+
+void TreeImage::readPlain(int number, int blocks, char* out) const
+{
+    const auto size = static_cast<std::size_t>(blockSize_);
+    std::size_t got = 0;
+    if (number >= 1 && static_cast<std::uint64_t>(number - 1) * size < diskBytes_) {
+        if (!in_)
+            in_ = std::make_unique<InputFile>(path_);
+        got = in_->readAt(onDisk_.headerSize + static_cast<std::uint64_t>(number - 1) * size,
+                          static_cast<std::size_t>(blocks) * size, out);
+    }
+    // What the file does not hold reads as zeros.
+    std::fill(out + got, out + static_cast<std::size_t>(blocks) * size, '\0');
+    if (onDisk_.encryptionKey != 0)
+        for (int i = 0; i < blocks; ++i)
+            decryptBlock(out + static_cast<std::size_t>(i) * size, size, onDisk_.encryptionKey, number + i);
 }
 
 const char* TreeImage::readDiskBlock(int number) const
@@ -261,18 +269,7 @@ const char* TreeImage::readDiskBlock(int number) const
         window_ = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(most) * size);
     const int heldBlocks = static_cast<int>((diskBytes_ + size - 1) / size);
     const int run = number >= 1 && number <= heldBlocks ? std::min(most, heldBlocks - number + 1) : 1;
-    std::size_t got = 0;
-    if (number >= 1 && number <= heldBlocks) {
-        if (!in_)
-            in_ = std::make_unique<InputFile>(path_);
-        got = in_->readAt(onDisk_.headerSize + static_cast<std::uint64_t>(number - 1) * size,
-                          static_cast<std::size_t>(run) * size, window_.get());
-    }
-    // What the file does not hold reads as zeros.
-    std::fill(window_.get() + got, window_.get() + static_cast<std::size_t>(run) * size, '\0');
-    if (onDisk_.encryptionKey != 0)
-        for (int i = 0; i < run; ++i)
-            decryptBlock(window_.get() + static_cast<std::size_t>(i) * size, size, onDisk_.encryptionKey, number + i);
+    readPlain(number, run, window_.get());
     windowFirst_ = number;
     windowBlocks_ = run;
     return window_.get();

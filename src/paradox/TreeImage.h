@@ -207,6 +207,8 @@ private:
     }
     // The same, kept nowhere: valid until the next block read from the file.
     const char* readDiskBlock(int number) const;
+    // `blocks` blocks from `number` on, as the file keeps them, decrypted, into `out`.
+    void readPlain(int number, int blocks, char* out) const;
     void forgetReadBlocks() const;
     class CallScope;
     [[noreturn]] void fail(const std::string& message) const;
