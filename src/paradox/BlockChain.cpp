@@ -46,9 +46,8 @@ BlockChain::BlockChain(BlockStorage& storage, std::string what, int keyBytes)
         previous = number;
         number = b.next;
     }
-    if (directory_.blocks.empty() && h.numRecords != 0)
+    if (directory_.empty() && h.numRecords != 0)
         fail("the header counts " + std::to_string(h.numRecords) + " records but the block chain holds none");
-    directoryChanged();
     level1Taken();
 }
 
@@ -62,25 +61,31 @@ BlockChain::BlockChain(BlockStorage& storage, std::string what, int keyBytes, Le
       blockSize_(storage.header().blockSize), perBlock_(recordsPerBlock(blockSize_, recordSize_))
 {
     requireKeyFits(keyBytes_, recordSize_, what_);
+    // Entries left in the tree file were looked at as they were read (readLevel1Pages); those in memory
+    // are looked at here.
+    const auto badCount = [&](Entry entry) {
+        fail("the index counts " + std::to_string(entry.count) + " records in block " + std::to_string(entry.number) +
+             ", which holds 1 to " + std::to_string(perBlock_));
+    };
     std::vector<bool> seen(kMaxBlocks + 1, false);
-    for (const Entry& entry : level1.blocks) {
+    level1.forEachHeld([&](std::size_t, Entry entry) {
         if (entry.number < 1 || entry.number > kMaxBlocks || seen[entry.number])
             fail("the index names block " + std::to_string(entry.number) + (entry.number >= 1 && entry.number <= kMaxBlocks
                                                                                    ? " twice"
                                                                                    : ", which no file has"));
         seen[entry.number] = true;
         if (entry.count < 1 || entry.count > perBlock_)
-            fail("the index counts " + std::to_string(entry.count) + " records in block " + std::to_string(entry.number) +
-                 ", which holds 1 to " + std::to_string(perBlock_));
-    }
-    if (!level1.blocks.empty() && level1.keyBytes() != keyBytes_)
+            badCount(entry);
+    });
+    if (level1.largestPushed().count > perBlock_)
+        badCount(level1.largestPushed());
+    if (!level1.empty() && level1.keyBytes() != keyBytes_)
         fail("the index holds keys of " + std::to_string(level1.keyBytes()) + " bytes where the table's take " +
              std::to_string(keyBytes_));
     directory_ = level1.empty() ? Level1List(keyBytes_) : std::move(level1);
-    if (directory_.blocks.empty() && storage_.header().numRecords != 0)
+    if (directory_.empty() && storage_.header().numRecords != 0)
         fail("the index lists no block but the header counts " + std::to_string(storage_.header().numRecords) +
              " records");
-    directoryChanged();
     level1Taken();
 }
 
@@ -110,7 +115,7 @@ void BlockChain::forEachRecord(const std::function<void(const char* record, int 
         ~Done() { storage.doneOnce(); }
     } done{storage_};
     for (std::size_t index = 0; index < directory_.size(); ++index) {
-        const Entry& e = directory_.blocks[index];
+        const Entry e = directory_.block(index);
         const std::string_view bytes = storage_.blockOnce(e.number);
         check(index, bytes);
         for (int i = 0; i < e.count; ++i)
@@ -120,7 +125,7 @@ void BlockChain::forEachRecord(const std::function<void(const char* record, int 
 
 int BlockChain::blockNumberAt(std::size_t position) const
 {
-    return directory_.blocks[locate(position).index].number;
+    return directory_.block(locate(position).index).number;
 }
 
 std::size_t BlockChain::lowerBound(const Probe& probe)
@@ -164,7 +169,7 @@ std::size_t BlockChain::boundary(const Probe& probe, bool after)
     const std::size_t index = past - 1;
     const auto bytes = load(index);
     const char* records = bytes->data() + kBlockHeaderSize;
-    int lo = 1, hi = directory_.blocks[index].count;  // the first record is before the boundary already
+    int lo = 1, hi = directory_.block(index).count;  // the first record is before the boundary already
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
         if (before(records + static_cast<std::size_t>(mid) * recordSize_))
@@ -172,7 +177,7 @@ std::size_t BlockChain::boundary(const Probe& probe, bool after)
         else
             hi = mid;
     }
-    return counts_.before(index, countOf()) + static_cast<std::size_t>(lo);
+    return directory_.recordsBefore(index) + static_cast<std::size_t>(lo);
 }
 
 void BlockChain::insertAt(std::size_t position, std::string_view record)
@@ -184,16 +189,18 @@ void BlockChain::insertAt(std::size_t position, std::string_view record)
         throw std::out_of_range(what_ + ": no position " + std::to_string(position) + " to insert at among " +
                                 std::to_string(size()) + " records");
     Header& h = storage_.header();
-    if (directory_.blocks.empty()) {
+    if (directory_.empty()) {
         // Behind whatever empty blocks the chain may keep.
         const int number = storage_.allocateBlock();
         addBlock(0, h.lastBlock, number, record);
         h.numRecords = static_cast<std::uint32_t>(size());
         return;
     }
-    const Located at = position == size() ? Located{directory_.size() - 1, directory_.blocks.back().count} : locate(position);
+    const Located at =
+        position == size() ? Located{directory_.size() - 1, directory_.block(directory_.size() - 1).count} : locate(position);
     const auto bytes = load(at.index);
-    const int count = directory_.blocks[at.index].count;
+    const Entry entry = directory_.block(at.index);
+    const int count = entry.count;
     const std::size_t cut = static_cast<std::size_t>(at.offset) * recordSize_;
     if (count < perBlock_) {
         std::string block = *bytes;
@@ -205,7 +212,7 @@ void BlockChain::insertAt(std::size_t position, std::string_view record)
         setCount(at.index, count + 1);
     } else if (at.index + 1 == directory_.size() && at.offset == count) {
         const int number = storage_.allocateBlock();
-        addBlock(at.index + 1, directory_.blocks[at.index].number, number, record);
+        addBlock(at.index + 1, entry.number, number, record);
     } else {
         const int number = storage_.allocateBlock();
         std::string all(bytes->data() + kBlockHeaderSize, cut);
@@ -213,10 +220,10 @@ void BlockChain::insertAt(std::size_t position, std::string_view record)
         all.append(bytes->data() + kBlockHeaderSize + cut, static_cast<std::size_t>(count) * recordSize_ - cut);
         const int keep = (count + 2) / 2;
         const std::size_t kept = static_cast<std::size_t>(keep) * recordSize_;
-        const DataBlockHeader links = parseDataBlockHeader(bytes->data(), h, directory_.blocks[at.index].number, what_);
+        const DataBlockHeader links = parseDataBlockHeader(bytes->data(), h, entry.number, what_);
         store(at.index, makeBlock(links.next, links.prev, std::string_view(all).substr(0, kept)));
         setCount(at.index, keep);
-        addBlock(at.index + 1, directory_.blocks[at.index].number, number, std::string_view(all).substr(kept));
+        addBlock(at.index + 1, entry.number, number, std::string_view(all).substr(kept));
     }
     h.numRecords = static_cast<std::uint32_t>(size());
 }
@@ -225,16 +232,16 @@ void BlockChain::erase(std::size_t position)
 {
     const Located at = locate(position);
     const auto bytes = load(at.index);
-    const int count = directory_.blocks[at.index].count;
+    const Entry entry = directory_.block(at.index);
+    const int count = entry.count;
     if (count == 1) {
-        const int number = directory_.blocks[at.index].number;
+        const int number = entry.number;
         const DataBlockHeader links = parseDataBlockHeader(bytes->data(), storage_.header(), number, what_);
         unlink(links.next, links.prev);
         lastBlock_.reset();  // the block served again must be the one in the storage
         storage_.freeBlock(number);
         directory_.erase(at.index);
         changed_.erased(at.index);
-        directoryChanged(at.index);
     } else {
         std::string block = *bytes;
         char* records = block.data() + kBlockHeaderSize;
@@ -262,7 +269,7 @@ void BlockChain::overwrite(std::size_t position, std::string_view record)
         at.offset > 0 || std::memcmp(firstKey(at.index), record.data(), static_cast<std::size_t>(keyBytes_)) == 0;
     if (sameFirstKey) {
         lastBlock_.reset();  // the block served again must be the one in the storage
-        if (storage_.writeInPlace(directory_.blocks[at.index].number, offset, record))
+        if (storage_.writeInPlace(directory_.block(at.index).number, offset, record))
             return;
     }
     std::string block = *load(at.index);
@@ -290,7 +297,7 @@ BlockChain::Located BlockChain::locate(std::size_t position) const
     if (position >= size())
         throw std::out_of_range(what_ + ": no record at position " + std::to_string(position) + " among " +
                                 std::to_string(size()));
-    const GroupedCounts::Place place = counts_.find(position, countOf());
+    const Level1List::Place place = directory_.find(position);
     return {place.index, static_cast<int>(position - place.start)};
 }
 
@@ -299,7 +306,7 @@ std::shared_ptr<const std::string> BlockChain::load(std::size_t index)
     // A walk reads the records of one block after the other: the block just read and checked serves again.
     if (lastBlock_ && index == lastIndex_)
         return lastBlock_;
-    auto bytes = storage_.block(directory_.blocks[index].number);
+    auto bytes = storage_.block(directory_.block(index).number);
     check(index, *bytes);
     lastIndex_ = index;
     lastBlock_ = bytes;
@@ -308,7 +315,7 @@ std::shared_ptr<const std::string> BlockChain::load(std::size_t index)
 
 void BlockChain::check(std::size_t index, std::string_view bytes) const
 {
-    const Entry& e = directory_.blocks[index];
+    const Entry e = directory_.block(index);
     if (static_cast<int>(bytes.size()) != blockSize_)
         fail("block " + std::to_string(e.number) + " came as " + std::to_string(bytes.size()) + " bytes, not " +
              std::to_string(blockSize_));
@@ -322,21 +329,21 @@ void BlockChain::check(std::size_t index, std::string_view bytes) const
 
 void BlockChain::setCount(std::size_t index, int count)
 {
-    if (count != directory_.blocks[index].count)
-        changed_.changed(index);
-    counts_.add(index, count - directory_.blocks[index].count);
-    directory_.blocks[index].count = static_cast<std::uint16_t>(count);  // at most perBlock_
+    if (count == directory_.block(index).count)
+        return;
+    changed_.changed(index);
+    directory_.setCount(index, count);  // at most perBlock_
 }
 
 void BlockChain::store(std::size_t index, std::string block)
 {
-    Entry& e = directory_.blocks[index];
+    const int number = directory_.block(index).number;
     if (std::memcmp(firstKey(index), block.data() + kBlockHeaderSize, static_cast<std::size_t>(keyBytes_)) != 0) {
         changed_.changed(index);
         directory_.setKey(index, block.data() + kBlockHeaderSize);
     }
     lastBlock_.reset();  // the block served again must be the one in the storage
-    storage_.writeBlock(e.number, std::move(block));
+    storage_.writeBlock(number, std::move(block));
 }
 
 // Block `number`, fresh from the storage, joins the chain after block `after` (0: at its front) holding
@@ -358,11 +365,6 @@ void BlockChain::addBlock(std::size_t index, int after, int number, std::string_
     const int count = static_cast<int>(records.size()) / recordSize_;
     directory_.insert(index, {static_cast<std::uint16_t>(number), static_cast<std::uint16_t>(count)}, records.data());
     changed_.inserted(index);
-    // An appending table opens a block at the end again and again: that costs O(log blocks), not a rebuild.
-    if (index + 1 == directory_.size() && counts_.size() + 1 == directory_.size())
-        counts_.push(count);
-    else
-        directoryChanged(index);
 }
 
 void BlockChain::unlink(int next, int prev)
@@ -389,11 +391,6 @@ DataBlockHeader BlockChain::relink(int number, int next, int prev)
     lastBlock_.reset();  // the block served again must be the one in the storage
     storage_.writeBlock(number, std::move(block));
     return was;
-}
-
-void BlockChain::directoryChanged(std::size_t from)
-{
-    counts_.reassignFrom(from, directory_.blocks.size(), countOf());
 }
 
 std::string BlockChain::makeBlock(int next, int prev, std::string_view records) const

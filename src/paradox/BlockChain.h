@@ -3,12 +3,11 @@
 // blocks holds them, addressed by position 0..size()-1 in chain order, read and changed one block at a
 // time through a BlockStorage. A directory holds one entry per non-empty block (its number, its record
 // count and, for a keyed file, the first `keyBytes` bytes of its first record), so that a position or a
-// key finds its block without reading any other (the running counts, for a position, are kept per group
-// of blocks: GroupedCounts): a look-up by key reads one block (and, when the keys are
-// left in the tree file, one tree block), a change reads and writes the blocks it touches and their
-// neighbours' links. The directory comes from the tree file's level-1 entries (only the tree's blocks are
-// read; their keys may stay there, Level1List) or, for an unkeyed file or one without its tree, from a
-// walk of the chain.
+// key finds its block without reading any other data block: a look-up reads one block (and, when the
+// directory's entries are left in the tree file, one tree block), a change reads and writes the blocks it
+// touches and their neighbours' links. The directory comes from the tree file's level-1 entries (only the
+// tree's blocks are read, and the entries may stay there: Level1List) or, for an unkeyed file or one
+// without its tree, from a walk of the chain.
 //
 // A full block splits: an append past the chain's last record opens a new block (as an appending table
 // fills its blocks one after the other); anywhere else the block's records are halved between it and a
@@ -24,7 +23,6 @@
 #include "ChangedRuns.h"
 #include "DataBlocks.h"
 #include "IndexTree.h"
-#include "GroupedCounts.h"
 
 #include <cstddef>
 #include <functional>
@@ -53,7 +51,7 @@ public:
     BlockChain(BlockStorage& storage, std::string what, int keyBytes, const std::vector<TreeEntry>& level1);
     BlockChain(BlockStorage& storage, std::string what, int keyBytes, Level1List level1);
 
-    std::size_t size() const { return counts_.total(); }
+    std::size_t size() const { return static_cast<std::size_t>(directory_.records()); }
     // The number of non-empty blocks.
     std::size_t blocks() const { return directory_.size(); }
 
@@ -103,8 +101,6 @@ private:
     void addBlock(std::size_t index, int after, int number, std::string_view records);
     void unlink(int next, int prev);
     DataBlockHeader relink(int number, int next, int prev);  // returns the links it replaced
-    // The directory's entries from `from` on changed, came or went (all of them by default).
-    void directoryChanged(std::size_t from = 0);
     // The entries as the directory keeps them; a key of another size is a FormatError naming `what`.
     static Level1List sideBySide(const std::vector<TreeEntry>& level1, int keyBytes, int recordSize, const std::string& what);
     std::string makeBlock(int next, int prev, std::string_view records) const;
@@ -120,14 +116,8 @@ private:
     // The first key of the block at `index` of the directory.
     const char* firstKey(std::size_t index) const { return directory_.key(index); }
 
-    Level1List directory_;  // a block costs 4 bytes and, unless it stays in the tree file, its first key
+    Level1List directory_;  // a block costs nothing while its entry stays in the tree file, else 4 bytes and its key
     ChangedRuns changed_;  // the directory's entries since level1Taken()
-    GroupedCounts counts_;
-    // Block i's record count, as counts_ asks for it.
-    auto countOf() const
-    {
-        return [this](std::size_t i) { return static_cast<int>(directory_.blocks[i].count); };
-    }
     std::size_t lastIndex_ = 0;                     // the block load() read last, until a change
     // The block the last look-up by key ended in (a hint: checked against the keys before use), and whether
     // look-ups go in key order, each landing there or in the next block.

@@ -30,7 +30,7 @@ void putUnsignedShort(char* p, int value)
 
 int getUnsignedShort(const char* p)
 {
-    return ((static_cast<unsigned char>(p[0]) << 8) | static_cast<unsigned char>(p[1])) ^ 0x8000;
+    return treeEntryShort(p);
 }
 
 } // namespace
@@ -55,16 +55,6 @@ void putTreeEntry(char* out, const char* key, int child, int count, int keyBytes
     putUnsignedShort(out + keyBytes, child);
     putUnsignedShort(out + keyBytes + 2, clampedTreeCount(count));
     putUnsignedShort(out + keyBytes + 4, 0);
-}
-
-int treeEntryChild(const char* entry, int keyBytes)
-{
-    return getUnsignedShort(entry + keyBytes);
-}
-
-int treeEntryCount(const char* entry, int keyBytes)
-{
-    return getUnsignedShort(entry + keyBytes + 2);
 }
 
 bool treeEntryAsWritten(const char* entry, int keyBytes)
@@ -304,13 +294,22 @@ Level1List readLevel1Pages(InputFile& file, const Header& header, const std::str
     list.setPageReader(std::move(read), what);
     // The header counts the entries of every level, the file's size its blocks: room for no fewer.
     const std::uint64_t dataBytes = file.size() - std::min<std::uint64_t>(file.size(), header.headerSize);
-    list.blocks.reserve(std::min<std::uint64_t>(header.numRecords, dataBytes / static_cast<std::uint64_t>(header.recordSize)));
     list.reservePages(static_cast<std::size_t>(dataBytes / static_cast<std::uint64_t>(header.blockSize) + 1));
+    // The entries are looked at here, while they are read: the list keeps them in the file.
+    std::vector<bool> seen(static_cast<std::size_t>(kMaxBlocks) + 1, false);
     std::vector<Level1List::Block> blocks;
     walkLevel1(file, header, what, [&](int number, const char* records, int count) {
         blocks.clear();
-        for (int i = 0; i < count; ++i)
-            blocks.push_back(blockOf(records + i * header.recordSize, keyBytes));
+        for (int i = 0; i < count; ++i) {
+            const Level1List::Block b = blockOf(records + i * header.recordSize, keyBytes);
+            if (b.number < 1 || b.number > kMaxBlocks || seen[b.number])
+                throw FormatError(what + ": the index names block " + std::to_string(b.number) +
+                                  (b.number >= 1 && b.number <= kMaxBlocks ? " twice" : ", which no file has"));
+            if (b.count < 1)
+                throw FormatError(what + ": the index counts no record in block " + std::to_string(b.number));
+            seen[b.number] = true;
+            blocks.push_back(b);
+        }
         list.pushPage({number, static_cast<std::size_t>(count), std::string(records, static_cast<std::size_t>(keyBytes))},
                       blocks.data());
     });

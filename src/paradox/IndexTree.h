@@ -56,8 +56,19 @@ std::string treeEntryBytes(const TreeEntry& entry, int keyBytes);
 TreeEntry treeEntryAt(const char* bytes, int keyBytes);
 // The same without a string: writes the entry's keyBytes + 6 bytes at `out`; reads its child or count.
 void putTreeEntry(char* out, const char* key, int child, int count, int keyBytes);
-int treeEntryChild(const char* entry, int keyBytes);
-int treeEntryCount(const char* entry, int keyBytes);
+// (Inline: a directory left in the tree file reads them for every block a walk or look-up reaches.)
+inline int treeEntryShort(const char* p)
+{
+    return ((static_cast<unsigned char>(p[0]) << 8) | static_cast<unsigned char>(p[1])) ^ 0x8000;
+}
+inline int treeEntryChild(const char* entry, int keyBytes)
+{
+    return treeEntryShort(entry + keyBytes);
+}
+inline int treeEntryCount(const char* entry, int keyBytes)
+{
+    return treeEntryShort(entry + keyBytes + 2);
+}
 // Whether putTreeEntry would write the entry's bytes as they are: its count within what it writes, its
 // last short 0.
 bool treeEntryAsWritten(const char* entry, int keyBytes);

@@ -32,6 +32,70 @@ const char* Level1List::key(std::size_t i) const
     return keysOf(s).at(i - s.start);
 }
 
+Level1List::Block Level1List::block(std::size_t i) const
+{
+    const Segment& s = segments_[segmentOf(i)];
+    return blockIn(s, i - s.start);
+}
+
+Level1List::Block Level1List::blockIn(const Segment& s, std::size_t j) const
+{
+    if (s.blocks != kInFile)
+        return heldBlocks_[s.blocks][j];
+    const char* entry = keysOf(s).at(j);
+    return {static_cast<std::uint16_t>(treeEntryChild(entry, keyBytes_)),
+            static_cast<std::uint16_t>(treeEntryCount(entry, keyBytes_))};
+}
+
+Level1List::RunSummary Level1List::runSummary(const Block* blocks, std::size_t n)
+{
+    // FNV-1a over the numbers and counts: a tree block that names other blocks, or counts otherwise, than
+    // when its run was left there does not pass for it.
+    RunSummary summary;
+    std::uint32_t hash = 2166136261u;
+    const auto mix = [&hash](std::uint16_t v) {
+        hash = (hash ^ (v & 0xFFu)) * 16777619u;
+        hash = (hash ^ (v >> 8)) * 16777619u;
+    };
+    for (std::size_t j = 0; j < n; ++j) {
+        mix(blocks[j].number);
+        mix(blocks[j].count);
+        summary.records += blocks[j].count;
+    }
+    summary.check = hash;
+    return summary;
+}
+
+Level1List::RunSummary Level1List::summaryOf(std::size_t from, std::size_t n) const
+{
+    // A run that stays as it was answers from what the list kept of it.
+    if (n > 0) {
+        const Segment& s = segments_[segmentOf(from)];
+        if (s.start == from && s.count == n && s.blocks == kInFile)
+            return {s.records, s.check};
+    }
+    std::vector<Block> blocks;
+    blocks.reserve(n);
+    for (std::size_t i = from; i < from + n; ++i)
+        blocks.push_back(block(i));
+    return runSummary(blocks.data(), blocks.size());
+}
+
+template <class Visit>
+void Level1List::eachCount(const Segment& s, const Visit& visit) const
+{
+    if (s.blocks != kInFile) {
+        for (const Block& b : heldBlocks_[s.blocks])
+            if (!visit(static_cast<int>(b.count)))
+                return;
+        return;
+    }
+    const Keys entries = keysOf(s);
+    for (std::size_t j = 0; j < s.count; ++j)
+        if (!visit(treeEntryCount(entries.at(j), keyBytes_)))
+            return;
+}
+
 Level1List::Keys Level1List::keysOf(const Segment& s) const
 {
     const auto width = static_cast<std::size_t>(keyBytes_);
@@ -62,9 +126,14 @@ Level1List::Keys Level1List::keysOf(const Segment& s) const
         bytes->size() < kBlockHeaderSize + s.count * recordSize)
         fail(block + " no longer holds the " + std::to_string(s.count) + " entries it held");
     const char* entries = bytes->data() + kBlockHeaderSize;
-    for (std::size_t j = 0; j < s.count; ++j)
-        if (treeEntryChild(entries + j * recordSize, keyBytes_) != blocks[s.start + j].number)
-            fail(block + " no longer names the data blocks it named");
+    std::vector<Block> inFile(s.count);
+    for (std::size_t j = 0; j < s.count; ++j) {
+        const char* entry = entries + j * recordSize;
+        inFile[j] = {static_cast<std::uint16_t>(treeEntryChild(entry, keyBytes_)),
+                     static_cast<std::uint16_t>(treeEntryCount(entry, keyBytes_))};
+    }
+    if (runSummary(inFile.data(), inFile.size()).check != s.check)
+        fail(block + " no longer names the data blocks it named");
     if (std::memcmp(entries, firstKey(s), width) != 0)
         fail(block + " no longer begins with the key it began with");
     slot->block = std::move(bytes);
@@ -74,9 +143,21 @@ Level1List::Keys Level1List::keysOf(const Segment& s) const
     return {entries, recordSize};
 }
 
-Level1List::Segment& Level1List::inMemory(std::size_t s)
+Level1List::Segment& Level1List::blocksInMemory(std::size_t s)
 {
     Segment& segment = segments_[s];
+    if (segment.blocks != kInFile)
+        return segment;
+    std::vector<Block> blocks(segment.count);
+    for (std::size_t j = 0; j < segment.count; ++j)
+        blocks[j] = blockIn(segment, j);
+    segment.blocks = holdBlocks(std::move(blocks));
+    return segment;
+}
+
+Level1List::Segment& Level1List::inMemory(std::size_t s)
+{
+    Segment& segment = blocksInMemory(s);
     if (segment.treeBlock == 0)
         return segment;
     const Keys keys = keysOf(segment);
@@ -94,23 +175,34 @@ Level1List::Segment& Level1List::inMemory(std::size_t s)
 
 void Level1List::push_back(Block block, const char* key)
 {
-    if (segments_.empty() || segments_.back().treeBlock != 0) {
+    if (segments_.empty() || segments_.back().treeBlock != 0 || segments_.back().count >= kMaxHeldRun / 2) {
         std::string keys;
-        keys.reserve(reserved_ * static_cast<std::size_t>(keyBytes_));
-        segments_.push_back({static_cast<std::uint32_t>(blocks.size()), 0, hold(std::move(keys)), 0});
+        keys.reserve(kMaxHeldRun / 2 * static_cast<std::size_t>(keyBytes_));
+        std::vector<Block> blocks;
+        blocks.reserve(kMaxHeldRun / 2);
+        Segment s;
+        s.start = static_cast<std::uint32_t>(size_);
+        s.key = hold(std::move(keys));
+        s.blocks = holdBlocks(std::move(blocks));
+        segments_.push_back(s);
+        sums_.push(0);
     }
     Segment& s = segments_.back();
     held_[s.key].append(key, static_cast<std::size_t>(keyBytes_));
+    heldBlocks_[s.blocks].push_back(block);
     ++s.count;
-    blocks.push_back(block);
+    s.records += block.count;
+    sums_.add(segments_.size() - 1, block.count);
+    ++size_;
+    forgetFound();
 }
 
 void Level1List::reserve(std::size_t entries)
 {
-    blocks.reserve(entries);
-    reserved_ = entries;
-    if (!segments_.empty() && segments_.back().treeBlock == 0)
-        held_[segments_.back().key].reserve(entries * static_cast<std::size_t>(keyBytes_));
+    const std::size_t runs = entries / (kMaxHeldRun / 2) + 1;
+    segments_.reserve(runs);
+    held_.reserve(runs);
+    heldBlocks_.reserve(runs);
 }
 
 void Level1List::pushPage(Page page, const Block* entries)
@@ -123,10 +215,22 @@ void Level1List::pushPage(Page page, const Block* entries)
         throw std::invalid_argument(what_ + ": a run of " + std::to_string(page.entries) + " entries in index block " +
                                     std::to_string(page.treeBlock) + ", more than a file holds");
     const auto width = static_cast<std::size_t>(keyBytes_);
+    const RunSummary summary = runSummary(entries, page.entries);
+    for (std::size_t j = 0; j < page.entries; ++j)
+        if (entries[j].count > largestPushed_.count)
+            largestPushed_ = entries[j];
     heads_.append(page.head);
-    segments_.push_back({static_cast<std::uint32_t>(blocks.size()), static_cast<std::uint32_t>(page.entries),
-                         static_cast<std::uint32_t>(heads_.size() / width - 1), static_cast<std::uint16_t>(page.treeBlock)});
-    blocks.insert(blocks.end(), entries, entries + page.entries);
+    Segment s;
+    s.start = static_cast<std::uint32_t>(size_);
+    s.count = static_cast<std::uint32_t>(page.entries);
+    s.records = summary.records;
+    s.key = static_cast<std::uint32_t>(heads_.size() / width - 1);
+    s.check = summary.check;
+    s.treeBlock = static_cast<std::uint16_t>(page.treeBlock);
+    segments_.push_back(s);
+    sums_.push(static_cast<int>(summary.records));
+    size_ += page.entries;
+    forgetFound();
 }
 
 void Level1List::setPageReader(PageReader read, std::string what)
@@ -140,15 +244,20 @@ void Level1List::keysLeftIn(const Placement& placement, PageReader read)
 {
     const auto width = static_cast<std::size_t>(keyBytes_);
     std::size_t total = 0;
+    std::uint64_t records = 0;
     for (const Placement::Run& run : placement.runs) {
         if (run.entries == 0 || run.treeBlock < 1 || run.treeBlock > kMaxBlocks)
             throw std::invalid_argument(what_ + ": a run of " + std::to_string(run.entries) + " entries in index block " +
                                         std::to_string(run.treeBlock));
         total += run.entries;
+        records += run.summary.records;
     }
-    if (total != blocks.size())
+    if (total != size_)
         throw std::invalid_argument(what_ + ": index blocks holding " + std::to_string(total) + " entries for a list of " +
-                                    std::to_string(blocks.size()));
+                                    std::to_string(size_));
+    if (records != sums_.total())
+        throw std::invalid_argument(what_ + ": index blocks counting " + std::to_string(records) + " records for a list of " +
+                                    std::to_string(sums_.total()));
     std::vector<Segment> segments;
     segments.reserve(placement.runs.size());
     std::string heads;
@@ -169,8 +278,14 @@ void Level1List::keysLeftIn(const Placement& placement, PageReader read)
             throw std::invalid_argument(what_ + ": no first key for index block " + std::to_string(run.treeBlock) +
                                         ", whose first entry's key is left in the file");
         }
-        segments.push_back({static_cast<std::uint32_t>(start), run.entries, static_cast<std::uint32_t>(r),
-                            static_cast<std::uint16_t>(run.treeBlock)});
+        Segment s;
+        s.start = static_cast<std::uint32_t>(start);
+        s.count = run.entries;
+        s.records = run.summary.records;
+        s.key = static_cast<std::uint32_t>(r);
+        s.check = run.summary.check;
+        s.treeBlock = static_cast<std::uint16_t>(run.treeBlock);
+        segments.push_back(s);
         start += run.entries;
     }
     if (given != placement.heads.end())
@@ -178,6 +293,8 @@ void Level1List::keysLeftIn(const Placement& placement, PageReader read)
     segments_ = std::move(segments);
     heads_ = std::move(heads);
     held_.clear();
+    heldBlocks_.clear();
+    sumsChangedFrom(0);
     read_ = std::move(read);
     forgetReads();
 }
@@ -188,11 +305,22 @@ std::uint32_t Level1List::hold(std::string keys)
     return static_cast<std::uint32_t>(held_.size() - 1);
 }
 
+std::uint32_t Level1List::holdBlocks(std::vector<Block> blocks)
+{
+    heldBlocks_.push_back(std::move(blocks));
+    return static_cast<std::uint32_t>(heldBlocks_.size() - 1);
+}
+
 std::size_t Level1List::segmentTaking(std::size_t i)
 {
-    if (segments_.empty())
-        segments_.push_back({0, 0, hold({}), 0});
-    std::size_t s = i < blocks.size() ? segmentOf(i) : segments_.size() - 1;
+    if (segments_.empty()) {
+        Segment s;
+        s.key = hold({});
+        s.blocks = holdBlocks({});
+        segments_.push_back(s);
+        sums_.push(0);
+    }
+    std::size_t s = i < size_ ? segmentOf(i) : segments_.size() - 1;
     // At the front of a run: the run before takes it when its keys are in memory already.
     if (s > 0 && i == segments_[s].start && segments_[s - 1].treeBlock == 0)
         --s;
@@ -206,36 +334,96 @@ void Level1List::shiftFrom(std::size_t s, std::ptrdiff_t by)
         segments_[s].start = static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(segments_[s].start) + by);
 }
 
+void Level1List::sumsChangedFrom(std::size_t from)
+{
+    sums_.reassignFrom(from, segments_.size(), [this](std::size_t s) { return static_cast<int>(segments_[s].records); });
+    lastSegment_ = 0;
+    forgetFound();
+}
+
+void Level1List::splitIfLong(std::size_t s)
+{
+    if (segments_[s].count <= kMaxHeldRun)
+        return;
+    Segment& first = segments_[s];
+    const std::size_t keep = first.count / 2;
+    const auto width = static_cast<std::size_t>(keyBytes_);
+    std::string& keys = held_[first.key];
+    std::vector<Block>& blocks = heldBlocks_[first.blocks];
+    Segment second;
+    second.start = static_cast<std::uint32_t>(first.start + keep);
+    second.count = static_cast<std::uint32_t>(first.count - keep);
+    const std::vector<Block> moved(blocks.begin() + static_cast<std::ptrdiff_t>(keep), blocks.end());
+    second.records = runSummary(moved.data(), moved.size()).records;
+    std::string movedKeys = keys.substr(keep * width);
+    keys.resize(keep * width);
+    blocks.resize(keep);
+    first.count = static_cast<std::uint32_t>(keep);
+    first.records -= second.records;
+    second.key = hold(std::move(movedKeys));
+    second.blocks = holdBlocks(moved);
+    segments_.insert(segments_.begin() + static_cast<std::ptrdiff_t>(s) + 1, second);
+    sumsChangedFrom(s);
+}
+
 void Level1List::insert(std::size_t i, Block block, const char* key)
 {
-    if (i > blocks.size())
-        throw std::out_of_range(what_ + ": no place " + std::to_string(i) + " in a list of " + std::to_string(blocks.size()));
+    if (i > size_)
+        throw std::out_of_range(what_ + ": no place " + std::to_string(i) + " in a list of " + std::to_string(size_));
     const std::size_t s = segmentTaking(i);
     Segment& segment = segments_[s];
     const auto width = static_cast<std::size_t>(keyBytes_);
     held_[segment.key].insert((i - segment.start) * width, key, width);
+    std::vector<Block>& blocks = heldBlocks_[segment.blocks];
+    blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(i - segment.start), block);
     ++segment.count;
-    blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(i), block);
+    segment.records += block.count;
+    ++size_;
     shiftFrom(s + 1, 1);
+    sums_.add(s, block.count);
+    forgetFound();
+    splitIfLong(s);
 }
 
 void Level1List::erase(std::size_t i)
 {
-    if (i >= blocks.size())
-        throw std::out_of_range(what_ + ": no entry " + std::to_string(i) + " in a list of " + std::to_string(blocks.size()));
+    if (i >= size_)
+        throw std::out_of_range(what_ + ": no entry " + std::to_string(i) + " in a list of " + std::to_string(size_));
     std::size_t s = segmentOf(i);
     Segment& segment = inMemory(s);
     const auto width = static_cast<std::size_t>(keyBytes_);
     held_[segment.key].erase((i - segment.start) * width, width);
-    blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(i));
+    std::vector<Block>& blocks = heldBlocks_[segment.blocks];
+    const Block gone = blocks[i - segment.start];
+    blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(i - segment.start));
+    segment.records -= gone.count;
+    --size_;
     if (--segment.count == 0) {
         std::string().swap(held_[segment.key]);
+        std::vector<Block>().swap(heldBlocks_[segment.blocks]);
         segments_.erase(segments_.begin() + static_cast<std::ptrdiff_t>(s));
-    } else {
-        ++s;
+        shiftFrom(s, -1);
+        sumsChangedFrom(s);
+        return;
     }
-    shiftFrom(s, -1);
+    shiftFrom(s + 1, -1);
+    sums_.add(s, -static_cast<int>(gone.count));
     lastSegment_ = 0;
+    forgetFound();
+}
+
+void Level1List::setCount(std::size_t i, int count)
+{
+    const std::size_t s = segmentOf(i);
+    Segment& segment = blocksInMemory(s);
+    Block& b = heldBlocks_[segment.blocks][i - segment.start];
+    const int delta = count - b.count;
+    if (delta == 0)
+        return;
+    b.count = static_cast<std::uint16_t>(count);
+    segment.records = static_cast<std::uint32_t>(static_cast<int>(segment.records) + delta);
+    sums_.add(s, delta);
+    forgetFound();
 }
 
 void Level1List::setKey(std::size_t i, const char* key)
@@ -248,12 +436,75 @@ void Level1List::setKey(std::size_t i, const char* key)
     std::memcpy(held_[segment.key].data() + (i - segment.start) * width, key, width);
 }
 
+std::uint64_t Level1List::recordsBefore(std::size_t i) const
+{
+    if (i >= size_)
+        return sums_.total();
+    // Look-ups in key order land in the same block again and again: the place found last answers.
+    if (foundEnd_ != 0 && found_.index == i)
+        return found_.start;
+    const std::size_t s = segmentOf(i);
+    const Segment& segment = segments_[s];
+    std::uint64_t sum = sums_.before(s);
+    std::size_t n = i - segment.start;
+    eachCount(segment, [&](int count) {
+        if (n == 0) {
+            found_ = {i, sum};
+            foundEnd_ = sum + static_cast<std::uint64_t>(count);
+            return false;
+        }
+        --n;
+        sum += static_cast<std::uint64_t>(count);
+        return true;
+    });
+    return sum;
+}
+
+Level1List::Place Level1List::find(std::uint64_t position) const
+{
+    if (position >= found_.start && position < foundEnd_)
+        return found_;
+    if (position >= sums_.total())
+        return {size_, sums_.total()};
+    Place place;
+    if (foundEnd_ != 0 && position >= foundEnd_ && found_.index + 1 < size_ &&
+        position < foundEnd_ + block(found_.index + 1).count) {
+        // A walk goes on to the next entry.
+        place = {found_.index + 1, foundEnd_};
+    } else {
+        const PrefixCounts::Place run = sums_.find(position);
+        const Segment& s = segments_[run.index];
+        place = {s.start, run.start};
+        eachCount(s, [&](int count) {
+            const std::uint64_t end = place.start + static_cast<std::uint64_t>(count);
+            if (position < end)
+                return false;
+            place.start = end;
+            ++place.index;
+            return true;
+        });
+    }
+    found_ = place;
+    foundEnd_ = place.start + block(place.index).count;
+    return place;
+}
+
+void Level1List::forEachHeld(const std::function<void(std::size_t i, Block block)>& visit) const
+{
+    for (const Segment& s : segments_)
+        if (s.blocks != kInFile)
+            for (std::size_t j = 0; j < s.count; ++j)
+                visit(s.start + j, heldBlocks_[s.blocks][j]);
+}
+
 std::vector<TreeEntry> Level1List::entries() const
 {
     std::vector<TreeEntry> out;
-    out.reserve(blocks.size());
-    for (std::size_t i = 0; i < blocks.size(); ++i)
-        out.push_back({std::string(key(i), static_cast<std::size_t>(keyBytes_)), blocks[i].number, blocks[i].count});
+    out.reserve(size_);
+    for (std::size_t i = 0; i < size_; ++i) {
+        const Block b = block(i);
+        out.push_back({std::string(key(i), static_cast<std::size_t>(keyBytes_)), b.number, b.count});
+    }
     return out;
 }
 
@@ -269,6 +520,7 @@ void Level1List::forgetReads() const
 {
     reads_.fill(Read{});
     lastSegment_ = 0;
+    forgetFound();
 }
 
 void Level1List::fail(const std::string& message) const

@@ -1,16 +1,23 @@
 #pragma once
 // The level-1 entries of a tree (one per data block: its first key, number and record count) as a chain
-// of data blocks keeps its directory. A large table's entries are megabytes of keys, of which a job reads
-// or changes a few: so a run of entries that one tree block of the file holds may leave its keys there,
-// the list keeping the run's first key (to find the run) and reading the others back when asked for. A
-// run whose key changes, or that gains or loses an entry, is read into memory first. Numbers and counts
-// are always held (four bytes an entry); a count may change without touching the keys.
+// of data blocks keeps its directory. A large table's entries are megabytes, of which a job reads or
+// changes a few: so a run of entries that one tree block of the file holds may leave them there, keys,
+// numbers and counts alike, the list keeping the run's first key (to find the run by key), the sum of its
+// counts (to find it by position) and a check over its numbers and counts, and reading the rest back when
+// asked for. A run whose key changes, or that gains or loses an entry, is read into memory first; a run
+// whose count changes keeps its keys in the file and its numbers and counts in memory.
+//
+// A record's position is found by the runs' sums (a PrefixCounts over the runs), then by adding up the
+// counts of the run it falls in: runs in memory are kept short (a run that grows past kMaxHeldRun entries
+// is cut in two), and a run in the file holds what one tree block holds.
 //
 // A run left in the file trusts the tree block to hold what it held when the run was made: the block is
-// checked when read back (its entry count, the child of every entry, the run's first key), and one that
-// disagrees is a FormatError naming the file. Whoever writes the tree file (from this list) then hands
-// the list the blocks its entries stand in (keysLeftIn()), or drops the list; blocks of the file that a
-// cache holds must be let go then too.
+// checked when read back (its entry count, its numbers and counts against the run's check, the run's
+// first key), and one that disagrees is a FormatError naming the file. Whoever writes the tree file (from
+// this list) then hands the list the blocks its entries stand in (keysLeftIn()), or drops the list;
+// blocks of the file that a cache holds must be let go then too.
+
+#include "PrefixCounts.h"
 
 #include <array>
 #include <cstddef>
@@ -27,8 +34,7 @@ struct TreeEntry;
 
 class Level1List {
 public:
-    // Four bytes a block: a block number and a block's record count each fit 16 bits, and a table keeps
-    // one of these for every block of its chain while it is open.
+    // A block number and a block's record count each fit 16 bits.
     struct Block {
         std::uint16_t number = 0;
         std::uint16_t count = 0;
@@ -41,28 +47,53 @@ public:
         std::size_t entries = 0;
         std::string head;
     };
+    // What the list keeps of a run it leaves in the file, besides its first key: the sum of its counts
+    // and a check over its numbers and counts (runSummary()).
+    struct RunSummary {
+        std::uint32_t records = 0;
+        std::uint32_t check = 0;
+    };
 
     // Where the entries stand in a tree file written from this list: its level-1 blocks in key order,
-    // each with its entry count. A block's first key travels only where the list does not hold it in
-    // memory (keyHeld()), so that a commit of a large tree carries a few keys, not one per block.
+    // each with its entry count and the summary of those entries (summaryOf(), taken before the file is
+    // written). A block's first key travels only where the list does not hold it in memory (keyHeld()), so
+    // that a commit of a large tree carries a few keys, not one per block.
     struct Placement {
         struct Run {
             int treeBlock = 0;
             std::uint32_t entries = 0;
+            RunSummary summary;
         };
         std::vector<Run> runs;
         std::vector<std::pair<std::size_t, std::string>> heads;  // by run, in run order
     };
+    // Where a record's position falls: the entry and the records of the entries before it.
+    using Place = PrefixCounts::Place;
+
+    // A run in memory is cut in two past this many entries (and a list built entry by entry starts a new
+    // run after half as many): the counts of one run are added up to find a position in it.
+    static constexpr std::size_t kMaxHeldRun = 128;
 
     Level1List() = default;
     explicit Level1List(int keyBytes) : keyBytes_(keyBytes) {}
 
     int keyBytes() const { return keyBytes_; }
-    std::size_t size() const { return blocks.size(); }
-    bool empty() const { return blocks.empty(); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
 
-    // In key order; a count may be changed in place.
-    std::vector<Block> blocks;
+    Block block(std::size_t i) const;
+    // Changes entry i's count; its run's numbers and counts come into memory, its keys stay where they are.
+    void setCount(std::size_t i, int count);
+    // The records of all entries, of the entries before i, and the entry that `position` (below records())
+    // falls into. A walk's positions, going from one entry to the next, find theirs without a search.
+    std::uint64_t records() const { return sums_.total(); }
+    std::uint64_t recordsBefore(std::size_t i) const;
+    Place find(std::uint64_t position) const;
+    // The largest count of the entries read from the file (pushPage), and its block: a chain refuses a
+    // count its blocks cannot hold.
+    Block largestPushed() const { return largestPushed_; }
+    // The entries held in memory, in order, each with its place.
+    void forEachHeld(const std::function<void(std::size_t i, Block block)>& visit) const;
 
     // Entry i's key, keyBytes of them: valid until the next call on this list.
     const char* key(std::size_t i) const;
@@ -78,12 +109,12 @@ public:
     template <class Before>
     std::size_t countBefore(const Before& before) const;
 
-    // Appends an entry whose key is held in memory.
+    // Appends an entry held in memory.
     void push_back(Block block, const char* key);
     void reserve(std::size_t entries);
-    // Appends the entries of `page`, whose keys stay in tree block page.treeBlock: `blocks` gives their
-    // numbers and counts. Every run left in the file is read through `read` (set before the first),
-    // `what` naming the file in errors.
+    // Appends the entries of `page`, left in tree block page.treeBlock: `blocks` gives their numbers and
+    // counts, as the block holds them. Every run left in the file is read through `read` (set before the
+    // first), `what` naming the file in errors.
     void pushPage(Page page, const Block* blocks);
     void reservePages(std::size_t pages)
     {
@@ -91,10 +122,14 @@ public:
         heads_.reserve(pages * static_cast<std::size_t>(keyBytes_));
     }
     void setPageReader(PageReader read, std::string what);
-    // The entries' keys move from the runs they are in to the tree blocks of `placement` (in key order,
-    // as many entries as this list holds, and a first key for every run whose first key the list does not
-    // hold; else std::invalid_argument and nothing changes), to be read through `read`: for a tree file
-    // just written from this list.
+    // The summary of entries [from, from + n), to be left in one tree block.
+    RunSummary summaryOf(std::size_t from, std::size_t n) const;
+    // The summary of a run of numbers and counts as a tree block holds them.
+    static RunSummary runSummary(const Block* blocks, std::size_t n);
+    // The entries move from the runs they are in to the tree blocks of `placement` (in key order, as many
+    // entries as this list holds, and a first key for every run whose first key the list does not hold;
+    // else std::invalid_argument and nothing changes), to be read through `read`: for a tree file just
+    // written from this list.
     void keysLeftIn(const Placement& placement, PageReader read);
 
     void insert(std::size_t i, Block block, const char* key);
@@ -106,13 +141,18 @@ public:
     std::size_t keyBytesHeld() const;
 
 private:
-    // A run of entries: 16 bytes, a large table's directory has thousands. Its keys are where `key`
-    // says: for a run in the file (treeBlock set) its first key alone, at heads_[key * keyBytes]; for a
-    // run in memory all of them, in held_[key].
+    static constexpr std::uint32_t kInFile = ~std::uint32_t{0};
+    // A run of entries (a large table's directory has thousands). Its keys are where `key` says: for a run
+    // whose keys are in the file (treeBlock set) its first key alone, at heads_[key * keyBytes]; else all
+    // of them, in held_[key]. Its numbers and counts are in heldBlocks_[blocks], or, kInFile, in the tree
+    // block, which `check` then vouches for. Keys in memory come with numbers and counts in memory.
     struct Segment {
         std::uint32_t start = 0;  // its first entry's place in the list (a list has at most kMaxBlocks)
         std::uint32_t count = 0;
+        std::uint32_t records = 0;  // the sum of its entries' counts
         std::uint32_t key = 0;
+        std::uint32_t blocks = kInFile;
+        std::uint32_t check = 0;  // runSummary().check of the tree block's entries, for a run in the file
         std::uint16_t treeBlock = 0;  // 0: the keys are in memory
     };
     // A run's tree block read back, the most recent few kept.
@@ -121,7 +161,8 @@ private:
         std::shared_ptr<const std::string> block;
         std::uint64_t used = 0;
     };
-    // A run's keys: the first at `base`, each `stride` bytes after the one before.
+    // A run's entries in a tree block, or its keys in memory: the first at `base`, each `stride` bytes after
+    // the one before.
     struct Keys {
         const char* base = nullptr;
         std::size_t stride = 0;
@@ -129,13 +170,23 @@ private:
     };
 
     std::size_t segmentOf(std::size_t i) const;
+    // visit(count) for the run's counts in order, until it returns false.
+    template <class Visit>
+    void eachCount(const Segment& s, const Visit& visit) const;
     Keys keysOf(const Segment& segment) const;
-    // The segment's keys brought into memory.
+    Block blockIn(const Segment& segment, std::size_t j) const;
+    // The segment's numbers and counts, then also its keys, brought into memory.
+    Segment& blocksInMemory(std::size_t s);
     Segment& inMemory(std::size_t s);
     // For an entry added at i: the segment that takes it, in memory.
     std::size_t segmentTaking(std::size_t i);
+    // A run in memory grown past kMaxHeldRun is cut in two.
+    void splitIfLong(std::size_t s);
     void shiftFrom(std::size_t s, std::ptrdiff_t by);
+    // The sums of the segments from `from` on changed, came or went.
+    void sumsChangedFrom(std::size_t from);
     void forgetReads() const;
+    void forgetFound() const { found_ = {}, foundEnd_ = 0; }
     [[noreturn]] void fail(const std::string& message) const;
 
     const char* firstKey(const Segment& s) const
@@ -143,20 +194,26 @@ private:
         return s.treeBlock != 0 ? heads_.data() + std::size_t{s.key} * static_cast<std::size_t>(keyBytes_)
                                 : held_[s.key].data();
     }
-    // Keeps the keys of a run in memory; gives the run's `key`.
+    // Keeps the keys / the numbers and counts of a run in memory; gives the run's `key` / `blocks`.
     std::uint32_t hold(std::string keys);
+    std::uint32_t holdBlocks(std::vector<Block> blocks);
 
     int keyBytes_ = 0;
-    std::size_t reserved_ = 0;       // entries a list in memory will hold (reserve())
+    std::size_t size_ = 0;
     std::vector<Segment> segments_;  // none empty, side by side
+    PrefixCounts sums_;              // the segments' records
     std::string heads_;              // the first keys of runs in the file, one after the other
     std::vector<std::string> held_;  // the keys of runs in memory (a run gone leaves its place empty)
+    std::vector<std::vector<Block>> heldBlocks_;  // the same for numbers and counts
+    Block largestPushed_;
     PageReader read_;
     std::string what_;
     mutable std::array<Read, 8> reads_;
     mutable std::uint64_t clock_ = 0;
     mutable std::size_t lastRead_ = 0;  // of reads_: the one asked for last
     mutable std::size_t lastSegment_ = 0;
+    mutable Place found_;                 // what find() found last, until a count changes
+    mutable std::uint64_t foundEnd_ = 0;  // its records, its own included
 };
 
 template <class Before>

@@ -376,7 +376,7 @@ Level1List::Placement TreeImage::level1Placement(const Level1List& now) const
                 break;
             if (!now.keyHeld(start))
                 placement.heads.emplace_back(placement.runs.size(), std::string(now.key(start), static_cast<std::size_t>(keyBytes_)));
-            placement.runs.push_back({number, static_cast<std::uint32_t>(count)});
+            placement.runs.push_back({number, static_cast<std::uint32_t>(count), now.summaryOf(start, count)});
             start += count;
         }
     }
@@ -389,9 +389,10 @@ Level1List::Placement TreeImage::level1Placement(const Level1List& now) const
 std::string TreeImage::recordsOf(const Level1List& list, std::size_t from, std::size_t to) const
 {
     std::string records((to - from) * static_cast<std::size_t>(recordSize_), '\0');
-    for (std::size_t i = from; i < to; ++i)
-        putTreeEntry(records.data() + (i - from) * recordSize_, list.key(i), list.blocks[i].number, list.blocks[i].count,
-                     keyBytes_);
+    for (std::size_t i = from; i < to; ++i) {
+        const Level1List::Block b = list.block(i);
+        putTreeEntry(records.data() + (i - from) * recordSize_, list.key(i), b.number, b.count, keyBytes_);
+    }
     return records;
 }
 
@@ -411,10 +412,10 @@ void TreeImage::update(const std::vector<TreeEntry>& newLevel1)
         throw std::invalid_argument(path_.string() + ": " + e.what());
     }
     std::vector<bool> seen(static_cast<std::size_t>(kMaxBlocks) + 1, false);
-    for (const Level1List::Block& b : now.blocks) {
+    now.forEachHeld([&](std::size_t, Level1List::Block b) {
         checkEntry(b.number, b.count, seen);
         seen[static_cast<std::size_t>(b.number)] = true;
-    }
+    });
     update(now);
 }
 
@@ -428,7 +429,7 @@ void TreeImage::checkChildren(const Level1List& now, const Level& old, const std
     for (const Piece& piece : pieces) {
         const std::size_t count = piece.change.mid.size() / static_cast<std::size_t>(recordSize_);
         for (std::size_t i = piece.nowFrom; i < piece.nowFrom + count; ++i) {
-            const Level1List::Block& b = now.blocks[i];
+            const Level1List::Block b = now.block(i);
             checkEntry(b.number, b.count, children_);
             children_[static_cast<std::size_t>(b.number)] = true;
         }
@@ -438,7 +439,7 @@ void TreeImage::checkChildren(const Level1List& now, const Level& old, const std
 void TreeImage::update(const Level1List& now, Level1Change changed)
 {
     const CallScope call(*this);
-    if (!now.blocks.empty() && now.keyBytes() != keyBytes_)
+    if (!now.empty() && now.keyBytes() != keyBytes_)
         throw std::invalid_argument(path_.string() + ": a tree entry's key of " + std::to_string(now.keyBytes()) +
                                     " bytes where the index keeps " + std::to_string(keyBytes_));
     auto byLevel = blocksByLevel();
@@ -545,7 +546,7 @@ void TreeImage::spansIn(const Level& old, const Level1List& now, const Level1Cha
     const std::size_t olds = run.oldTo - run.oldFrom, news = run.nowTo - run.nowFrom;
     // Where each child stood among the run's old entries, which are read twice front to back.
     const auto childIn = [&](const char* entry) { return static_cast<std::size_t>(treeEntryChild(entry, keyBytes_)); };
-    const auto nowChild = [&](std::size_t j) { return static_cast<std::size_t>(now.blocks[run.nowFrom + j].number); };
+    const auto nowChild = [&](std::size_t j) { return static_cast<std::size_t>(now.block(run.nowFrom + j).number); };
     // By block number: where the old entry naming it stands. At most 256 KiB, kept for the next run with
     // the places of this one taken back out.
     constexpr std::uint32_t kNowhere = ~std::uint32_t{0};
@@ -573,7 +574,7 @@ void TreeImage::spansIn(const Level& old, const Level1List& now, const Level1Cha
         if (o && j < news) {
             // A key left in the tree file is the old entry's when the block and its count are: the list
             // checks the file's block against its children when it reads the key.
-            const Level1List::Block& b = now.blocks[run.nowFrom + j];
+            const Level1List::Block b = now.block(run.nowFrom + j);
             const bool same = childIn(o) == b.number && treeEntryAsWritten(o, keyBytes_) &&
                               treeEntryCount(o, keyBytes_) == b.count &&
                               (now.keyInFile(run.nowFrom + j) ||

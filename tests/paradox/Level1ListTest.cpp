@@ -61,9 +61,30 @@ void expectKeys(const Level1List& list, const std::vector<TreeEntry>& want)
     ASSERT_EQ(list.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {
         ASSERT_EQ(std::string(list.key(i), kKey), want[i].key) << i;
-        ASSERT_EQ(list.blocks[i].number, want[i].child) << i;
-        ASSERT_EQ(list.blocks[i].count, want[i].count) << i;
+        ASSERT_EQ(list.block(i).number, want[i].child) << i;
+        ASSERT_EQ(list.block(i).count, want[i].count) << i;
     }
+}
+
+// Every position's entry and the records before each entry are those of the counts added up one by one.
+void expectPlaces(const Level1List& list, const std::vector<TreeEntry>& want)
+{
+    std::uint64_t before = 0;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        ASSERT_EQ(list.recordsBefore(i), before) << i;
+        for (int j = 0; j < want[i].count; ++j) {
+            const Level1List::Place place = list.find(before + static_cast<std::uint64_t>(j));
+            ASSERT_EQ(place.index, i) << "position " << before + j;
+            ASSERT_EQ(place.start, before) << "position " << before + j;
+        }
+        before += static_cast<std::uint64_t>(want[i].count);
+        if (i + 2 < want.size()) {  // from the end of one entry past the whole of the next
+            const std::uint64_t past = before + static_cast<std::uint64_t>(want[i + 1].count);
+            ASSERT_EQ(list.find(past).index, i + 2) << "position " << past;
+        }
+    }
+    ASSERT_EQ(list.records(), before);
+    ASSERT_EQ(list.recordsBefore(want.size()), before);
 }
 
 } // namespace
@@ -111,13 +132,14 @@ TEST(Level1List, KeysLeftInTheFileReadBackAsItHoldsThemAndOnlyTheRunsAChangeReac
         {
             const bool inFile = list.keyInFile(at);
             model[at].count = static_cast<int>(1 + below(30));
-            list.blocks[at].count = static_cast<std::uint16_t>(model[at].count);
+            list.setCount(at, model[at].count);
             list.setKey(at, model[at].key.data());
             EXPECT_EQ(list.keyInFile(at), inFile);
             break;
         }
         }
         expectKeys(list, model);
+        expectPlaces(list, model);
         for (int probe = 0; probe < 20; ++probe) {
             const std::string key = keyOf(static_cast<int>(below(7000)));
             const auto want = static_cast<std::size_t>(
@@ -145,6 +167,7 @@ TEST(Level1List, ARunWhoseBlockNoLongerHoldsWhatItHeldIsRefused)
              const int count = static_cast<std::int16_t>(u16(b, at + 4)) / (kKey + 6) + 1;
              encoding::putLe16(b.data() + at + 4, static_cast<std::uint16_t>((count > 1 ? count - 2 : count) * (kKey + 6)));
          }},
+        {"another count", [](std::string& b, std::size_t at) { b[at + 6 + kKey + 2] ^= 0x01; }},
         {"another first key", [](std::string& b, std::size_t at) { b[at + 6] = 'z'; }},
         {"cut off", [](std::string& b, std::size_t at) { b.resize(at + 100); }},
     };
@@ -186,17 +209,87 @@ TEST(Level1List, RunsMovedToBlocksThatHoldOtherThanTheListAreRefusedAndTheListSt
     const auto reader = treeBlockReader(tree.file, tree.header());
     using Run = Level1List::Placement::Run;
     for (const std::uint32_t entries : {99u, 101u}) {
-        EXPECT_THROW(list.keysLeftIn({{Run{1, entries}}, {}}, reader), std::invalid_argument);
+        EXPECT_THROW(list.keysLeftIn({{Run{1, entries, list.summaryOf(0, std::min<std::size_t>(entries, 100))}}, {}}, reader),
+                     std::invalid_argument);
         expectKeys(list, tree.entries);
     }
+    // Runs that count other records than the list's.
+    Level1List::RunSummary fewer = list.summaryOf(0, 100);
+    --fewer.records;
+    EXPECT_THROW(list.keysLeftIn({{Run{1, 100, fewer}}, {}}, reader), std::invalid_argument);
     // 100 entries in runs of 22 left in the file: a run that would start at entry 10 has its first key in
     // the file alone, so it must come with the placement, and at the key's width.
     ASSERT_FALSE(list.keyHeld(10));
     ASSERT_TRUE(list.keyHeld(0) && list.keyHeld(22));
-    const std::vector<Run> runs = {{1, 10}, {2, 90}};
+    const std::vector<Run> runs = {{1, 10, list.summaryOf(0, 10)}, {2, 90, list.summaryOf(10, 90)}};
     EXPECT_THROW(list.keysLeftIn({runs, {}}, reader), std::invalid_argument);
     EXPECT_THROW(list.keysLeftIn({runs, {{1, tree.entries[10].key.substr(1)}}}, reader), std::invalid_argument);
     EXPECT_THROW(list.keysLeftIn({runs, {{1, tree.entries[10].key}, {2, tree.entries[10].key}}}, reader),
                  std::invalid_argument);
     expectKeys(list, tree.entries);
+}
+
+// A list held in memory, as a walk of an unkeyed chain makes it: entries come at the end or anywhere
+// (runs growing past their longest are cut in two), go, down to none, and change their counts. Every
+// place, found one after the other as a walk finds them or anywhere, and every sum before an entry, is
+// what adding the counts up one by one gives.
+TEST(Level1List, PlacesInAListHeldInMemoryAreThoseOfTheCountsAddedUpOneByOne)
+{
+    std::mt19937 random(23);
+    const auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    Level1List list(kKey);
+    std::vector<TreeEntry> model;
+    const std::string key = keyOf(0);  // not searched by key here
+    std::uint16_t fresh = 0;
+    std::uint64_t walked = 0;
+    std::size_t largest = 0;
+    bool emptied = false;
+    for (int step = 0; step < 3600; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const std::size_t what = below(10);
+        const bool shrinking = step >= 1800 && step < 2700;
+        const auto count = static_cast<std::uint16_t>(1 + below(9));
+        if (what < 3 && !shrinking) {  // a block opened at the end
+            list.push_back({++fresh, count}, key.data());
+            model.push_back({key, fresh, count});
+        } else if (what < 5 && !shrinking) {  // a block split anywhere
+            // Half of them among the first entries, so that runs there grow past their longest.
+            const std::size_t at = below(what == 3 ? std::min<std::size_t>(model.size() + 1, 40) : model.size() + 1);
+            list.insert(at, {++fresh, count}, key.data());
+            model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), {key, fresh, count});
+        } else if (what < 7 && !model.empty()) {  // a block emptied
+            const std::size_t at = below(model.size());
+            list.erase(at);
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+        } else if (!model.empty()) {  // a record in or out (never down to nothing)
+            const std::size_t at = below(model.size());
+            model[at].count += model[at].count > 1 && below(2) == 0 ? -1 : 1;
+            list.setCount(at, model[at].count);
+        }
+        largest = std::max(largest, model.size());
+        emptied = emptied || model.empty();
+        std::uint64_t total = 0;
+        for (const TreeEntry& e : model)
+            total += static_cast<std::uint64_t>(e.count);
+        ASSERT_EQ(list.size(), model.size());
+        ASSERT_EQ(list.records(), total);
+        if (total == 0)
+            continue;
+        walked = what < 8 ? (walked + 1) % total : below(total);
+        std::uint64_t start = 0;
+        std::size_t index = 0;
+        while (start + static_cast<std::uint64_t>(model[index].count) <= walked)
+            start += static_cast<std::uint64_t>(model[index++].count);
+        const Level1List::Place place = list.find(walked);
+        ASSERT_EQ(place.index, index) << "position " << walked;
+        ASSERT_EQ(place.start, start) << "position " << walked;
+        if (step % 50 == 0)
+            expectPlaces(list, model);
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_GT(largest, 3 * Level1List::kMaxHeldRun);
+    EXPECT_TRUE(emptied);
+    EXPECT_GT(model.size(), Level1List::kMaxHeldRun);
+    expectKeys(list, model);
 }
