@@ -414,12 +414,12 @@ void Level1List::erase(std::size_t i)
 
 void Level1List::setCount(std::size_t i, int count)
 {
+    const int delta = count - block(i).count;
+    if (delta == 0)
+        return;
     const std::size_t s = segmentOf(i);
     Segment& segment = blocksInMemory(s);
     Block& b = heldBlocks_[segment.blocks][i - segment.start];
-    const int delta = count - b.count;
-    if (delta == 0)
-        return;
     b.count = static_cast<std::uint16_t>(count);
     segment.records = static_cast<std::uint32_t>(static_cast<int>(segment.records) + delta);
     sums_.add(s, delta);
