@@ -11,6 +11,44 @@
 
 namespace paradox {
 
+namespace {
+
+// A multiplicative hash over a run's first key, eight bytes at a time, then its numbers and counts
+// (blockAt(j)): a tree block that begins with another key, names other blocks, or counts otherwise than
+// when its run was left there does not pass for it.
+template <class BlockAt>
+Level1List::RunSummary summarizeRun(int keyBytes, const char* firstKey, std::size_t n, const BlockAt& blockAt)
+{
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    Level1List::RunSummary summary;
+    std::uint64_t hash = n;
+    const auto mix = [&hash](std::uint64_t word) {
+        hash = (hash ^ word) * kMultiplier;
+        hash ^= hash >> 29;
+    };
+    const auto width = n > 0 ? static_cast<std::size_t>(keyBytes) : 0;
+    std::size_t k = 0;
+    for (; k + 8 <= width; k += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, firstKey + k, 8);
+        mix(word);
+    }
+    if (k < width) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, firstKey + k, width - k);
+        mix(word);
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+        const Level1List::Block b = blockAt(j);
+        mix(std::uint64_t{b.number} << 16 | b.count);
+        summary.records += b.count;
+    }
+    summary.check = static_cast<std::uint32_t>(hash ^ (hash >> 32));
+    return summary;
+}
+
+} // namespace
+
 std::size_t Level1List::segmentOf(std::size_t i) const
 {
     if (lastSegment_ < segments_.size()) {
@@ -27,8 +65,6 @@ std::size_t Level1List::segmentOf(std::size_t i) const
 const char* Level1List::key(std::size_t i) const
 {
     const Segment& s = segments_[segmentOf(i)];
-    if (i == s.start)
-        return firstKey(s);  // a run in the file holds its first key
     return keysOf(s).at(i - s.start);
 }
 
@@ -47,23 +83,9 @@ Level1List::Block Level1List::blockIn(const Segment& s, std::size_t j) const
             static_cast<std::uint16_t>(treeEntryCount(entry, keyBytes_))};
 }
 
-Level1List::RunSummary Level1List::runSummary(const Block* blocks, std::size_t n)
+Level1List::RunSummary Level1List::summarize(const char* firstKey, const Block* blocks, std::size_t n) const
 {
-    // FNV-1a over the numbers and counts: a tree block that names other blocks, or counts otherwise, than
-    // when its run was left there does not pass for it.
-    RunSummary summary;
-    std::uint32_t hash = 2166136261u;
-    const auto mix = [&hash](std::uint16_t v) {
-        hash = (hash ^ (v & 0xFFu)) * 16777619u;
-        hash = (hash ^ (v >> 8)) * 16777619u;
-    };
-    for (std::size_t j = 0; j < n; ++j) {
-        mix(blocks[j].number);
-        mix(blocks[j].count);
-        summary.records += blocks[j].count;
-    }
-    summary.check = hash;
-    return summary;
+    return summarizeRun(keyBytes_, firstKey, n, [blocks](std::size_t j) { return blocks[j]; });
 }
 
 Level1List::RunSummary Level1List::summaryOf(std::size_t from, std::size_t n) const
@@ -78,7 +100,7 @@ Level1List::RunSummary Level1List::summaryOf(std::size_t from, std::size_t n) co
     blocks.reserve(n);
     for (std::size_t i = from; i < from + n; ++i)
         blocks.push_back(block(i));
-    return runSummary(blocks.data(), blocks.size());
+    return summarize(n > 0 ? key(from) : nullptr, blocks.data(), blocks.size());
 }
 
 template <class Visit>
@@ -126,16 +148,13 @@ Level1List::Keys Level1List::keysOf(const Segment& s) const
         bytes->size() < kBlockHeaderSize + s.count * recordSize)
         fail(block + " no longer holds the " + std::to_string(s.count) + " entries it held");
     const char* entries = bytes->data() + kBlockHeaderSize;
-    std::vector<Block> inFile(s.count);
-    for (std::size_t j = 0; j < s.count; ++j) {
+    const auto inFile = [&](std::size_t j) {
         const char* entry = entries + j * recordSize;
-        inFile[j] = {static_cast<std::uint16_t>(treeEntryChild(entry, keyBytes_)),
+        return Block{static_cast<std::uint16_t>(treeEntryChild(entry, keyBytes_)),
                      static_cast<std::uint16_t>(treeEntryCount(entry, keyBytes_))};
-    }
-    if (runSummary(inFile.data(), inFile.size()).check != s.check)
-        fail(block + " no longer names the data blocks it named");
-    if (std::memcmp(entries, firstKey(s), width) != 0)
-        fail(block + " no longer begins with the key it began with");
+    };
+    if (summarizeRun(keyBytes_, entries, s.count, inFile).check != s.check)
+        fail(block + " no longer holds the key, blocks and counts it held");
     slot->block = std::move(bytes);
     slot->treeBlock = s.treeBlock;
     slot->used = ++clock_;
@@ -214,17 +233,14 @@ void Level1List::pushPage(Page page, const Block* entries)
     if (page.treeBlock > kMaxBlocks || page.entries > kMaxBlocks)
         throw std::invalid_argument(what_ + ": a run of " + std::to_string(page.entries) + " entries in index block " +
                                     std::to_string(page.treeBlock) + ", more than a file holds");
-    const auto width = static_cast<std::size_t>(keyBytes_);
-    const RunSummary summary = runSummary(entries, page.entries);
+    const RunSummary summary = summarize(page.head.data(), entries, page.entries);
     for (std::size_t j = 0; j < page.entries; ++j)
         if (entries[j].count > largestPushed_.count)
             largestPushed_ = entries[j];
-    heads_.append(page.head);
     Segment s;
     s.start = static_cast<std::uint32_t>(size_);
     s.count = static_cast<std::uint32_t>(page.entries);
     s.records = summary.records;
-    s.key = static_cast<std::uint32_t>(heads_.size() / width - 1);
     s.check = summary.check;
     s.treeBlock = static_cast<std::uint16_t>(page.treeBlock);
     segments_.push_back(s);
@@ -242,7 +258,6 @@ void Level1List::setPageReader(PageReader read, std::string what)
 
 void Level1List::keysLeftIn(const Placement& placement, PageReader read)
 {
-    const auto width = static_cast<std::size_t>(keyBytes_);
     std::size_t total = 0;
     std::uint64_t records = 0;
     for (const Placement::Run& run : placement.runs) {
@@ -260,38 +275,18 @@ void Level1List::keysLeftIn(const Placement& placement, PageReader read)
                                     std::to_string(sums_.total()));
     std::vector<Segment> segments;
     segments.reserve(placement.runs.size());
-    std::string heads;
-    heads.reserve(placement.runs.size() * width);
-    auto given = placement.heads.begin();
     std::size_t start = 0;
-    for (std::size_t r = 0; r < placement.runs.size(); ++r) {
-        const Placement::Run& run = placement.runs[r];
-        if (given != placement.heads.end() && given->first == r) {
-            if (given->second.size() != width)
-                throw std::invalid_argument(what_ + ": a first key of " + std::to_string(given->second.size()) +
-                                            " bytes for index block " + std::to_string(run.treeBlock));
-            heads += given->second;
-            ++given;
-        } else if (keyHeld(start)) {
-            heads.append(key(start), width);
-        } else {
-            throw std::invalid_argument(what_ + ": no first key for index block " + std::to_string(run.treeBlock) +
-                                        ", whose first entry's key is left in the file");
-        }
+    for (const Placement::Run& run : placement.runs) {
         Segment s;
         s.start = static_cast<std::uint32_t>(start);
         s.count = run.entries;
         s.records = run.summary.records;
-        s.key = static_cast<std::uint32_t>(r);
         s.check = run.summary.check;
         s.treeBlock = static_cast<std::uint16_t>(run.treeBlock);
         segments.push_back(s);
         start += run.entries;
     }
-    if (given != placement.heads.end())
-        throw std::invalid_argument(what_ + ": a first key for no run of the index blocks");
     segments_ = std::move(segments);
-    heads_ = std::move(heads);
     held_.clear();
     heldBlocks_.clear();
     sumsChangedFrom(0);
@@ -354,7 +349,8 @@ void Level1List::splitIfLong(std::size_t s)
     second.start = static_cast<std::uint32_t>(first.start + keep);
     second.count = static_cast<std::uint32_t>(first.count - keep);
     const std::vector<Block> moved(blocks.begin() + static_cast<std::ptrdiff_t>(keep), blocks.end());
-    second.records = runSummary(moved.data(), moved.size()).records;
+    for (const Block& b : moved)
+        second.records += b.count;
     std::string movedKeys = keys.substr(keep * width);
     keys.resize(keep * width);
     blocks.resize(keep);
@@ -512,7 +508,7 @@ std::size_t Level1List::keyBytesHeld() const
 {
     std::size_t held = 0;
     for (const Segment& s : segments_)
-        held += s.treeBlock != 0 ? static_cast<std::size_t>(keyBytes_) : held_[s.key].size();
+        held += s.treeBlock != 0 ? 0 : held_[s.key].size();
     return held;
 }
 

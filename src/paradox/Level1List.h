@@ -2,18 +2,19 @@
 // The level-1 entries of a tree (one per data block: its first key, number and record count) as a chain
 // of data blocks keeps its directory. A large table's entries are megabytes, of which a job reads or
 // changes a few: so a run of entries that one tree block of the file holds may leave them there, keys,
-// numbers and counts alike, the list keeping the run's first key (to find the run by key), the sum of its
-// counts (to find it by position) and a check over its numbers and counts, and reading the rest back when
-// asked for. A run whose key changes, or that gains or loses an entry, is read into memory first; a run
-// whose count changes keeps its keys in the file and its numbers and counts in memory.
+// numbers and counts alike, the list keeping the sum of the run's counts (to find it by position) and a
+// check over its first key, numbers and counts, and reading the rest back when asked for (a key's run is
+// found by the first keys of the runs, read back as the search reaches them). A run whose key changes,
+// or that gains or loses an entry, is read into memory first; a run whose count changes keeps its keys in
+// the file and its numbers and counts in memory.
 //
 // A record's position is found by the runs' sums (a PrefixCounts over the runs), then by adding up the
 // counts of the run it falls in: runs in memory are kept short (a run that grows past kMaxHeldRun entries
 // is cut in two), and a run in the file holds what one tree block holds.
 //
 // A run left in the file trusts the tree block to hold what it held when the run was made: the block is
-// checked when read back (its entry count, its numbers and counts against the run's check, the run's
-// first key), and one that disagrees is a FormatError naming the file. Whoever writes the tree file (from
+// checked when read back (its entry count, and its first key, numbers and counts against the run's
+// check), and one that disagrees is a FormatError naming the file. Whoever writes the tree file (from
 // this list) then hands the list the blocks its entries stand in (keysLeftIn()), or drops the list;
 // blocks of the file that a cache holds must be let go then too.
 
@@ -47,8 +48,8 @@ public:
         std::size_t entries = 0;
         std::string head;
     };
-    // What the list keeps of a run it leaves in the file, besides its first key: the sum of its counts
-    // and a check over its numbers and counts (runSummary()).
+    // What the list keeps of a run it leaves in the file: the sum of its counts and a check over its first
+    // key, numbers and counts.
     struct RunSummary {
         std::uint32_t records = 0;
         std::uint32_t check = 0;
@@ -56,8 +57,7 @@ public:
 
     // Where the entries stand in a tree file written from this list: its level-1 blocks in key order,
     // each with its entry count and the summary of those entries (summaryOf(), taken before the file is
-    // written). A block's first key travels only where the list does not hold it in memory (keyHeld()), so
-    // that a commit of a large tree carries a few keys, not one per block.
+    // written, while the entries left in the file can still be read).
     struct Placement {
         struct Run {
             int treeBlock = 0;
@@ -65,7 +65,6 @@ public:
             RunSummary summary;
         };
         std::vector<Run> runs;
-        std::vector<std::pair<std::size_t, std::string>> heads;  // by run, in run order
     };
     // Where a record's position falls: the entry and the records of the entries before it.
     using Place = PrefixCounts::Place;
@@ -99,12 +98,6 @@ public:
     const char* key(std::size_t i) const;
     // Whether entry i's key is left in the tree file, as the tree block holds it.
     bool keyInFile(std::size_t i) const { return segments_[segmentOf(i)].treeBlock != 0; }
-    // Whether key(i) reads nothing from the file: its run is in memory, or it is the first of its run.
-    bool keyHeld(std::size_t i) const
-    {
-        const Segment& s = segments_[segmentOf(i)];
-        return s.treeBlock == 0 || s.start == i;
-    }
     // The number of leading entries whose key `before` holds for (it holds for a leading run of them).
     template <class Before>
     std::size_t countBefore(const Before& before) const;
@@ -116,20 +109,13 @@ public:
     // counts, as the block holds them. Every run left in the file is read through `read` (set before the
     // first), `what` naming the file in errors.
     void pushPage(Page page, const Block* blocks);
-    void reservePages(std::size_t pages)
-    {
-        segments_.reserve(pages);
-        heads_.reserve(pages * static_cast<std::size_t>(keyBytes_));
-    }
+    void reservePages(std::size_t pages) { segments_.reserve(pages); }
     void setPageReader(PageReader read, std::string what);
     // The summary of entries [from, from + n), to be left in one tree block.
     RunSummary summaryOf(std::size_t from, std::size_t n) const;
-    // The summary of a run of numbers and counts as a tree block holds them.
-    static RunSummary runSummary(const Block* blocks, std::size_t n);
     // The entries move from the runs they are in to the tree blocks of `placement` (in key order, as many
-    // entries as this list holds, and a first key for every run whose first key the list does not hold;
-    // else std::invalid_argument and nothing changes), to be read through `read`: for a tree file just
-    // written from this list.
+    // entries and records as this list holds; else std::invalid_argument and nothing changes), to be read
+    // through `read`: for a tree file just written from this list.
     void keysLeftIn(const Placement& placement, PageReader read);
 
     void insert(std::size_t i, Block block, const char* key);
@@ -137,22 +123,22 @@ public:
     void setKey(std::size_t i, const char* key);
 
     std::vector<TreeEntry> entries() const;
-    // The bytes of keys held in memory (the first keys of runs in the file included).
+    // The bytes of keys held in memory.
     std::size_t keyBytesHeld() const;
 
 private:
     static constexpr std::uint32_t kInFile = ~std::uint32_t{0};
-    // A run of entries (a large table's directory has thousands). Its keys are where `key` says: for a run
-    // whose keys are in the file (treeBlock set) its first key alone, at heads_[key * keyBytes]; else all
-    // of them, in held_[key]. Its numbers and counts are in heldBlocks_[blocks], or, kInFile, in the tree
-    // block, which `check` then vouches for. Keys in memory come with numbers and counts in memory.
+    // A run of entries (a large table's directory has thousands). Its keys are in tree block `treeBlock`,
+    // or, 0, in held_[key]; its numbers and counts in heldBlocks_[blocks], or, kInFile, in the tree block.
+    // `check` vouches for the tree block as it was when the run was left there. Keys in memory come with
+    // numbers and counts in memory.
     struct Segment {
         std::uint32_t start = 0;  // its first entry's place in the list (a list has at most kMaxBlocks)
         std::uint32_t count = 0;
         std::uint32_t records = 0;  // the sum of its entries' counts
         std::uint32_t key = 0;
         std::uint32_t blocks = kInFile;
-        std::uint32_t check = 0;  // runSummary().check of the tree block's entries, for a run in the file
+        std::uint32_t check = 0;  // summarize().check of the tree block's entries, for a run in the file
         std::uint16_t treeBlock = 0;  // 0: the keys are in memory
     };
     // A run's tree block read back, the most recent few kept.
@@ -189,11 +175,8 @@ private:
     void forgetFound() const { found_ = {}, foundEnd_ = 0; }
     [[noreturn]] void fail(const std::string& message) const;
 
-    const char* firstKey(const Segment& s) const
-    {
-        return s.treeBlock != 0 ? heads_.data() + std::size_t{s.key} * static_cast<std::size_t>(keyBytes_)
-                                : held_[s.key].data();
-    }
+    const char* firstKey(const Segment& s) const { return s.treeBlock != 0 ? keysOf(s).base : held_[s.key].data(); }
+    RunSummary summarize(const char* firstKey, const Block* blocks, std::size_t n) const;
     // Keeps the keys / the numbers and counts of a run in memory; gives the run's `key` / `blocks`.
     std::uint32_t hold(std::string keys);
     std::uint32_t holdBlocks(std::vector<Block> blocks);
@@ -202,7 +185,6 @@ private:
     std::size_t size_ = 0;
     std::vector<Segment> segments_;  // none empty, side by side
     PrefixCounts sums_;              // the segments' records
-    std::string heads_;              // the first keys of runs in the file, one after the other
     std::vector<std::string> held_;  // the keys of runs in memory (a run gone leaves its place empty)
     std::vector<std::vector<Block>> heldBlocks_;  // the same for numbers and counts
     Block largestPushed_;

@@ -374,8 +374,6 @@ Level1List::Placement TreeImage::level1Placement(const Level1List& now) const
             const std::size_t count = entries(number);
             if (count == 0 || count > now.size() - start)
                 break;
-            if (!now.keyHeld(start))
-                placement.heads.emplace_back(placement.runs.size(), std::string(now.key(start), static_cast<std::size_t>(keyBytes_)));
             placement.runs.push_back({number, static_cast<std::uint32_t>(count), now.summaryOf(start, count)});
             start += count;
         }

@@ -95,8 +95,7 @@ TEST(Level1List, KeysLeftInTheFileReadBackAsItHoldsThemAndOnlyTheRunsAChangeReac
     const Tree tree = treeOf(dir, 600);  // 28 level-1 blocks under a root
     Level1List list = tree.pages();
     std::vector<TreeEntry> model = tree.entries;
-    const std::size_t runs = (model.size() + 21) / 22;
-    EXPECT_EQ(list.keyBytesHeld(), runs * kKey);  // the first key of each run
+    EXPECT_EQ(list.keyBytesHeld(), 0u);
     expectKeys(list, model);
 
     std::mt19937 random(99);
@@ -209,24 +208,18 @@ TEST(Level1List, RunsMovedToBlocksThatHoldOtherThanTheListAreRefusedAndTheListSt
     const auto reader = treeBlockReader(tree.file, tree.header());
     using Run = Level1List::Placement::Run;
     for (const std::uint32_t entries : {99u, 101u}) {
-        EXPECT_THROW(list.keysLeftIn({{Run{1, entries, list.summaryOf(0, std::min<std::size_t>(entries, 100))}}, {}}, reader),
+        EXPECT_THROW(list.keysLeftIn({{Run{1, entries, list.summaryOf(0, std::min<std::size_t>(entries, 100))}}}, reader),
                      std::invalid_argument);
         expectKeys(list, tree.entries);
     }
     // Runs that count other records than the list's.
     Level1List::RunSummary fewer = list.summaryOf(0, 100);
     --fewer.records;
-    EXPECT_THROW(list.keysLeftIn({{Run{1, 100, fewer}}, {}}, reader), std::invalid_argument);
-    // 100 entries in runs of 22 left in the file: a run that would start at entry 10 has its first key in
-    // the file alone, so it must come with the placement, and at the key's width.
-    ASSERT_FALSE(list.keyHeld(10));
-    ASSERT_TRUE(list.keyHeld(0) && list.keyHeld(22));
-    const std::vector<Run> runs = {{1, 10, list.summaryOf(0, 10)}, {2, 90, list.summaryOf(10, 90)}};
-    EXPECT_THROW(list.keysLeftIn({runs, {}}, reader), std::invalid_argument);
-    EXPECT_THROW(list.keysLeftIn({runs, {{1, tree.entries[10].key.substr(1)}}}, reader), std::invalid_argument);
-    EXPECT_THROW(list.keysLeftIn({runs, {{1, tree.entries[10].key}, {2, tree.entries[10].key}}}, reader),
+    EXPECT_THROW(list.keysLeftIn({{Run{1, 100, fewer}}}, reader), std::invalid_argument);
+    EXPECT_THROW(list.keysLeftIn({{Run{1, 10, list.summaryOf(0, 10)}, Run{0, 90, list.summaryOf(10, 90)}}}, reader),
                  std::invalid_argument);
     expectKeys(list, tree.entries);
+    expectPlaces(list, tree.entries);
 }
 
 // A list held in memory, as a walk of an unkeyed chain makes it: entries come at the end or anywhere

@@ -144,7 +144,6 @@ void randomChangesKeepTheTreeInStep(bool keysInFile)
     // Grow past four levels, give everything up, grow again.
     const int targets[] = {420, 0, 120};
     int maxLevels = 0, blocksFreed = 0, round = 0, pxlibRuns = 0;
-    std::size_t headsCarried = 0, headsHeld = 0;  // first keys the placement carried, and those the list held
     bool wasEmpty = false;
     for (const int target : targets) {
         while (static_cast<int>(model.size()) != target) {
@@ -197,10 +196,8 @@ void randomChangesKeepTheTreeInStep(bool keysInFile)
             if (keysInFile) {
                 BlockCache::process().forget(px.string());  // written past the cache
                 chain.keysLeftIn(placement, treeBlockReader(px, h));
-                EXPECT_EQ(chain.level1().keyBytesHeld(), placement.runs.size() * kKey);
-                expectSameEntries(chain.level1Entries(), level1);  // every key read back from the file
-                headsCarried += placement.heads.size();
-                headsHeld += placement.runs.size() - placement.heads.size();
+                EXPECT_EQ(chain.level1().keyBytesHeld(), 0u);
+                expectSameEntries(chain.level1Entries(), level1);  // every entry read back from the file
             }
             ASSERT_EQ(h.levels, tree.levels());
             maxLevels = std::max(maxLevels, h.levels);
@@ -253,10 +250,6 @@ void randomChangesKeepTheTreeInStep(bool keysInFile)
     EXPECT_GT(blocksFreed, 0);
     EXPECT_TRUE(wasEmpty);
     EXPECT_TRUE(pxlibRuns > 0 || !havePxlib());
-    if (keysInFile) {
-        EXPECT_GT(headsCarried, 0u);
-        EXPECT_GT(headsHeld, headsCarried);
-    }
 }
 
 } // namespace
