@@ -127,9 +127,10 @@ void TreeImage::load()
     // and count, as this image writes them; else it goes through them all once, mending what is off. An
     // upper block is seen before its children: what each child should begin with and count waits for it.
     stale_ = false;
-    std::string expected;  // by child: its parent's entry, as the image keeps it
-    std::vector<std::size_t> expectedAt(static_cast<std::size_t>(blocks) + 1, std::string::npos);
-    std::string entry(static_cast<std::size_t>(recordSize_), '\0');
+    // By child: a digest of its parent's entry (key and count, as the image keeps them), 0 where no parent
+    // names it. Not the entries themselves: those of a large tree would take as much as its keys, on top of
+    // the commit that reads the tree.
+    std::vector<std::uint64_t> expected(static_cast<std::size_t>(blocks) + 1, 0);
     std::size_t treeBlocks = 0;
     const auto keep = [&](int number, int level, const char* entries, int count) {
         Node& node = nodes_[static_cast<std::size_t>(number)];
@@ -147,18 +148,12 @@ void TreeImage::load()
                 stale_ = stale_ || children_[static_cast<std::size_t>(child)];  // a block named twice
                 children_[static_cast<std::size_t>(child)] = true;
             }
-            if (level > 1 && child >= 1 && child <= blocks) {
-                putTreeEntry(entry.data(), at, child, treeEntryCount(at, keyBytes_), keyBytes_);
-                expectedAt[static_cast<std::size_t>(child)] = expected.size();
-                expected += entry;
-            }
+            if (level > 1 && child >= 1 && child <= blocks)
+                expected[static_cast<std::size_t>(child)] = entryDigest(at, clampedTreeCount(treeEntryCount(at, keyBytes_)));
         }
-        if (const std::size_t e = expectedAt[static_cast<std::size_t>(number)]; e != std::string::npos && count > 0) {
-            const char* parent = expected.data() + e;
-            if (std::memcmp(parent, entries, static_cast<std::size_t>(keyBytes_)) != 0 ||
-                treeEntryCount(parent, keyBytes_) != clampedTreeCount(sum))
-                stale_ = true;
-        }
+        if (const std::uint64_t e = expected[static_cast<std::size_t>(number)]; e != 0 && count > 0 &&
+                                                                                  e != entryDigest(entries, clampedTreeCount(sum)))
+            stale_ = true;
         if (asWritten) {
             node.onDisk = true;
             node.diskEntries = count;
@@ -256,6 +251,18 @@ void TreeImage::readPlain(int number, int blocks, char* out) const
     if (onDisk_.encryptionKey != 0)
         for (int i = 0; i < blocks; ++i)
             decryptBlock(out + static_cast<std::size_t>(i) * size, size, onDisk_.encryptionKey, number + i);
+}
+
+std::uint64_t TreeImage::entryDigest(const char* key, int count) const
+{
+    std::uint64_t hash = static_cast<std::uint64_t>(count);
+    for (int k = 0; k < keyBytes_; k += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, key + k, static_cast<std::size_t>(std::min(8, keyBytes_ - k)));
+        hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+        hash ^= hash >> 29;
+    }
+    return hash | 1;  // never 0, which stands for no parent
 }
 
 const char* TreeImage::readDiskBlock(int number) const
@@ -539,27 +546,27 @@ std::vector<Level1Change::Run> TreeImage::runsOf(const Level1Change& changed, st
 }
 
 void TreeImage::spansIn(const Level& old, const Level1List& now, const Level1Change::Run& run,
-                        std::vector<std::uint32_t>& oldPlace, std::vector<std::array<std::size_t, 4>>& spans) const
+                        std::vector<std::array<std::size_t, 4>>& spans) const
 {
     const std::size_t olds = run.oldTo - run.oldFrom, news = run.nowTo - run.nowFrom;
     // Where each child stood among the run's old entries, which are read twice front to back.
     const auto childIn = [&](const char* entry) { return static_cast<std::size_t>(treeEntryChild(entry, keyBytes_)); };
     const auto nowChild = [&](std::size_t j) { return static_cast<std::size_t>(now.block(run.nowFrom + j).number); };
-    // By block number: where the old entry naming it stands. At most 256 KiB, kept for the next run with
-    // the places of this one taken back out.
+    // By block number, sorted: where the old entry naming it stands. As many as the run's old entries, not
+    // one for every block a file may have: a commit builds these while it holds the changes of every table.
     constexpr std::uint32_t kNowhere = ~std::uint32_t{0};
-    std::vector<std::size_t> placed;
-    placed.reserve(olds);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> oldPlace;
+    oldPlace.reserve(olds);
     {
         Reader entries(*this, old);
-        for (std::size_t i = 0; i < olds; ++i) {
-            const std::size_t child = childIn(entries.at(run.oldFrom + i));
-            if (child >= oldPlace.size())
-                oldPlace.resize(child + 1, kNowhere);
-            oldPlace[child] = static_cast<std::uint32_t>(i);
-            placed.push_back(child);
-        }
+        for (std::size_t i = 0; i < olds; ++i)
+            oldPlace.emplace_back(static_cast<std::uint32_t>(childIn(entries.at(run.oldFrom + i))), static_cast<std::uint32_t>(i));
     }
+    std::sort(oldPlace.begin(), oldPlace.end());
+    const auto placeOf = [&](std::size_t child) {  // the last of the entries naming it
+        const auto after = std::upper_bound(oldPlace.begin(), oldPlace.end(), std::pair{static_cast<std::uint32_t>(child), kNowhere});
+        return after != oldPlace.begin() && std::prev(after)->first == child ? std::prev(after)->second : kNowhere;
+    };
     Reader entries(*this, old);
 
     // An entry alike in both (its child, count and key, as the tree keeps them) in the same order stays;
@@ -592,7 +599,7 @@ void TreeImage::spansIn(const Level& old, const Level1List& now, const Level1Cha
             ++i, ++j;  // the same block with another count or first key
         } else if (j < news) {
             const std::size_t child = nowChild(j);
-            const std::uint32_t was = child < oldPlace.size() ? oldPlace[child] : kNowhere;
+            const std::uint32_t was = placeOf(child);
             if (was == kNowhere || was < i || !o)
                 ++j;  // comes here
             else
@@ -603,17 +610,14 @@ void TreeImage::spansIn(const Level& old, const Level1List& now, const Level1Cha
     }
     if (open)
         spans.back()[1] = run.oldTo, spans.back()[3] = run.nowTo;
-    for (const std::size_t child : placed)
-        oldPlace[child] = kNowhere;
 }
 
 std::vector<TreeImage::Piece> TreeImage::piecesOf(const Level& old, const Level1List& now,
                                                   const std::vector<Level1Change::Run>& runs) const
 {
-    std::vector<std::uint32_t> oldPlace;
     std::vector<std::array<std::size_t, 4>> spans;
     for (const Level1Change::Run& run : runs)
-        spansIn(old, now, run, oldPlace, spans);
+        spansIn(old, now, run, spans);
 
     // Runs a few entries apart are one piece, and so are the closest when there are too many: each
     // piece costs a pass over the tree's block lists.

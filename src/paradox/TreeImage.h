@@ -172,8 +172,8 @@ private:
     // kMostPieces, none when nothing changes.
     std::vector<Piece> piecesOf(const Level& old, const Level1List& now, const std::vector<Level1Change::Run>& runs) const;
     // The changed spans of one run, [old from, old to, now from, now to) of the whole lists, added to
-    // `spans`; `oldPlace` is by block number, all of it kNowhere before and after.
-    void spansIn(const Level& old, const Level1List& now, const Level1Change::Run& run, std::vector<std::uint32_t>& oldPlace,
+    // `spans`.
+    void spansIn(const Level& old, const Level1List& now, const Level1Change::Run& run,
                  std::vector<std::array<std::size_t, 4>>& spans) const;
     static constexpr std::size_t kMostPieces = 64;
     std::string_view entriesOf(int number) const;
@@ -207,6 +207,9 @@ private:
     }
     // The same, kept nowhere: valid until the next block read from the file.
     const char* readDiskBlock(int number) const;
+    // A digest of a tree entry's key and count, never 0: what load() compares a child with its parent's
+    // entry by.
+    std::uint64_t entryDigest(const char* key, int count) const;
     // `blocks` blocks from `number` on, as the file keeps them, decrypted, into `out`.
     void readPlain(int number, int blocks, char* out) const;
     void forgetReadBlocks() const;

@@ -452,26 +452,30 @@ TEST(TreeImage, ATreeThatCannotBeFollowedOrABadChangeIsRefused)
 
 TEST(TreeImage, UpperEntriesAtOddsWithTheirBlocksAreMendedByTheFirstChangeWhereverItFalls)
 {
-    TempDir dir;
-    const auto px = dir / "t.px";
-    std::string bytes = treeOver(200, 4);
-    Header h = parseHeader(bytes, px.string());
-    ASSERT_EQ(h.levels, 5);
-    // The root's first entry counts one record too many; the change falls under its last entry.
-    const std::size_t count = static_cast<std::size_t>(h.headerSize + (h.rootBlock - 1) * h.blockSize + 6 + kKey + 3);
-    bytes[count] = static_cast<char>(bytes[count] + 1);
-    writeBytes(px, bytes);
-    TreeImage tree(px, h);
-    tree.update(tree.level1());
-    EXPECT_TRUE(tree.patches().empty()) << "no change, nothing written";
-    std::vector<TreeEntry> level1 = tree.level1().entries();
-    level1.back().count = 1;
-    tree.update(level1);
-    applyPatches(bytes, tree.patches());
-    expectUpperEntriesSumTheirChildren(bytes);
-    writeBytes(px, bytes);
-    InputFile file(px);
-    expectSameEntries(readLevel1Entries(file, parseHeader(bytes, px.string()), px.string()), level1);
+    // The root's first entry counts one record too many, or holds another key than its block begins with;
+    // the change falls under the root's last entry.
+    for (const std::size_t offset : {std::size_t{6 + kKey + 3}, std::size_t{6 + kKey - 1}}) {
+        SCOPED_TRACE(offset == 6 + kKey + 3 ? "a count" : "a key");
+        TempDir dir;
+        const auto px = dir / "t.px";
+        std::string bytes = treeOver(200, 4);
+        Header h = parseHeader(bytes, px.string());
+        ASSERT_EQ(h.levels, 5);
+        const std::size_t at = static_cast<std::size_t>(h.headerSize + (h.rootBlock - 1) * h.blockSize) + offset;
+        bytes[at] = static_cast<char>(bytes[at] + 1);
+        writeBytes(px, bytes);
+        TreeImage tree(px, h);
+        tree.update(tree.level1());
+        EXPECT_TRUE(tree.patches().empty()) << "no change, nothing written";
+        std::vector<TreeEntry> level1 = tree.level1().entries();
+        level1.back().count = 1;
+        tree.update(level1);
+        applyPatches(bytes, tree.patches());
+        expectUpperEntriesSumTheirChildren(bytes);
+        writeBytes(px, bytes);
+        InputFile file(px);
+        expectSameEntries(readLevel1Entries(file, parseHeader(bytes, px.string()), px.string()), level1);
+    }
 }
 
 TEST(TreeImage, AChangeThatNeedsABlockTheFileCannotNumberLeavesTheImageAsItWas)
