@@ -68,6 +68,25 @@ const char* Level1List::key(std::size_t i) const
     return keysOf(s).at(i - s.start);
 }
 
+const char* Level1List::searchKey(std::size_t node, std::size_t s) const
+{
+    const Segment& segment = segments_[s];
+    if (segment.treeBlock == 0 || node > kSearchKeys)
+        return firstKey(segment);
+    const auto width = static_cast<std::size_t>(keyBytes_);
+    if (searchKeysFor_ != segments_.size()) {
+        searchKeys_.assign(kSearchKeys * width, '\0');
+        searchKeyKept_.assign(kSearchKeys, false);
+        searchKeysFor_ = segments_.size();
+    }
+    char* kept = searchKeys_.data() + (node - 1) * width;
+    if (!searchKeyKept_[node - 1]) {
+        std::memcpy(kept, firstKey(segment), width);
+        searchKeyKept_[node - 1] = true;
+    }
+    return kept;
+}
+
 Level1List::Block Level1List::block(std::size_t i) const
 {
     const Segment& s = segments_[segmentOf(i)];
@@ -204,6 +223,7 @@ void Level1List::push_back(Block block, const char* key)
         s.key = hold(std::move(keys));
         s.blocks = holdBlocks(std::move(blocks));
         segments_.push_back(s);
+        searchKeysFor_ = 0;  // the runs moved
         sums_.push(0);
     }
     Segment& s = segments_.back();
@@ -244,6 +264,7 @@ void Level1List::pushPage(Page page, const Block* entries)
     s.check = summary.check;
     s.treeBlock = static_cast<std::uint16_t>(page.treeBlock);
     segments_.push_back(s);
+    searchKeysFor_ = 0;  // the runs moved
     sums_.push(static_cast<int>(summary.records));
     size_ += page.entries;
     forgetFound();
@@ -287,6 +308,7 @@ void Level1List::keysLeftIn(const Placement& placement, PageReader read)
         start += run.entries;
     }
     segments_ = std::move(segments);
+    searchKeysFor_ = 0;  // the runs moved
     held_.clear();
     heldBlocks_.clear();
     sumsChangedFrom(0);
@@ -313,6 +335,7 @@ std::size_t Level1List::segmentTaking(std::size_t i)
         s.key = hold({});
         s.blocks = holdBlocks({});
         segments_.push_back(s);
+        searchKeysFor_ = 0;  // the runs moved
         sums_.push(0);
     }
     std::size_t s = i < size_ ? segmentOf(i) : segments_.size() - 1;
@@ -359,6 +382,7 @@ void Level1List::splitIfLong(std::size_t s)
     second.key = hold(std::move(movedKeys));
     second.blocks = holdBlocks(moved);
     segments_.insert(segments_.begin() + static_cast<std::ptrdiff_t>(s) + 1, second);
+    searchKeysFor_ = 0;  // the runs moved
     sumsChangedFrom(s);
 }
 
@@ -398,6 +422,7 @@ void Level1List::erase(std::size_t i)
         std::string().swap(held_[segment.key]);
         std::vector<Block>().swap(heldBlocks_[segment.blocks]);
         segments_.erase(segments_.begin() + static_cast<std::ptrdiff_t>(s));
+        searchKeysFor_ = 0;  // the runs moved
         shiftFrom(s, -1);
         sumsChangedFrom(s);
         return;

@@ -176,6 +176,11 @@ private:
     [[noreturn]] void fail(const std::string& message) const;
 
     const char* firstKey(const Segment& s) const { return s.treeBlock != 0 ? keysOf(s).base : held_[s.key].data(); }
+    // The first key of run `s`, which a search's step `node` compares with. The first steps of every search
+    // over the runs compare with the same few runs: their keys are kept (kSearchKeys of them, from the first
+    // search on, until the runs change), so that a search reads only the tree blocks of its last steps.
+    static constexpr std::size_t kSearchKeys = 63;
+    const char* searchKey(std::size_t node, std::size_t s) const;
     RunSummary summarize(const char* firstKey, const Block* blocks, std::size_t n) const;
     // Keeps the keys / the numbers and counts of a run in memory; gives the run's `key` / `blocks`.
     std::uint32_t hold(std::string keys);
@@ -194,6 +199,9 @@ private:
     mutable std::uint64_t clock_ = 0;
     mutable std::size_t lastRead_ = 0;  // of reads_: the one asked for last
     mutable std::size_t lastSegment_ = 0;
+    mutable std::string searchKeys_;           // by node - 1, kSearchKeys keys, for searchKeysFor_ runs
+    mutable std::vector<bool> searchKeyKept_;  // by node - 1
+    mutable std::size_t searchKeysFor_ = 0;    // how many runs the kept keys are of; 0: none kept
     mutable Place found_;                 // what find() found last, until a count changes
     mutable std::uint64_t foundEnd_ = 0;  // its records, its own included
 };
@@ -203,12 +211,16 @@ std::size_t Level1List::countBefore(const Before& before) const
 {
     // The runs by their first keys, then the keys of the one run the boundary falls in.
     std::size_t past = 0;
+    std::size_t node = 1;  // of the search's steps, as a tree: the first, then 2 node or 2 node + 1
     for (std::size_t hi = segments_.size(); past < hi;) {
         const std::size_t mid = past + (hi - past) / 2;
-        if (before(firstKey(segments_[mid])))
+        if (before(searchKey(node, mid))) {
             past = mid + 1;
-        else
+            node = 2 * node + 1;
+        } else {
             hi = mid;
+            node = 2 * node;
+        }
     }
     if (past == 0)
         return 0;

@@ -286,3 +286,36 @@ TEST(Level1List, PlacesInAListHeldInMemoryAreThoseOfTheCountsAddedUpOneByOne)
     EXPECT_GT(model.size(), Level1List::kMaxHeldRun);
     expectKeys(list, model);
 }
+
+// A search keeps the first keys of the runs its first steps compare with; runs that go and come between
+// two searches, as many again, leave none of those keys standing for another run.
+TEST(Level1List, SearchesAfterRunsWentAndCameFindWhatTheEntriesSay)
+{
+    TempDir dir;
+    const Tree tree = treeOf(dir, 600);  // runs of 22 entries left in the file
+    Level1List list = tree.pages();
+    std::vector<TreeEntry> model = tree.entries;
+    const auto expectSearches = [&] {
+        for (int number = -5; number < 6100; number += 7) {
+            const std::string key = keyOf(number);
+            const auto want = static_cast<std::size_t>(
+                std::count_if(model.begin(), model.end(), [&](const TreeEntry& e) { return e.key < key; }));
+            ASSERT_EQ(list.countBefore([&](const char* k) { return std::string(k, kKey) < key; }), want) << key;
+        }
+    };
+    expectSearches();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (int i = 0; i < 22; ++i) {  // the second run goes whole
+            list.erase(22);
+            model.erase(model.begin() + 22);
+        }
+        const TreeEntry last{keyOf(7000 + round), 5000 + round, 3};  // and a run comes at the end
+        list.push_back({static_cast<std::uint16_t>(last.child), 3}, last.key.data());
+        model.push_back(last);
+        expectKeys(list, model);
+        expectSearches();
+        if (HasFatalFailure())
+            return;
+    }
+}
