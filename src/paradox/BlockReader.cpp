@@ -106,31 +106,35 @@ BlockReader::BlockView BlockReader::blockOnce(int number)
     checkNumber(number);
     if (!onceHold_ && guard_)
         onceHold_ = guard_();
-    return readOnce(number);
+    const auto [plain, got] = window_.block(file_, header_, blocksInFile_, number);
+    checkCutOff(number, plain, got);
+    return viewOf(number, plain);
 }
 
-BlockReader::BlockView BlockReader::readOnce(int number)
+std::pair<const char*, std::size_t> BlockWindow::block(InputFile& file, const Header& header, int blocksInFile, int number)
 {
-    const std::size_t blockSize = static_cast<std::size_t>(header_.blockSize);
-    const bool inWindow = windowFirst_ > 0 && number >= windowFirst_ &&
-                          static_cast<std::size_t>(number - windowFirst_) * blockSize < windowBytes_;
+    const auto blockSize = static_cast<std::size_t>(header.blockSize);
+    const bool inWindow = first_ > 0 && number >= first_ && static_cast<std::size_t>(number - first_) * blockSize < window_.size();
     if (!inWindow) {
-        // Ahead only where the walk goes on past the window (or starts): a chain that jumps about the file,
-        // as a keyed table's does, reads the block it jumped to alone.
-        const bool onward = windowFirst_ == 0 || number == windowFirst_ + static_cast<int>(window_.size() / blockSize);
-        const int run = onward ? readAheadFrom(number) : 1;
-        window_.resize(blockSize * static_cast<std::size_t>(run));
-        windowFirst_ = number;
-        windowBytes_ = file_.readAt(offsetOf(number), window_.size(), window_.data());
-        std::fill(window_.begin() + static_cast<std::ptrdiff_t>(windowBytes_), window_.end(), '\0');
-        if (header_.encryptionKey != 0)
+        const bool onward = first_ == 0 || static_cast<std::size_t>(number - first_) * blockSize == window_.size();
+        const int run = onward ? std::max(1, std::min(kReadAheadBytes / header.blockSize, blocksInFile - number + 1)) : 1;
+        window_.assign(blockSize * static_cast<std::size_t>(run), '\0');
+        first_ = number;
+        bytes_ = file.readAt(header.headerSize + static_cast<std::uint64_t>(number - 1) * header.blockSize, window_.size(),
+                             window_.data());
+        if (header.encryptionKey != 0)
             for (int i = 0; i < run; ++i)
-                decryptBlock(window_.data() + static_cast<std::size_t>(i) * blockSize, blockSize, header_.encryptionKey, number + i);
+                decryptBlock(window_.data() + static_cast<std::size_t>(i) * blockSize, blockSize, header.encryptionKey, number + i);
     }
-    const std::size_t offset = static_cast<std::size_t>(number - windowFirst_) * blockSize;
-    const char* plain = window_.data() + offset;
-    checkCutOff(number, plain, windowBytes_ - std::min(windowBytes_, offset));
-    return viewOf(number, plain);
+    const std::size_t offset = static_cast<std::size_t>(number - first_) * blockSize;
+    return {window_.data() + offset, std::min(blockSize, bytes_ - std::min(bytes_, offset))};
+}
+
+void BlockWindow::clear()
+{
+    window_ = std::string();
+    first_ = 0;
+    bytes_ = 0;
 }
 
 BlockReader::BlockView BlockReader::viewOf(int number, const char* plain) const
@@ -142,9 +146,7 @@ BlockReader::BlockView BlockReader::viewOf(int number, const char* plain) const
 
 void BlockReader::doneOnce()
 {
-    window_ = std::string();
-    windowFirst_ = 0;
-    windowBytes_ = 0;
+    window_.clear();
     onceHold_.reset();
 }
 

@@ -17,12 +17,31 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace paradox {
 
+// Blocks of a file read into a window of their own, for a reader that looks at one block at a time: the
+// window is read kReadAheadBytes at a time where the reads go on past it (or start), the block alone where
+// they jump elsewhere, and decrypted when the header holds a key.
+class BlockWindow {
+public:
+    static constexpr int kReadAheadBytes = 64 * 1024;
+
+    // The plain bytes of block `number` (1..blocksInFile) and how many of them the file held: fewer where
+    // it ends, the rest zeros. Valid until the next call.
+    std::pair<const char*, std::size_t> block(InputFile& file, const Header& header, int blocksInFile, int number);
+    void clear();
+
+private:
+    std::string window_;
+    int first_ = 0;          // the window's first block; 0: none read
+    std::size_t bytes_ = 0;  // what the file held of it
+};
+
 class BlockReader {
 public:
-    static constexpr int kReadAheadBytes = 64 * 1024;     // read at once from a block not yet cached
+    static constexpr int kReadAheadBytes = BlockWindow::kReadAheadBytes;  // read at once from a block not yet cached
 
     struct Block {
         int number = 0;                            // 1-based
@@ -70,7 +89,6 @@ private:
     void checkCutOff(int number, const char* plain, std::size_t got) const;
     DataBlockHeader parsedHeader(int number, const char* plain) const;
     Block parsed(int number, std::shared_ptr<const std::string> bytes) const;
-    BlockView readOnce(int number);  // read (and decrypted) into the window
     BlockView viewOf(int number, const char* plain) const;
 
     std::filesystem::path path_;
@@ -82,11 +100,7 @@ private:
     DiskReadGuard guard_;
     int nextInWalk_ = 1;  // the block after the last read: reading it next is walking the file
     std::shared_ptr<void> onceHold_;      // the read guard from a walk's first block to its end
-    // A walk's read-ahead: windowBytes_ bytes from block windowFirst_ on, decrypted, with zeros past the
-    // file's end.
-    std::string window_;
-    int windowFirst_ = 0;
-    std::size_t windowBytes_ = 0;
+    BlockWindow window_;                  // a walk's read-ahead
 };
 
 } // namespace paradox

@@ -245,26 +245,10 @@ void walkLevel1(InputFile& file, const Header& header, const std::string& what,
     // another in the file, as a tree written in one go lays them out; one elsewhere is read alone. (A large
     // table's tree has thousands of them, and a read each is what opening it cost.)
     std::vector<std::string> buffers(static_cast<std::size_t>(std::max(header.levels, 0)) + 1);
-    const auto blockSize = static_cast<std::size_t>(header.blockSize);
-    std::string window;
-    int windowFirst = 0;
-    std::size_t windowBytes = 0;
+    BlockWindow window;
     const auto readLevel1 = [&](int number) {
-        const bool inWindow = windowFirst > 0 && number >= windowFirst &&
-                              static_cast<std::size_t>(number - windowFirst) * blockSize < window.size();
-        if (!inWindow) {
-            const bool onward = windowFirst == 0 || static_cast<std::size_t>(number - windowFirst) * blockSize == window.size();
-            const int run = onward ? std::max(1, std::min(BlockReader::kReadAheadBytes / header.blockSize, blocksInFile - number + 1)) : 1;
-            window.assign(static_cast<std::size_t>(run) * blockSize, '\0');
-            windowFirst = number;
-            windowBytes = file.readAt(header.headerSize + static_cast<std::uint64_t>(number - 1) * header.blockSize,
-                                      window.size(), window.data());
-            if (header.encryptionKey != 0)
-                for (int i = 0; i < run; ++i)
-                    decryptBlock(window.data() + static_cast<std::size_t>(i) * blockSize, blockSize, header.encryptionKey, number + i);
-        }
-        const std::size_t offset = static_cast<std::size_t>(number - windowFirst) * blockSize;
-        return std::string_view(window.data() + offset, std::min(blockSize, windowBytes - std::min(windowBytes, offset)));
+        const auto [plain, got] = window.block(file, header, blocksInFile, number);
+        return std::string_view(plain, got);
     };
     const auto read = [&](int number, int level) {
         if (level == 1)
