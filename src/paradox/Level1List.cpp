@@ -222,9 +222,7 @@ void Level1List::push_back(Block block, const char* key)
         s.start = static_cast<std::uint32_t>(size_);
         s.key = hold(std::move(keys));
         s.blocks = holdBlocks(std::move(blocks));
-        segments_.push_back(s);
-        searchKeysFor_ = 0;  // the runs moved
-        sums_.push(0);
+        appendRun(s);
     }
     Segment& s = segments_.back();
     held_[s.key].append(key, static_cast<std::size_t>(keyBytes_));
@@ -263,11 +261,8 @@ void Level1List::pushPage(Page page, const Block* entries)
     s.records = summary.records;
     s.check = summary.check;
     s.treeBlock = static_cast<std::uint16_t>(page.treeBlock);
-    segments_.push_back(s);
-    searchKeysFor_ = 0;  // the runs moved
-    sums_.push(static_cast<int>(summary.records));
+    appendRun(s);
     size_ += page.entries;
-    forgetFound();
 }
 
 void Level1List::setPageReader(PageReader read, std::string what)
@@ -308,7 +303,6 @@ void Level1List::keysLeftIn(const Placement& placement, PageReader read)
         start += run.entries;
     }
     segments_ = std::move(segments);
-    searchKeysFor_ = 0;  // the runs moved
     held_.clear();
     heldBlocks_.clear();
     sumsChangedFrom(0);
@@ -334,9 +328,7 @@ std::size_t Level1List::segmentTaking(std::size_t i)
         Segment s;
         s.key = hold({});
         s.blocks = holdBlocks({});
-        segments_.push_back(s);
-        searchKeysFor_ = 0;  // the runs moved
-        sums_.push(0);
+        appendRun(s);
     }
     std::size_t s = i < size_ ? segmentOf(i) : segments_.size() - 1;
     // At the front of a run: the run before takes it when its keys are in memory already.
@@ -356,6 +348,15 @@ void Level1List::sumsChangedFrom(std::size_t from)
 {
     sums_.reassignFrom(from, segments_.size(), [this](std::size_t s) { return static_cast<int>(segments_[s].records); });
     lastSegment_ = 0;
+    searchKeysFor_ = 0;  // the runs moved
+    forgetFound();
+}
+
+void Level1List::appendRun(const Segment& run)
+{
+    segments_.push_back(run);
+    sums_.push(static_cast<int>(run.records));
+    searchKeysFor_ = 0;
     forgetFound();
 }
 
@@ -382,7 +383,6 @@ void Level1List::splitIfLong(std::size_t s)
     second.key = hold(std::move(movedKeys));
     second.blocks = holdBlocks(moved);
     segments_.insert(segments_.begin() + static_cast<std::ptrdiff_t>(s) + 1, second);
-    searchKeysFor_ = 0;  // the runs moved
     sumsChangedFrom(s);
 }
 
@@ -422,7 +422,6 @@ void Level1List::erase(std::size_t i)
         std::string().swap(held_[segment.key]);
         std::vector<Block>().swap(heldBlocks_[segment.blocks]);
         segments_.erase(segments_.begin() + static_cast<std::ptrdiff_t>(s));
-        searchKeysFor_ = 0;  // the runs moved
         shiftFrom(s, -1);
         sumsChangedFrom(s);
         return;

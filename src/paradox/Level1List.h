@@ -171,6 +171,8 @@ private:
     void shiftFrom(std::size_t s, std::ptrdiff_t by);
     // The sums of the segments from `from` on changed, came or went.
     void sumsChangedFrom(std::size_t from);
+    // A segment after the last.
+    void appendRun(const Segment& run);
     void forgetReads() const;
     void forgetFound() const { found_ = {}, foundEnd_ = 0; }
     [[noreturn]] void fail(const std::string& message) const;
