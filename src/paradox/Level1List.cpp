@@ -467,6 +467,21 @@ std::uint64_t Level1List::recordsBefore(std::size_t i) const
     const Segment& segment = segments_[s];
     std::uint64_t sum = sums_.before(s);
     std::size_t n = i - segment.start;
+    if (n > segment.count / 2) {
+        // Nearer the run's end: its sum less the counts from entry i on, a run's length being a tree block's
+        // entries.
+        const auto countAt = [&, entries = segment.blocks == kInFile ? keysOf(segment) : Keys{}](std::size_t j) {
+            return segment.blocks != kInFile ? std::uint64_t{heldBlocks_[segment.blocks][j].count}
+                                             : static_cast<std::uint64_t>(treeEntryCount(entries.at(j), keyBytes_));
+        };
+        std::uint64_t fromHere = 0;
+        for (std::size_t j = segment.count; j-- > n;)
+            fromHere += countAt(j);
+        sum += segment.records - fromHere;
+        found_ = {i, sum};
+        foundEnd_ = sum + countAt(n);
+        return sum;
+    }
     eachCount(segment, [&](int count) {
         if (n == 0) {
             found_ = {i, sum};
