@@ -111,7 +111,7 @@ std::optional<std::string> BlockTable::tryUpdate(RowId id, paradox::Row row)
     this->row(id);  // its values, read again if they were let go
     paradox::Row& old = values(id);
     const std::size_t at = primaryPosition(old);
-    const std::string oldDisk(chain_->record(at).data, static_cast<std::size_t>(schema_.recordSize()));
+    const std::string oldDisk(chain_->record(at).data, static_cast<std::size_t>(codec_->recordSize()));
     // Only the indexes whose fields changed move the row's entry: out while the row holds the old values.
     std::vector<IndexBlockOrder*> moving;
     for (auto& index : indexes_)

@@ -143,7 +143,7 @@ const char* BlockTable::undecodedRecord(RowId id) const
 
 std::size_t BlockTable::positionOfKey(const char* key) const
 {
-    std::string probe(static_cast<std::size_t>(schema_.recordSize()), '\0');
+    std::string probe(static_cast<std::size_t>(codec_->recordSize()), '\0');
     std::memcpy(probe.data(), key, static_cast<std::size_t>(keyBytes_));
     return chain_->lowerBound(
         [&](const char* record) { return codec_->compareRecords(record, probe.data(), primary_->key().fields, false); });
@@ -165,7 +165,7 @@ RowId BlockTable::idForKey(const char* key)
 paradox::Row BlockTable::rowFromDisk(const char* record) const
 {
     paradox::Row row;
-    row.record.assign(record, static_cast<std::size_t>(schema_.recordSize()));
+    row.record.assign(record, static_cast<std::size_t>(codec_->recordSize()));
     if (!blobs_)
         return row;
     row.blobs.resize(static_cast<std::size_t>(schema_.blobFieldCount()));

@@ -43,6 +43,7 @@ public:
     };
     std::optional<ByteRun> byteRun(const std::vector<int>& fields, bool caseInsensitive) const;
 
+    int recordSize() const { return recordSize_; }  // the schema's, added up once
     int offset(int field) const { return offsets_[field]; }
     int blobSlot(int field) const { return blobSlots_[field]; }  // -1 for fields kept in the record only
 
