@@ -299,7 +299,7 @@ TEST(FieldCodec, TextComparesByTheOrdersDefinitionWhereverTwoKeysFirstDiffer)
         return 0;
     };
     std::mt19937 random(29);
-    const std::string letters = "aAbB\xe4\xc4\xe9Ez0 ";  // case and accent pairs, a digit, a blank
+    const std::string letters = "aAbB\xe4\xc4\xe9" "Ez0 ";  // case and accent pairs, a digit, a blank
     for (const char* order : {"ANSIINTL", "ascii"})
         for (const bool noCase : {false, true}) {
             if (std::string(order) == "ascii" && !noCase)
