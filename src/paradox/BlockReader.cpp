@@ -28,7 +28,7 @@ std::string BlockReader::load(int number)
     // there (look-ups) read their block alone, so that they fill the cache with nothing they do not use.
     const std::size_t blockSize = static_cast<std::size_t>(header_.blockSize);
     const bool walking = number == nextInWalk_;
-    const int run = walking ? readAheadFrom(number) : 1;
+    const int run = walking ? BlockWindow::runFrom(header_, blocksInFile_, number) : 1;
     nextInWalk_ = number + run;
     // Each block is read straight into the bytes the cache keeps, in one call for the run: nothing is copied
     // after the read. A block the file cuts off keeps zeros where it ends.
@@ -65,11 +65,6 @@ void BlockReader::checkCutOff(int number, const char* plain, std::size_t got) co
     const int addDataSize = static_cast<std::int16_t>(le16(plain + 4));
     if (addDataSize >= 0 && static_cast<std::size_t>(kBlockHeaderSize) + addDataSize + header_.recordSize > got)
         throw FormatError(path_.string() + ": block " + std::to_string(number) + " is cut off by the end of the file");
-}
-
-int BlockReader::readAheadFrom(int number, int bytes) const
-{
-    return std::max(1, std::min(bytes / header_.blockSize, blocksInFile_ - number + 1));
 }
 
 std::uint64_t BlockReader::offsetOf(int number) const
@@ -117,7 +112,7 @@ std::pair<const char*, std::size_t> BlockWindow::block(InputFile& file, const He
     const bool inWindow = first_ > 0 && number >= first_ && static_cast<std::size_t>(number - first_) * blockSize < window_.size();
     if (!inWindow) {
         const bool onward = first_ == 0 || static_cast<std::size_t>(number - first_) * blockSize == window_.size();
-        const int run = onward ? std::max(1, std::min(kReadAheadBytes / header.blockSize, blocksInFile - number + 1)) : 1;
+        const int run = onward ? runFrom(header, blocksInFile, number) : 1;
         window_.assign(blockSize * static_cast<std::size_t>(run), '\0');
         first_ = number;
         bytes_ = file.readAt(header.headerSize + static_cast<std::uint64_t>(number - 1) * header.blockSize, window_.size(),

@@ -13,6 +13,7 @@
 #include "FileIo.h"
 #include "Header.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,6 +28,13 @@ namespace paradox {
 class BlockWindow {
 public:
     static constexpr int kReadAheadBytes = 64 * 1024;
+
+    // How many blocks one read takes from block `number` on where the reads go on: kReadAheadBytes of
+    // them, at least one, none past the file's last block.
+    static int runFrom(const Header& header, int blocksInFile, int number)
+    {
+        return std::max(1, std::min(kReadAheadBytes / header.blockSize, blocksInFile - number + 1));
+    }
 
     // The plain bytes of block `number` (1..blocksInFile) and how many of them the file held: fewer where
     // it ends, the rest zeros. Valid until the next call.
@@ -82,8 +90,6 @@ public:
 private:
     std::string load(int number);
     void checkNumber(int number) const;
-    // Blocks read at once from `number` on: `bytes` of them, at least one, up to the file's end.
-    int readAheadFrom(int number, int bytes = kReadAheadBytes) const;
     std::uint64_t offsetOf(int number) const;
     // A block of which only `got` bytes were in the file is a FormatError unless its records were.
     void checkCutOff(int number, const char* plain, std::size_t got) const;

@@ -1,6 +1,7 @@
 #include "TreeImage.h"
 
 #include "BlockCache.h"
+#include "BlockReader.h"
 #include "DataBlocks.h"
 #include "Encoding.h"
 #include "Encryption.h"
@@ -271,11 +272,11 @@ const char* TreeImage::readDiskBlock(int number) const
     if (number >= windowFirst_ && number < windowFirst_ + windowBlocks_)
         return window_.get() + static_cast<std::size_t>(number - windowFirst_) * size;
     // The blocks after it come in the same read: the level-1 blocks are mostly read in file order.
-    const int most = std::max(1, kReadAheadBytes / blockSize_);
+    const int most = std::max(1, BlockWindow::kReadAheadBytes / blockSize_);
     if (!window_)
         window_ = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(most) * size);
     const int heldBlocks = static_cast<int>((diskBytes_ + size - 1) / size);
-    const int run = number >= 1 && number <= heldBlocks ? std::min(most, heldBlocks - number + 1) : 1;
+    const int run = number >= 1 && number <= heldBlocks ? BlockWindow::runFrom(onDisk_, heldBlocks, number) : 1;
     readPlain(number, run, window_.get());
     windowFirst_ = number;
     windowBlocks_ = run;

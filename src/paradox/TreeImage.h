@@ -227,7 +227,6 @@ private:
     mutable std::unordered_map<int, std::string> diskCopies_;  // see diskBlock()
     mutable std::unordered_map<int, std::shared_ptr<const std::string>> upperHeld_;  // see upperBlock()
     mutable std::unique_ptr<InputFile> in_;                     // open while a call reads the file
-    static constexpr int kReadAheadBytes = 64 * 1024;
     mutable std::unique_ptr<char[]> window_;  // windowBlocks_ blocks from windowFirst_ on, as one read brought them
     mutable int windowFirst_ = 0, windowBlocks_ = 0;
     std::uint64_t diskBytes_ = 0;    // of the blocks the file holds (its last block may be cut off)
