@@ -468,8 +468,8 @@ std::uint64_t Level1List::recordsBefore(std::size_t i) const
     std::uint64_t sum = sums_.before(s);
     std::size_t n = i - segment.start;
     if (n > segment.count / 2) {
-        // Nearer the run's end: its sum less the counts from entry i on, a run's length being a tree block's
-        // entries.
+        // Past the run's middle, the run's sum less the counts from entry i on adds up fewer counts (a run
+        // in the file is a whole tree block's entries).
         const auto countAt = [&, entries = segment.blocks == kInFile ? keysOf(segment) : Keys{}](std::size_t j) {
             return segment.blocks != kInFile ? std::uint64_t{heldBlocks_[segment.blocks][j].count}
                                              : static_cast<std::uint64_t>(treeEntryCount(entries.at(j), keyBytes_));
