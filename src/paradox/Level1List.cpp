@@ -4,6 +4,7 @@
 #include "Encoding.h"
 #include "IndexTree.h"
 #include "TableImage.h"
+#include "WordHash.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,37 +14,22 @@ namespace paradox {
 
 namespace {
 
-// A multiplicative hash over a run's first key, eight bytes at a time, then its numbers and counts
-// (blockAt(j)): a tree block that begins with another key, names other blocks, or counts otherwise than
-// when its run was left there does not pass for it.
+// A hash over a run's first key, then its numbers and counts (blockAt(j)): a tree block that begins with
+// another key, names other blocks, or counts otherwise than when its run was left there does not pass for
+// it.
 template <class BlockAt>
 Level1List::RunSummary summarizeRun(int keyBytes, const char* firstKey, std::size_t n, const BlockAt& blockAt)
 {
-    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
     Level1List::RunSummary summary;
-    std::uint64_t hash = n;
-    const auto mix = [&hash](std::uint64_t word) {
-        hash = (hash ^ word) * kMultiplier;
-        hash ^= hash >> 29;
-    };
-    const auto width = n > 0 ? static_cast<std::size_t>(keyBytes) : 0;
-    std::size_t k = 0;
-    for (; k + 8 <= width; k += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, firstKey + k, 8);
-        mix(word);
-    }
-    if (k < width) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, firstKey + k, width - k);
-        mix(word);
-    }
+    WordHash hash(n);
+    hash.addBytes(firstKey, n > 0 ? static_cast<std::size_t>(keyBytes) : 0);
     for (std::size_t j = 0; j < n; ++j) {
         const Level1List::Block b = blockAt(j);
-        mix(std::uint64_t{b.number} << 16 | b.count);
+        hash.add(std::uint64_t{b.number} << 16 | b.count);
         summary.records += b.count;
     }
-    summary.check = static_cast<std::uint32_t>(hash ^ (hash >> 32));
+    const std::uint64_t value = hash.value();
+    summary.check = static_cast<std::uint32_t>(value ^ (value >> 32));
     return summary;
 }
 

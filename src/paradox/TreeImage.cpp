@@ -7,6 +7,7 @@
 #include "Encryption.h"
 #include "FileIo.h"
 #include "TableImage.h"
+#include "WordHash.h"
 
 #include <algorithm>
 #include <array>
@@ -256,14 +257,9 @@ void TreeImage::readPlain(int number, int blocks, char* out) const
 
 std::uint64_t TreeImage::entryDigest(const char* key, int count) const
 {
-    std::uint64_t hash = static_cast<std::uint64_t>(count);
-    for (int k = 0; k < keyBytes_; k += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, key + k, static_cast<std::size_t>(std::min(8, keyBytes_ - k)));
-        hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
-        hash ^= hash >> 29;
-    }
-    return hash | 1;  // never 0, which stands for no parent
+    WordHash hash(static_cast<std::uint64_t>(count));
+    hash.addBytes(key, static_cast<std::size_t>(keyBytes_));
+    return hash.value() | 1;  // never 0, which stands for no parent
 }
 
 const char* TreeImage::readDiskBlock(int number) const
