@@ -135,7 +135,12 @@ RowOrder& SharedTable::order(int index)
 
 std::optional<int> SharedTable::fieldPosition(const std::string& name) const
 {
-    const auto it = fieldByName_.find(paradox::upperName(name));
+    return fieldPositionOfUpper(paradox::upperName(name));
+}
+
+std::optional<int> SharedTable::fieldPositionOfUpper(const std::string& upper) const
+{
+    const auto it = fieldByName_.find(upper);
     return it == fieldByName_.end() ? std::nullopt : std::optional<int>(it->second);
 }
 

@@ -73,6 +73,8 @@ public:
     // The position of the field of that name (without case), as schema().fieldIndex finds it, by a look-up
     // instead of a walk over every field's name.
     std::optional<int> fieldPosition(const std::string& name) const;
+    // The same for a name in capitals already (as paradox::upperName gives it).
+    std::optional<int> fieldPositionOfUpper(const std::string& upper) const;
 
     // -1 is the primary order; 0.. the secondary indexes of schema().indexes.
     RowOrder& order(int index);

@@ -67,10 +67,29 @@ Field Table::field(int position)
     return Field(*this, position);
 }
 
+namespace {
+
+// A plain ASCII name in capitals, as paradox::upperName folds it, made without going through UTF-8: the
+// handlers look fields up by name for every row they touch. Nothing for a name with other characters.
+std::optional<std::string> asciiUpper(const QString& name)
+{
+    std::string upper(static_cast<std::size_t>(name.size()), '\0');
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (c >= 0x80)
+            return std::nullopt;
+        upper[static_cast<std::size_t>(i)] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    return upper;
+}
+
+} // namespace
+
 std::optional<Field> Table::findField(const QString& name)
 {
     d_->requireActive("find a field");
-    if (const auto at = d_->image().fieldPosition(name.toStdString()))
+    const std::optional<std::string> upper = asciiUpper(name);
+    if (const auto at = upper ? d_->image().fieldPositionOfUpper(*upper) : d_->image().fieldPosition(name.toStdString()))
         return Field(*this, *at);
     return std::nullopt;
 }

@@ -641,3 +641,24 @@ TEST(FieldValue, DaysCountFromTheFirstOfJanuaryOfYearOne)
     EXPECT_EQ(bde::fieldvalue::daysFromDate(QDate(1970, 1, 1)), 719163);
     EXPECT_EQ(bde::fieldvalue::dateFromDays(719163), QDate(1970, 1, 1));
 }
+
+// Names compare without case, plain ASCII and accented letters alike; a name that differs in anything
+// else, an accent included, names no field.
+TEST(FieldNames, AreFoundWithoutCaseWhetherPlainOrAccented)
+{
+    TempDir dir;
+    paradox::TableSchema s;
+    s.fields = {{"Prénom", paradox::FieldType::Alpha, 10}, {"Zip_2", paradox::FieldType::Alpha, 5}};
+    bdetest::createTable(dir, "names.db", s);
+    Table table(dir.folder(), "names");
+    table.open();
+    const struct {
+        QString asked;
+        int position;  // -1: none
+    } cases[] = {{"Prénom", 0}, {"PRÉNOM", 0}, {"prÉnom", 0}, {"prenom", -1}, {"Prénoms", -1},
+                 {"zip_2", 1},  {"ZIP_2", 1},  {"Zip_", -1},  {"", -1}};
+    for (const auto& c : cases) {
+        const std::optional<bde::Field> found = table.findField(c.asked);
+        EXPECT_EQ(found ? found->position() : -1, c.position) << c.asked.toStdString();
+    }
+}
