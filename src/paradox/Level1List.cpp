@@ -144,14 +144,14 @@ Level1List::Keys Level1List::keysOf(const Segment& s) const
     if (!read_)
         throw std::logic_error(what_ + ": keys left in the tree file with no way to read them");
     std::shared_ptr<const std::string> bytes = read_(s.treeBlock);
-    const std::string block = "index block " + std::to_string(s.treeBlock);
+    const auto block = [&] { return "index block " + std::to_string(s.treeBlock); };  // named only to fail
     if (!bytes || bytes->size() < static_cast<std::size_t>(kBlockHeaderSize))
-        fail(block + " is cut off");
+        fail(block() + " is cut off");
     const int fill = static_cast<std::int16_t>(encoding::le16(bytes->data() + 4));
     if (fill < 0 || static_cast<std::size_t>(fill) % recordSize != 0 ||
         static_cast<std::size_t>(fill) / recordSize + 1 != s.count ||
         bytes->size() < kBlockHeaderSize + s.count * recordSize)
-        fail(block + " no longer holds the " + std::to_string(s.count) + " entries it held");
+        fail(block() + " no longer holds the " + std::to_string(s.count) + " entries it held");
     const char* entries = bytes->data() + kBlockHeaderSize;
     const auto inFile = [&](std::size_t j) {
         const char* entry = entries + j * recordSize;
@@ -159,7 +159,7 @@ Level1List::Keys Level1List::keysOf(const Segment& s) const
                      static_cast<std::uint16_t>(treeEntryCount(entry, keyBytes_))};
     };
     if (summarizeRun(keyBytes_, entries, s.count, inFile).check != s.check)
-        fail(block + " no longer holds the key, blocks and counts it held");
+        fail(block() + " no longer holds the key, blocks and counts it held");
     slot->block = std::move(bytes);
     slot->treeBlock = s.treeBlock;
     slot->used = ++clock_;
