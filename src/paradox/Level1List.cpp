@@ -158,8 +158,12 @@ Level1List::Keys Level1List::keysOf(const Segment& s) const
         return Block{static_cast<std::uint16_t>(treeEntryChild(entry, keyBytes_)),
                      static_cast<std::uint16_t>(treeEntryCount(entry, keyBytes_))};
     };
-    if (summarizeRun(keyBytes_, entries, s.count, inFile).check != s.check)
-        fail(block() + " no longer holds the key, blocks and counts it held");
+    Verified& known = verified_[s.treeBlock % verified_.size()];
+    if (known.treeBlock != s.treeBlock || known.check != s.check || known.bytes.lock() != bytes) {
+        if (summarizeRun(keyBytes_, entries, s.count, inFile).check != s.check)
+            fail(block() + " no longer holds the key, blocks and counts it held");
+        known = {bytes, s.check, s.treeBlock};
+    }
     slot->block = std::move(bytes);
     slot->treeBlock = s.treeBlock;
     slot->used = ++clock_;

@@ -198,6 +198,14 @@ private:
     PageReader read_;
     std::string what_;
     mutable std::array<Read, 8> reads_;
+    // Tree blocks whose bytes passed their run's check, a few by block number: the same bytes again (the
+    // block cache's own, which nobody changes) for a run of the same check are not looked through again.
+    struct Verified {
+        std::weak_ptr<const std::string> bytes;
+        std::uint32_t check = 0;
+        std::uint16_t treeBlock = 0;
+    };
+    mutable std::array<Verified, 64> verified_;
     mutable std::uint64_t clock_ = 0;
     mutable std::size_t lastRead_ = 0;  // of reads_: the one asked for last
     mutable std::size_t lastSegment_ = 0;

@@ -9,6 +9,7 @@
 #include "paradox/IndexTree.h"
 #include "paradox/Level1List.h"
 #include "paradox/TableImage.h"
+#include "paradox/TreeImage.h"
 
 #include <gtest/gtest.h>
 
@@ -318,4 +319,26 @@ TEST(Level1List, SearchesAfterRunsWentAndCameFindWhatTheEntriesSay)
         if (HasFatalFailure())
             return;
     }
+}
+
+// The block cache serves a tree block as the same bytes until the file changes through it. A run left in
+// that block again with other counts (the file written past the cache, say) is checked against the bytes
+// again, though they passed for the run as it was.
+TEST(Level1List, BytesThatPassedForARunAreCheckedAgainWhenTheRunChanges)
+{
+    TempDir dir;
+    const Tree tree = treeOf(dir, 100);
+    Level1List list = tree.pages();
+    const Level1List::Placement before = TreeImage(tree.file, tree.header()).level1Placement(list);
+    ASSERT_GT(before.runs.size(), 1u);
+    EXPECT_EQ(std::string(list.key(0), kKey), tree.entries[0].key);  // passes, and the cache keeps the bytes
+    EXPECT_EQ(std::string(list.key(0), kKey), tree.entries[0].key);
+
+    list.setCount(0, list.block(0).count + 1);
+    Level1List::Placement after = before;
+    after.runs[0].summary = list.summaryOf(0, after.runs[0].entries);
+    list.keysLeftIn(after, treeBlockReader(tree.file, tree.header()));
+    EXPECT_THROW((void)list.key(0), FormatError) << "the block still holds the old count";
+    EXPECT_EQ(std::string(list.key(after.runs[0].entries), kKey), tree.entries[after.runs[0].entries].key)
+        << "the other runs read on";
 }
