@@ -1,5 +1,6 @@
 #include "BlockJournal.h"
 
+#include "ChangedBytes.h"
 #include "FileOps.h"
 #include "RollbackImage.h"
 #include "TablePath.h"
@@ -7,6 +8,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <stdexcept>
 #include <system_error>
@@ -80,8 +82,20 @@ fs::path asideOf(const fs::path& file)
     return engineFolder(file) / (file.filename().string() + ".removed");
 }
 
-// What puts `file` back as it is now, once `patch` has been applied to it.
-RollbackImage::SavedFile saveOf(const paradox::FilePatch& patch, const fs::path& file, const fs::path& journalFolder)
+// What the commit writes of `patch`: where the file is there, only the bytes that differ from its own.
+ChangedWrites writesOf(const paradox::FilePatch& patch, const fs::path& file)
+{
+    if (patch.remove || !patch.renamedFrom.empty() || patch.writes.empty() || !isThere(file))
+        return {patch.writes, std::vector<std::string>(patch.writes.size())};
+    return changedBytesOf(patch.writes, sizeOf(file), [&file](std::uint64_t offset, std::size_t length, char* out) {
+        readExactly(file, offset, length, out);
+    });
+}
+
+// What puts `file` back as it is now, once `patch` has been applied to it with `writes` (whose old bytes,
+// where they were read, are taken over).
+RollbackImage::SavedFile saveOf(const paradox::FilePatch& patch, ChangedWrites& writes, const fs::path& file,
+                                const fs::path& journalFolder)
 {
     RollbackImage::SavedFile saved;
     saved.file = namedFrom(file, journalFolder);
@@ -105,15 +119,15 @@ RollbackImage::SavedFile saveOf(const paradox::FilePatch& patch, const fs::path&
         saved.aside = namedFrom(asideOf(file), journalFolder);
         return saved;
     }
-    // Only the ranges: their bytes are read as the journal is written.
-    const auto keep = [&](std::uint64_t from, std::uint64_t to) {
+    // Only the ranges: their bytes are read as the journal is written, unless read already.
+    const auto keep = [&](std::uint64_t from, std::uint64_t to, std::string&& was) {
         to = std::min(to, saved.oldSize);
         if (from < to)
-            saved.oldBytes.push_back({from, to - from, {}});
+            saved.oldBytes.push_back({from, to - from, was.size() == to - from ? std::move(was) : std::string()});
     };
-    for (const auto& w : patch.writes)
-        keep(w.offset, w.offset + w.size());
-    keep(patch.newSize, saved.oldSize);  // what a shrink cuts off
+    for (std::size_t i = 0; i < writes.writes.size(); ++i)
+        keep(writes.writes[i].offset, writes.writes[i].offset + writes.writes[i].size(), std::move(writes.oldBytes[i]));
+    keep(patch.newSize, saved.oldSize, {});  // what a shrink cuts off
     return saved;
 }
 
@@ -138,11 +152,13 @@ void BlockJournal::commit(const fs::path& journal, const std::vector<paradox::Fi
     const fs::path journalFolder = absoluteOf(journal).parent_path();
 
     std::vector<fs::path> files;
+    std::vector<ChangedWrites> writes;
     RollbackImage image;
     image.synced = sync;
     for (const auto& patch : patches) {
         files.push_back(absoluteOf(patch.file));
-        image.files.push_back(saveOf(patch, files.back(), journalFolder));
+        writes.push_back(writesOf(patch, files.back()));
+        image.files.push_back(saveOf(patch, writes.back(), files.back(), journalFolder));
     }
     // An aside left by a commit that crashed past its commit point is nobody's: were it still there, a
     // rollback of this commit would take it for the file.
@@ -150,7 +166,10 @@ void BlockJournal::commit(const fs::path& journal, const std::vector<paradox::Fi
         if (!saved.aside.empty())
             ops.remove(journalFolder / saved.aside);
     image.write(ops, journal, [&](std::size_t file, const RollbackImage::OldRange& range, char* out) {
-        readExactly(files[file], range.offset, range.length, out);
+        if (range.bytes.size() == range.length)
+            std::memcpy(out, range.bytes.data(), range.length);
+        else
+            readExactly(files[file], range.offset, range.length, out);
     });
     if (sync) {
         ops.syncFile(journal);
@@ -178,16 +197,19 @@ void BlockJournal::commit(const fs::path& journal, const std::vector<paradox::Fi
             changedFolders.insert(from.parent_path());
             continue;
         }
-        for (const auto& w : patch.writes)
-            writeOut(ops, files[i], w);
+        ops.writeRuns(files[i], writes[i].writes);
         ops.resize(files[i], patch.newSize);
         if (!image.files[i].existed)
             changedFolders.insert(files[i].parent_path());
     }
     if (sync) {
-        for (std::size_t i = 0; i < patches.size(); ++i)
-            if (!patches[i].remove)
+        for (std::size_t i = 0; i < patches.size(); ++i) {
+            const auto& saved = image.files[i];
+            const bool untouched = writes[i].writes.empty() && saved.existed && saved.renamedFrom.empty() &&
+                                   patches[i].newSize == saved.oldSize;
+            if (!patches[i].remove && !untouched)
                 ops.syncFile(files[i]);
+        }
         syncFolders(changedFolders);
     }
 

@@ -4,15 +4,17 @@
 // writes will overwrite, so that after a crash at any point the files can be put back as they were.
 //
 // commit's steps, every one through fileOps():
-//   1. note what each patch will overwrite: the ranges under its writes (within the file's old size), the
+//   1. cut each patch's writes down to the bytes that differ from the file's (ChangedBytes.h), and note
+//      what they will overwrite: the ranges under its writes (within the file's old size), the
 //      range a shrink cuts off, each file's old size and whether it existed; a file to remove is not
 //      read but moved aside (a rename into its folder's engine folder), a file renamed into place needs
 //      nothing kept;
-//   2. write all that into the journal a piece at a time, each range's old bytes read as its turn comes,
+//   2. write all that into the journal a piece at a time, each range's old bytes read as its turn comes
+//      (or taken from the comparison of step 1, where that read them),
 //      ending in a trailer (the length and checksum of what precedes it) by which a journal cut short is
 //      known; sync it and its folder;
 //   3. write, resize and create the files, move the removed ones aside and rename the new ones into
-//      place; sync each file, and each folder whose entries changed;
+//      place; sync each file that changed, and each folder whose entries changed;
 //   4. remove the journal and sync its folder: this is the commit point; then the files moved aside go.
 // Without `sync` (scratch tables) the same steps run without the syncs. No patches, no journal: nothing
 // is done.

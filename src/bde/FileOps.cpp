@@ -144,12 +144,32 @@ void PosixFileOps::writePiecesAt(const fs::path& file, std::uint64_t offset, con
     d.close(file);
 }
 
+void PosixFileOps::writeRuns(const fs::path& file, const std::vector<paradox::FileWrite>& writes)
+{
+    if (writes.empty())
+        return;
+    Descriptor d(file, O_WRONLY | O_CREAT, "cannot open for writing");
+    for (const paradox::FileWrite& w : writes) {
+        if (w.blocks.empty())
+            writeAll(d.fd(), w.offset, w.bytes, file);
+        else
+            writeAllPieces(d.fd(), w.offset, w.pieces(), file);
+    }
+    d.close(file);
+}
+
 std::size_t FileOps::readInto(const fs::path& file, std::uint64_t offset, char* out, std::size_t length)
 {
     const std::string bytes = readAt(file, offset, length);
     const std::size_t n = std::min(bytes.size(), length);
     std::memcpy(out, bytes.data(), n);
     return n;
+}
+
+void FileOps::writeRuns(const fs::path& file, const std::vector<paradox::FileWrite>& writes)
+{
+    for (const paradox::FileWrite& w : writes)
+        writeOut(*this, file, w);
 }
 
 void FileOps::writePiecesAt(const fs::path& file, std::uint64_t offset, const std::vector<std::string_view>& pieces)

@@ -35,6 +35,10 @@ public:
     // calls writeAt, so that a seam that overrides writeAt alone sees every write.
     virtual void writePiecesAt(const std::filesystem::path& file, std::uint64_t offset,
                                const std::vector<std::string_view>& pieces);
+    // Each write at its offset, the file opened once for them all (nothing is done for none); creates the
+    // file when it is missing. This one calls writeOut for each, so that a seam that overrides writeAt alone
+    // sees every write.
+    virtual void writeRuns(const std::filesystem::path& file, const std::vector<paradox::FileWrite>& writes);
     // Cuts the file, or extends it with zeros, to `size`; creates it when it is missing.
     virtual void resize(const std::filesystem::path& file, std::uint64_t size) = 0;
     virtual void syncFile(const std::filesystem::path& file) = 0;      // its data reaches the disk
@@ -55,6 +59,7 @@ public:
     void writeAt(const std::filesystem::path& file, std::uint64_t offset, const std::string& bytes) override;
     void writePiecesAt(const std::filesystem::path& file, std::uint64_t offset,
                        const std::vector<std::string_view>& pieces) override;  // without joining them
+    void writeRuns(const std::filesystem::path& file, const std::vector<paradox::FileWrite>& writes) override;
     void resize(const std::filesystem::path& file, std::uint64_t size) override;
     void syncFile(const std::filesystem::path& file) override;
     void syncFolder(const std::filesystem::path& folder) override;

@@ -30,9 +30,13 @@ public:
     void writeAt(const std::filesystem::path& f, std::uint64_t offset, const std::string& bytes) override
     {
         see("writeAt", f);
-        if (offset == 0)  // a save writes the table's header once, whatever blocks it writes
-            failIfTheSave(f);
         real_.writeAt(f, offset, bytes);
+    }
+    void writeRuns(const std::filesystem::path& f, const std::vector<paradox::FileWrite>& writes) override
+    {
+        see("writeRuns", f);
+        failIfTheSave(f);  // a save by blocks writes what changed of each file in one call
+        real_.writeRuns(f, writes);
     }
     void resize(const std::filesystem::path& f, std::uint64_t size) override { see("resize", f); real_.resize(f, size); }
     void syncFile(const std::filesystem::path& f) override { see("syncFile", f); real_.syncFile(f); }

@@ -607,7 +607,7 @@ TEST_F(Replay, AMergeKilledBetweenRowsOrBetweenSavesLeavesWholeTablesAndARerunEn
          }},
         // Inside the commit of the office tables: while contact.db's blocks are written (before the commit
         // point), and as the commit's notes are cleared (after it).
-        {"writing", [](MergeWork&) { dieAt("writeAt", "contact.px"); }, &unmerged},
+        {"writing", [](MergeWork&) { dieAt("writeRuns", "contact.px"); }, &unmerged},
         {"switching", [](MergeWork&) { dieAt("remove", "contact.db.in-commit"); }, &expected},
     };
     for (const Crash& crash : crashes) {

@@ -1,0 +1,130 @@
+#include "ChangedBytes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+namespace bde {
+namespace {
+
+constexpr std::size_t kGranule = 32;             // compared at once
+constexpr std::size_t kJoinGap = 4 * kGranule;   // equal bytes between two changes that go out with them: a write less
+constexpr std::size_t kSlice = 64 * 1024;        // read and compared at once
+constexpr std::size_t kMostlyChanged = 4;        // a piece of which more than a quarter differs goes out whole
+
+struct Stretch {
+    std::size_t from = 0, to = 0;
+};
+
+// Where `now` differs from `was` (both `length` bytes), granule by granule, close stretches joined.
+std::vector<Stretch> differences(const char* now, const char* was, std::size_t length)
+{
+    std::vector<Stretch> out;
+    if (std::memcmp(now, was, length) == 0)
+        return out;
+    for (std::size_t at = 0; at < length; at += kGranule) {
+        const std::size_t n = std::min(kGranule, length - at);
+        if (std::memcmp(now + at, was + at, n) == 0)
+            continue;
+        if (!out.empty() && at - out.back().to <= kJoinGap)
+            out.back().to = at + n;
+        else
+            out.push_back({at, at + n});
+    }
+    return out;
+}
+
+class Trimmer {
+public:
+    Trimmer(std::uint64_t oldSize, const ReadOldBytes& readOld)
+        : oldSize_(oldSize), readOld_(readOld), was_(std::make_unique_for_overwrite<char[]>(kSlice))
+    {
+    }
+
+    // One piece of a write: a block held as it will be written (`block`), or bytes of the write's own.
+    void piece(std::uint64_t offset, std::string_view bytes, const std::shared_ptr<const std::string>* block)
+    {
+        if (bytes.empty())
+            return;
+        if (offset >= oldSize_) {
+            whole(offset, bytes, block);
+            return;
+        }
+        const std::size_t below = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), oldSize_ - offset));
+        if (below == bytes.size() && below <= kSlice) {
+            compare(offset, bytes, block);
+            return;
+        }
+        for (std::size_t at = 0; at < below; at += kSlice)
+            compare(offset + at, bytes.substr(at, std::min(kSlice, below - at)), nullptr);
+        if (below < bytes.size())
+            whole(offset + below, bytes.substr(below), nullptr);
+    }
+
+    ChangedWrites result;
+
+private:
+    void compare(std::uint64_t offset, std::string_view now, const std::shared_ptr<const std::string>* block)
+    {
+        readOld_(offset, now.size(), was_.get());
+        const std::vector<Stretch> changed = differences(now.data(), was_.get(), now.size());
+        std::size_t changedBytes = 0;
+        for (const Stretch& s : changed)
+            changedBytes += s.to - s.from;
+        if (changedBytes == 0)
+            return;
+        if (changedBytes * kMostlyChanged > now.size()) {
+            whole(offset, now, block);
+            return;
+        }
+        for (const Stretch& s : changed) {
+            result.writes.push_back({offset + s.from, std::string(now.substr(s.from, s.to - s.from)), {}});
+            result.oldBytes.emplace_back(was_.get() + s.from, s.to - s.from);
+        }
+    }
+
+    // Written as it came: behind the last write where that one ends here and keeps no old bytes.
+    void whole(std::uint64_t offset, std::string_view bytes, const std::shared_ptr<const std::string>* block)
+    {
+        const bool follows = !result.writes.empty() && result.oldBytes.back().empty() &&
+                             result.writes.back().offset + result.writes.back().size() == offset;
+        if (!follows) {
+            result.writes.push_back({offset, {}, {}});
+            result.oldBytes.emplace_back();
+        }
+        paradox::FileWrite& w = result.writes.back();
+        if (block)
+            w.blocks.push_back(*block);
+        else if (w.blocks.empty())
+            w.bytes.append(bytes);
+        else  // a write's own bytes come before its blocks
+            w.blocks.push_back(std::make_shared<const std::string>(bytes));
+    }
+
+    const std::uint64_t oldSize_;
+    const ReadOldBytes& readOld_;
+    std::unique_ptr<char[]> was_;
+};
+
+} // namespace
+
+ChangedWrites changedBytesOf(const std::vector<paradox::FileWrite>& writes, std::uint64_t oldSize,
+                             const ReadOldBytes& readOld)
+{
+    Trimmer trimmer(oldSize, readOld);
+    for (const paradox::FileWrite& w : writes) {
+        std::uint64_t at = w.offset;
+        if (!w.bytes.empty() || w.blocks.empty()) {
+            trimmer.piece(at, w.bytes, nullptr);
+            at += w.bytes.size();
+        }
+        for (const auto& block : w.blocks) {
+            trimmer.piece(at, *block, &block);
+            at += block->size();
+        }
+    }
+    return std::move(trimmer.result);
+}
+
+} // namespace bde

@@ -1,0 +1,33 @@
+#pragma once
+// What a commit writes of its blocks: only the bytes that differ from what the file holds. A merge that
+// changes one field of a contact changes a few dozen bytes of its 16 KiB block; written whole, and kept
+// whole in the rollback journal first, the block would go to the disk twice for each such change.
+//
+// A write over the file's present bytes is compared with them a granule at a time; the differing granules,
+// joined where only a few equal ones lie between, become the writes. Where most of a piece (a block, or a
+// slice of a long run) differs it is written whole, as it came, so that a rewrite costs no copies. Bytes
+// past the file's old end are written as they came.
+
+#include "paradox/BlockStorage.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bde {
+
+struct ChangedWrites {
+    std::vector<paradox::FileWrite> writes;
+    // Per write, the file's bytes it overwrites, where they were read here and are short; empty where not.
+    std::vector<std::string> oldBytes;
+};
+
+// Puts the file's `length` bytes at `offset` (all within its old size) at `out`, or raises.
+using ReadOldBytes = std::function<void(std::uint64_t offset, std::size_t length, char* out)>;
+
+// `writes` cut down to what differs from the file's first `oldSize` bytes.
+ChangedWrites changedBytesOf(const std::vector<paradox::FileWrite>& writes, std::uint64_t oldSize,
+                             const ReadOldBytes& readOld);
+
+} // namespace bde
