@@ -105,6 +105,33 @@ TEST_F(LookupRebuild, PhoneRowsAreRebuiltOncePerUsableNumber)
                            "5555551234|C1|SALES|Home", "8005550199|C1|SALES|Toll free"}));
 }
 
+// Rebuilt again after one number, one description and the contact's database changed: the table ends as
+// a rebuild from nothing would leave it, whichever rows could stay as they were.
+TEST_F(LookupRebuild, ARebuildAfterAChangeLeavesWhatARebuildFromNothingWould)
+{
+    setContact(AnnsPhones);
+    const auto phones = [](bde::Table& contact) { return RebuildPhoneIndex("555", contact, false); };
+    rebuildC1(phones);
+    const QStringList others = {"2125550100|C2|NORTH|Office", "3035550100|C3|SALES|Desk"};
+
+    setContact({{"Phone5", "303-555-0199"}});  // Bob's number is no longer his: a new row
+    LookupRebuildResult result = rebuildC1(phones);
+    EXPECT_EQ(result.removed, 3);
+    EXPECT_EQ(result.added, 4);
+    EXPECT_EQ(result.inUse, 2);
+    EXPECT_EQ(rows("phone.db", {"PhoneNum", "Recno", "DB", "Desc"}),
+              others + QStringList({"3035550199|C1|SALES|", "442079460958|C1|SALES|London", "5555551234|C1|SALES|Home",
+                                    "8005550199|C1|SALES|Toll free"}));
+
+    setContact({{"DB", "WEST"}, {"PhDesc7", "London office"}, {"Phone4", ""}});
+    result = rebuildC1(phones);
+    EXPECT_EQ(result.removed, 4);
+    EXPECT_EQ(result.added, 3);
+    EXPECT_EQ(rows("phone.db", {"PhoneNum", "Recno", "DB", "Desc"}),
+              QStringList({others[0], others[1], "3035550199|C1|WEST|", "442079460958|C1|WEST|London office",
+                           "5555551234|C1|WEST|Home"}));
+}
+
 TEST_F(LookupRebuild, WithWarningsANumberOfSomeoneElseIsNamed)
 {
     setContact(AnnsPhones);

@@ -9,6 +9,9 @@
 #include "shared/Utility.h"
 
 #include <functional>
+#include <map>
+#include <set>
+#include <vector>
 
 namespace pylune {
 namespace {
@@ -48,6 +51,15 @@ bool valueInUse(bde::Table& lookup, const QString& raw, const QString& normalize
     return true;
 }
 
+// A row of a lookup table, besides its value.
+struct LookupRow {
+    QString recno, db, description;
+    bool operator==(const LookupRow&) const = default;
+};
+
+// The contact's rows are rebuilt: deleted, then one inserted per usable value that no row holds. The rows
+// that would be inserted again as they were are left in place instead, so that a change of one number
+// does not delete and insert all of them; the table ends the same.
 LookupRebuildResult rebuild(const LookupKind& kind, bde::Table& contact, bool warn)
 {
     LookupRebuildResult result;
@@ -63,27 +75,67 @@ LookupRebuildResult rebuild(const LookupKind& kind, bde::Table& contact, bool wa
 
     lookup.setIndexName(QStringLiteral("iRecno"));
     lookup.open();
-    while (lookup.findKey({key})) {
-        lookup.deleteRecord();
-        ++result.removed;
-    }
+    const auto eachOfTheContactsRows = [&](const std::function<bool()>& visit) {  // visit: whether it moved on
+        lookup.setIndexName(QStringLiteral("iRecno"));
+        lookup.setRange({key}, {key});
+        lookup.first();
+        while (!lookup.eof())
+            if (!visit())
+                lookup.next();
+        lookup.cancelRange();
+    };
+    const auto rowHere = [&] {
+        return LookupRow{lookup.field("Recno").asString(), lookup.field("DB").asString(),
+                         kind.descriptionPrefix ? lookup.field("Desc").asString() : QString()};
+    };
+    std::map<QString, LookupRow> had;
+    eachOfTheContactsRows([&] {
+        had[lookup.field(kind.valueField).asString()] = rowHere();
+        return false;
+    });
+    result.removed = int(had.size());
 
+    // A value the contact had is free once its rows are gone: it is not looked up.
+    std::vector<std::pair<QString, LookupRow>> wanted;
+    std::set<QString> values;
     for (int i = 1; i <= kind.valueFields; ++i) {
         const QString raw = contact.field(kind.contactPrefix + QString::number(i)).asString();
         const QString value = kind.normalize(raw);
         if (shared::IsBlank(value))
             continue;
-        if (valueInUse(lookup, raw, value, key, warn, contact, kind.inUseWarning)) {
+        if (values.count(value) > 0
+            || (had.count(value) == 0 && valueInUse(lookup, raw, value, key, warn, contact, kind.inUseWarning))) {
             ++result.inUse;
+            continue;
+        }
+        values.insert(value);
+        const QString description =
+            kind.descriptionPrefix ? contact.field(kind.descriptionPrefix + QString::number(i)).asString() : QString();
+        wanted.push_back({value, LookupRow{key, db, description}});
+    }
+    std::set<QString> kept;
+    for (const auto& [value, row] : wanted)
+        if (const auto was = had.find(value); was != had.end() && was->second == row)
+            kept.insert(value);
+    eachOfTheContactsRows([&] {
+        if (kept.count(lookup.field(kind.valueField).asString()) > 0)
+            return false;
+        lookup.deleteRecord();
+        return true;
+    });
+
+    for (const auto& [value, row] : wanted) {
+        if (kept.count(value) > 0) {
+            ++result.added;
             continue;
         }
         try {
             lookup.insert();
-            lookup.field("Recno").setString(key);
+            lookup.field("Recno").setString(row.recno);
             lookup.field(kind.valueField).setString(value);
-            lookup.field("DB").setString(db);
+            lookup.field("DB").setString(row.db);
             if (kind.descriptionPrefix)
-                lookup.field("Desc").setString(contact.field(kind.descriptionPrefix + QString::number(i)).asString());
+                lookup.field("Desc").setString(row.description);
             lookup.post();
             ++result.added;
         } catch (const bde::KeyViolation&) {

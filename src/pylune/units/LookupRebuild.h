@@ -3,7 +3,8 @@
 // number) and email.db (one row per normalised e-mail address), each pointing back to its contact. When
 // the replay adds a contact or changes one of its numbers or addresses, the contact's rows are rebuilt:
 // deleted, then one row inserted per usable value of its eight phone (or e-mail) fields that no row holds
-// yet. A value is listed once, under the first contact that got it.
+// yet. A value is listed once, under the first contact that got it. (A row that would be inserted again as
+// it was stays where it is: the table ends the same, with fewer changes.)
 //
 // Both tables are opened afresh through alias KIRVO; a table missing from the data directory means that
 // there is nothing to rebuild. Failures to open a table or to delete a row raise to the caller; a new row
