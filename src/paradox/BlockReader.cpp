@@ -27,9 +27,7 @@ std::string BlockReader::load(int number)
     // wait in the cache: one read of many blocks costs about what one read of one block costs. Reads here and
     // there (look-ups) read their block alone, so that they fill the cache with nothing they do not use.
     const std::size_t blockSize = static_cast<std::size_t>(header_.blockSize);
-    const bool walking = number == nextInWalk_;
-    const int run = walking ? BlockWindow::runFrom(header_, blocksInFile_, number) : 1;
-    nextInWalk_ = number + run;
+    const int run = walks_.blocksToRead(number, BlockWindow::runFrom(header_, blocksInFile_, number));
     // Each block is read straight into the bytes the cache keeps, in one call for the run: nothing is copied
     // after the read. A block the file cuts off keeps zeros where it ends.
     std::vector<std::string> blocks(static_cast<std::size_t>(run));

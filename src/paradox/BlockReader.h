@@ -12,6 +12,7 @@
 #include "DataBlocks.h"
 #include "FileIo.h"
 #include "Header.h"
+#include "WalkSpotter.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -104,7 +105,7 @@ private:
     InputFile file_;
     int blocksInFile_ = 0;
     DiskReadGuard guard_;
-    int nextInWalk_ = 1;  // the block after the last read: reading it next is walking the file
+    WalkSpotter walks_;
     std::shared_ptr<void> onceHold_;      // the read guard from a walk's first block to its end
     BlockWindow window_;                  // a walk's read-ahead
 };
