@@ -100,6 +100,14 @@ void BlockCache::forget(const std::string& file)
         lastNumber_ = number->second;
 }
 
+void BlockCache::forget(const std::string& file, std::uint32_t block)
+{
+    if (Lru::iterator* at = where_.find(Key{fileNumber(file), block})) {
+        const Lru::iterator it = *at;
+        drop(it);
+    }
+}
+
 void BlockCache::clear()
 {
     spares_.clear();

@@ -53,6 +53,9 @@ public:
     // block after block does not allocate and free a block's bytes each time.
     std::string spareBuffer(std::size_t size);
     void forget(const std::string& file);
+    // The one block leaves at once, its room and buffer free for the next read: a block a handle changed
+    // is read from the handle's own copy until its commit puts the new bytes here.
+    void forget(const std::string& file, std::uint32_t block);
     void clear();
 
 private:

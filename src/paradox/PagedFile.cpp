@@ -70,6 +70,9 @@ void PagedFile::writeBlock(int number, std::string bytes)
         throw std::invalid_argument(path_.string() + ": " + std::to_string(bytes.size()) +
                                     " bytes do not make a block of " + std::to_string(header_.blockSize));
     changed_[number] = std::make_shared<std::string>(std::move(bytes));
+    // Its bytes as the file holds them are not read again before the commit: a merge that changes
+    // thousands of blocks would otherwise push every other block out of the cache with them.
+    cache_.forget(path_.string(), static_cast<std::uint32_t>(number));
 }
 
 bool PagedFile::writeInPlace(int number, std::size_t offset, std::string_view bytes)

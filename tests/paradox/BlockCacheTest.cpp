@@ -60,7 +60,7 @@ TEST(BlockCache, ReadsABlockOnceAndKeepsTheRecentlyUsedWithinItsCapacity)
     EXPECT_LE(cache.bytes(), 150u);
 }
 
-TEST(BlockCache, WrittenBlocksReplaceTheCachedOnesAndAChangedFileIsForgottenAlone)
+TEST(BlockCache, WrittenBlocksReplaceTheCachedOnesAndAChangedFileOrBlockIsForgottenAlone)
 {
     BlockCache cache(10'000);
     Disk disk;
@@ -74,6 +74,19 @@ TEST(BlockCache, WrittenBlocksReplaceTheCachedOnesAndAChangedFileIsForgottenAlon
     disk.reads = 0;
     EXPECT_EQ(cache.get("a.db", 1, disk.block("a.db", 1))->substr(0, 6), "a.db#1");
     cache.get("b.db", 1, disk.block("b.db", 1));
+    EXPECT_EQ(disk.reads, 1);
+
+    // One block forgotten leaves at once, its room free; the file's other blocks and other files stay.
+    cache.get("a.db", 2, disk.block("a.db", 2));
+    const std::size_t before = cache.bytes();
+    cache.forget("a.db", 1);
+    cache.forget("a.db", 7);  // not cached: nothing happens
+    EXPECT_EQ(cache.bytes(), before - 100);
+    disk.reads = 0;
+    cache.get("a.db", 2, disk.block("a.db", 2));
+    cache.get("b.db", 1, disk.block("b.db", 1));
+    EXPECT_EQ(disk.reads, 0);
+    cache.get("a.db", 1, disk.block("a.db", 1));
     EXPECT_EQ(disk.reads, 1);
 
     // A failed read passes its error on and leaves nothing behind.
