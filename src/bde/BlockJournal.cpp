@@ -86,7 +86,7 @@ fs::path asideOf(const fs::path& file)
 ChangedWrites writesOf(const paradox::FilePatch& patch, const fs::path& file)
 {
     if (patch.remove || !patch.renamedFrom.empty() || patch.writes.empty() || !isThere(file))
-        return {patch.writes, std::vector<std::string>(patch.writes.size())};
+        return allOf(patch.writes);
     return changedBytesOf(patch.writes, sizeOf(file), [&file](std::uint64_t offset, std::size_t length, char* out) {
         readExactly(file, offset, length, out);
     });
@@ -125,8 +125,8 @@ RollbackImage::SavedFile saveOf(const paradox::FilePatch& patch, ChangedWrites& 
         if (from < to)
             saved.oldBytes.push_back({from, to - from, was.size() == to - from ? std::move(was) : std::string()});
     };
-    for (std::size_t i = 0; i < writes.writes.size(); ++i)
-        keep(writes.writes[i].offset, writes.writes[i].offset + writes.writes[i].size(), std::move(writes.oldBytes[i]));
+    for (std::size_t i = 0; i < writes.runs.size(); ++i)
+        keep(writes.runs[i].offset, writes.runs[i].offset + writes.runs[i].size(), std::move(writes.oldBytes[i]));
     keep(patch.newSize, saved.oldSize, {});  // what a shrink cuts off
     return saved;
 }
@@ -197,7 +197,7 @@ void BlockJournal::commit(const fs::path& journal, const std::vector<paradox::Fi
             changedFolders.insert(from.parent_path());
             continue;
         }
-        ops.writeRuns(files[i], writes[i].writes);
+        ops.writeRuns(files[i], writes[i].runs);
         ops.resize(files[i], patch.newSize);
         if (!image.files[i].existed)
             changedFolders.insert(files[i].parent_path());
@@ -205,7 +205,7 @@ void BlockJournal::commit(const fs::path& journal, const std::vector<paradox::Fi
     if (sync) {
         for (std::size_t i = 0; i < patches.size(); ++i) {
             const auto& saved = image.files[i];
-            const bool untouched = writes[i].writes.empty() && saved.existed && saved.renamedFrom.empty() &&
+            const bool untouched = writes[i].runs.empty() && saved.existed && saved.renamedFrom.empty() &&
                                    patches[i].newSize == saved.oldSize;
             if (!patches[i].remove && !untouched)
                 ops.syncFile(files[i]);

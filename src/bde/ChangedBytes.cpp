@@ -37,37 +37,33 @@ std::vector<Stretch> differences(const char* now, const char* was, std::size_t l
 
 class Trimmer {
 public:
-    Trimmer(std::uint64_t oldSize, const ReadOldBytes& readOld)
-        : oldSize_(oldSize), readOld_(readOld), was_(std::make_unique_for_overwrite<char[]>(kSlice))
+    Trimmer(std::uint64_t oldSize, const ReadOldBytes* readOld)
+        : oldSize_(oldSize), readOld_(readOld), was_(readOld ? std::make_unique_for_overwrite<char[]>(kSlice) : nullptr)
     {
     }
 
-    // One piece of a write: a block held as it will be written (`block`), or bytes of the write's own.
-    void piece(std::uint64_t offset, std::string_view bytes, const std::shared_ptr<const std::string>* block)
+    // One piece of a write, at `offset` in the file.
+    void piece(std::uint64_t offset, std::string_view bytes)
     {
         if (bytes.empty())
             return;
-        if (offset >= oldSize_) {
-            whole(offset, bytes, block);
+        if (!readOld_ || offset >= oldSize_) {
+            whole(offset, bytes);
             return;
         }
         const std::size_t below = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), oldSize_ - offset));
-        if (below == bytes.size() && below <= kSlice) {
-            compare(offset, bytes, block);
-            return;
-        }
         for (std::size_t at = 0; at < below; at += kSlice)
-            compare(offset + at, bytes.substr(at, std::min(kSlice, below - at)), nullptr);
+            compare(offset + at, bytes.substr(at, std::min(kSlice, below - at)));
         if (below < bytes.size())
-            whole(offset + below, bytes.substr(below), nullptr);
+            whole(offset + below, bytes.substr(below));
     }
 
     ChangedWrites result;
 
 private:
-    void compare(std::uint64_t offset, std::string_view now, const std::shared_ptr<const std::string>* block)
+    void compare(std::uint64_t offset, std::string_view now)
     {
-        readOld_(offset, now.size(), was_.get());
+        (*readOld_)(offset, now.size(), was_.get());
         const std::vector<Stretch> changed = differences(now.data(), was_.get(), now.size());
         std::size_t changedBytes = 0;
         for (const Stretch& s : changed)
@@ -75,56 +71,57 @@ private:
         if (changedBytes == 0)
             return;
         if (changedBytes * kMostlyChanged > now.size()) {
-            whole(offset, now, block);
+            whole(offset, now);
             return;
         }
         for (const Stretch& s : changed) {
-            result.writes.push_back({offset + s.from, std::string(now.substr(s.from, s.to - s.from)), {}});
+            result.runs.push_back({offset + s.from, {now.substr(s.from, s.to - s.from)}});
             result.oldBytes.emplace_back(was_.get() + s.from, s.to - s.from);
         }
     }
 
-    // Written as it came: behind the last write where that one ends here and keeps no old bytes.
-    void whole(std::uint64_t offset, std::string_view bytes, const std::shared_ptr<const std::string>* block)
+    // Written as it came: behind the last run where that one ends here and keeps no old bytes.
+    void whole(std::uint64_t offset, std::string_view bytes)
     {
-        const bool follows = !result.writes.empty() && result.oldBytes.back().empty() &&
-                             result.writes.back().offset + result.writes.back().size() == offset;
+        const bool follows = !result.runs.empty() && result.oldBytes.back().empty() && lastEnd_ == offset;
         if (!follows) {
-            result.writes.push_back({offset, {}, {}});
+            result.runs.push_back({offset, {}});
             result.oldBytes.emplace_back();
         }
-        paradox::FileWrite& w = result.writes.back();
-        if (block)
-            w.blocks.push_back(*block);
-        else if (w.blocks.empty())
-            w.bytes.append(bytes);
-        else  // a write's own bytes come before its blocks
-            w.blocks.push_back(std::make_shared<const std::string>(bytes));
+        result.runs.back().pieces.push_back(bytes);
+        lastEnd_ = offset + bytes.size();
     }
 
     const std::uint64_t oldSize_;
-    const ReadOldBytes& readOld_;
+    const ReadOldBytes* readOld_;  // none: nothing is compared
+    std::uint64_t lastEnd_ = 0;    // where the last run written whole ends
     std::unique_ptr<char[]> was_;
 };
+
+ChangedWrites runsOf(const std::vector<paradox::FileWrite>& writes, std::uint64_t oldSize, const ReadOldBytes* readOld)
+{
+    Trimmer trimmer(oldSize, readOld);
+    for (const paradox::FileWrite& w : writes) {
+        std::uint64_t at = w.offset;
+        for (const std::string_view piece : w.pieces()) {
+            trimmer.piece(at, piece);
+            at += piece.size();
+        }
+    }
+    return std::move(trimmer.result);
+}
 
 } // namespace
 
 ChangedWrites changedBytesOf(const std::vector<paradox::FileWrite>& writes, std::uint64_t oldSize,
                              const ReadOldBytes& readOld)
 {
-    Trimmer trimmer(oldSize, readOld);
-    for (const paradox::FileWrite& w : writes) {
-        std::uint64_t at = w.offset;
-        if (!w.bytes.empty() || w.blocks.empty()) {
-            trimmer.piece(at, w.bytes, nullptr);
-            at += w.bytes.size();
-        }
-        for (const auto& block : w.blocks) {
-            trimmer.piece(at, *block, &block);
-            at += block->size();
-        }
-    }
-    return std::move(trimmer.result);
+    return runsOf(writes, oldSize, &readOld);
+}
+
+ChangedWrites allOf(const std::vector<paradox::FileWrite>& writes)
+{
+    return runsOf(writes, 0, nullptr);
 }
 
 } // namespace bde

@@ -5,9 +5,10 @@
 //
 // A write over the file's present bytes is compared with them a granule at a time; the differing granules,
 // joined where only a few equal ones lie between, become the writes. Where most of a piece (a block, or a
-// slice of a long run) differs it is written whole, as it came, so that a rewrite costs no copies. Bytes
-// past the file's old end are written as they came.
+// slice of a long run) differs it is written whole. Bytes past the file's old end are written as they came.
+// Nothing is copied: the runs view the patch's own bytes, and are valid while the patch is.
 
+#include "FileOps.h"
 #include "paradox/BlockStorage.h"
 
 #include <cstdint>
@@ -18,8 +19,8 @@
 namespace bde {
 
 struct ChangedWrites {
-    std::vector<paradox::FileWrite> writes;
-    // Per write, the file's bytes it overwrites, where they were read here and are short; empty where not.
+    std::vector<WriteRun> runs;
+    // Per run, the file's bytes it overwrites, where they were read here and are short; empty where not.
     std::vector<std::string> oldBytes;
 };
 
@@ -29,5 +30,8 @@ using ReadOldBytes = std::function<void(std::uint64_t offset, std::size_t length
 // `writes` cut down to what differs from the file's first `oldSize` bytes.
 ChangedWrites changedBytesOf(const std::vector<paradox::FileWrite>& writes, std::uint64_t oldSize,
                              const ReadOldBytes& readOld);
+
+// `writes` as they are, as runs.
+ChangedWrites allOf(const std::vector<paradox::FileWrite>& writes);
 
 } // namespace bde

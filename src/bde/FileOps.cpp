@@ -144,17 +144,13 @@ void PosixFileOps::writePiecesAt(const fs::path& file, std::uint64_t offset, con
     d.close(file);
 }
 
-void PosixFileOps::writeRuns(const fs::path& file, const std::vector<paradox::FileWrite>& writes)
+void PosixFileOps::writeRuns(const fs::path& file, const std::vector<WriteRun>& runs)
 {
-    if (writes.empty())
+    if (runs.empty())
         return;
     Descriptor d(file, O_WRONLY | O_CREAT, "cannot open for writing");
-    for (const paradox::FileWrite& w : writes) {
-        if (w.blocks.empty())
-            writeAll(d.fd(), w.offset, w.bytes, file);
-        else
-            writeAllPieces(d.fd(), w.offset, w.pieces(), file);
-    }
+    for (const WriteRun& run : runs)
+        writeAllPieces(d.fd(), run.offset, run.pieces, file);
     d.close(file);
 }
 
@@ -166,10 +162,10 @@ std::size_t FileOps::readInto(const fs::path& file, std::uint64_t offset, char* 
     return n;
 }
 
-void FileOps::writeRuns(const fs::path& file, const std::vector<paradox::FileWrite>& writes)
+void FileOps::writeRuns(const fs::path& file, const std::vector<WriteRun>& runs)
 {
-    for (const paradox::FileWrite& w : writes)
-        writeOut(*this, file, w);
+    for (const WriteRun& run : runs)
+        writePiecesAt(file, run.offset, run.pieces);
 }
 
 void FileOps::writePiecesAt(const fs::path& file, std::uint64_t offset, const std::vector<std::string_view>& pieces)

@@ -17,6 +17,19 @@ struct FileWrite;
 
 namespace bde {
 
+// Bytes to write from `offset` on, held elsewhere, in pieces laid end to end.
+struct WriteRun {
+    std::uint64_t offset = 0;
+    std::vector<std::string_view> pieces;
+    std::uint64_t size() const
+    {
+        std::uint64_t n = 0;
+        for (const std::string_view piece : pieces)
+            n += piece.size();
+        return n;
+    }
+};
+
 class FileOps {
 public:
     virtual ~FileOps() = default;
@@ -35,10 +48,10 @@ public:
     // calls writeAt, so that a seam that overrides writeAt alone sees every write.
     virtual void writePiecesAt(const std::filesystem::path& file, std::uint64_t offset,
                                const std::vector<std::string_view>& pieces);
-    // Each write at its offset, the file opened once for them all (nothing is done for none); creates the
-    // file when it is missing. This one calls writeOut for each, so that a seam that overrides writeAt alone
-    // sees every write.
-    virtual void writeRuns(const std::filesystem::path& file, const std::vector<paradox::FileWrite>& writes);
+    // Each run's pieces end to end from its offset, the file opened once for them all (nothing is done for
+    // none); creates the file when it is missing. This one calls writePiecesAt for each, so that a seam that
+    // overrides writeAt alone sees every write.
+    virtual void writeRuns(const std::filesystem::path& file, const std::vector<WriteRun>& runs);
     // Cuts the file, or extends it with zeros, to `size`; creates it when it is missing.
     virtual void resize(const std::filesystem::path& file, std::uint64_t size) = 0;
     virtual void syncFile(const std::filesystem::path& file) = 0;      // its data reaches the disk
@@ -59,7 +72,7 @@ public:
     void writeAt(const std::filesystem::path& file, std::uint64_t offset, const std::string& bytes) override;
     void writePiecesAt(const std::filesystem::path& file, std::uint64_t offset,
                        const std::vector<std::string_view>& pieces) override;  // without joining them
-    void writeRuns(const std::filesystem::path& file, const std::vector<paradox::FileWrite>& writes) override;
+    void writeRuns(const std::filesystem::path& file, const std::vector<WriteRun>& runs) override;
     void resize(const std::filesystem::path& file, std::uint64_t size) override;
     void syncFile(const std::filesystem::path& file) override;
     void syncFolder(const std::filesystem::path& folder) override;

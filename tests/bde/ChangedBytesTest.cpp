@@ -30,14 +30,32 @@ std::shared_ptr<const std::string> blockOf(std::string bytes)
     return std::make_shared<const std::string>(std::move(bytes));
 }
 
-// `file` with `writes` laid over it.
+// `file` with `bytes` laid over it at `offset`.
+void lay(std::string& file, std::uint64_t offset, const std::string& bytes)
+{
+    file.resize(std::max<std::size_t>(file.size(), offset + bytes.size()), '\0');
+    file.replace(offset, bytes.size(), bytes);
+}
+
 std::string applied(std::string file, const std::vector<FileWrite>& writes)
 {
-    for (const FileWrite& w : writes) {
-        const std::string bytes = w.joined();
-        file.resize(std::max<std::size_t>(file.size(), w.offset + bytes.size()), '\0');
-        file.replace(w.offset, bytes.size(), bytes);
-    }
+    for (const FileWrite& w : writes)
+        lay(file, w.offset, w.joined());
+    return file;
+}
+
+std::string joined(const bde::WriteRun& run)
+{
+    std::string bytes;
+    for (const std::string_view piece : run.pieces)
+        bytes += piece;
+    return bytes;
+}
+
+std::string applied(std::string file, const std::vector<bde::WriteRun>& runs)
+{
+    for (const bde::WriteRun& run : runs)
+        lay(file, run.offset, joined(run));
     return file;
 }
 
@@ -49,10 +67,11 @@ bde::ChangedWrites trimmedAgainst(const std::string& file, const std::vector<Fil
     });
 }
 
-std::size_t bytesIn(const std::vector<FileWrite>& writes)
+template <typename Write>
+std::size_t bytesIn(const std::vector<Write>& writes)
 {
     std::size_t n = 0;
-    for (const FileWrite& w : writes)
+    for (const Write& w : writes)
         n += w.size();
     return n;
 }
@@ -90,14 +109,14 @@ TEST(ChangedBytes, TrimmedWritesLeaveTheFileAsTheWholeOnesWould)
             }
         }
         const bde::ChangedWrites trimmed = trimmedAgainst(file, writes);
-        ASSERT_EQ(trimmed.oldBytes.size(), trimmed.writes.size());
-        EXPECT_EQ(applied(file, trimmed.writes), applied(file, writes));
-        for (std::size_t i = 0; i < trimmed.writes.size(); ++i) {
+        ASSERT_EQ(trimmed.oldBytes.size(), trimmed.runs.size());
+        EXPECT_EQ(applied(file, trimmed.runs), applied(file, writes));
+        for (std::size_t i = 0; i < trimmed.runs.size(); ++i) {
             if (!trimmed.oldBytes[i].empty()) {
-                EXPECT_EQ(trimmed.oldBytes[i], file.substr(trimmed.writes[i].offset, trimmed.writes[i].size()));
+                EXPECT_EQ(trimmed.oldBytes[i], file.substr(trimmed.runs[i].offset, trimmed.runs[i].size()));
             }
         }
-        EXPECT_LE(bytesIn(trimmed.writes), bytesIn(writes));
+        EXPECT_LE(bytesIn(trimmed.runs), bytesIn(writes));
     }
 }
 
@@ -118,22 +137,26 @@ TEST(ChangedBytes, AFewChangedBytesAreWrittenAloneAndAMostlyChangedBlockAsItCame
                                         {0, blockAt(0), {}}};  // unchanged
     const bde::ChangedWrites trimmed = trimmedAgainst(file, writes);
 
-    ASSERT_EQ(trimmed.writes.size(), 4u);
+    ASSERT_EQ(trimmed.runs.size(), 4u);
     // The field: its granules alone, with the bytes it overwrites.
-    EXPECT_LE(trimmed.writes[0].offset, 2048u + 700);
-    EXPECT_GE(trimmed.writes[0].offset + trimmed.writes[0].size(), 2048u + 710);
-    EXPECT_LE(trimmed.writes[0].size(), 64u);
-    EXPECT_EQ(trimmed.oldBytes[0], file.substr(trimmed.writes[0].offset, trimmed.writes[0].size()));
+    EXPECT_LE(trimmed.runs[0].offset, 2048u + 700);
+    EXPECT_GE(trimmed.runs[0].offset + trimmed.runs[0].size(), 2048u + 710);
+    EXPECT_LE(trimmed.runs[0].size(), 64u);
+    EXPECT_EQ(trimmed.oldBytes[0], file.substr(trimmed.runs[0].offset, trimmed.runs[0].size()));
     // Two bytes far apart: two writes.
-    EXPECT_LE(trimmed.writes[1].offset + trimmed.writes[1].size(), 2 * 2048u + 64);
-    EXPECT_GE(trimmed.writes[2].offset, 2 * 2048u + 1400);
+    EXPECT_LE(trimmed.runs[1].offset + trimmed.runs[1].size(), 2 * 2048u + 64);
+    EXPECT_GE(trimmed.runs[2].offset, 2 * 2048u + 1400);
     // The rewritten block and the one past the file's end go out as they came, end to end, with no
     // copy and no old bytes kept.
-    ASSERT_EQ(trimmed.writes[3].blocks.size(), 2u);
-    EXPECT_EQ(trimmed.writes[3].offset, 3 * 2048u);
-    EXPECT_EQ(trimmed.writes[3].blocks[0], rewritten);
-    EXPECT_EQ(trimmed.writes[3].blocks[1], pastTheEnd);
+    ASSERT_EQ(trimmed.runs[3].pieces.size(), 2u);
+    EXPECT_EQ(trimmed.runs[3].offset, 3 * 2048u);
+    EXPECT_EQ(trimmed.runs[3].pieces[0].data(), rewritten->data());
+    EXPECT_EQ(trimmed.runs[3].pieces[0].size(), rewritten->size());
+    EXPECT_EQ(trimmed.runs[3].pieces[1].data(), pastTheEnd->data());
     EXPECT_TRUE(trimmed.oldBytes[3].empty());
+    // The field is viewed where the block holds it, not copied either.
+    EXPECT_GE(trimmed.runs[0].pieces[0].data(), writes[0].blocks[0]->data());
+    EXPECT_LT(trimmed.runs[0].pieces[0].data(), writes[0].blocks[0]->data() + 2048);
 }
 
 namespace {

@@ -32,11 +32,11 @@ public:
         see("writeAt", f);
         real_.writeAt(f, offset, bytes);
     }
-    void writeRuns(const std::filesystem::path& f, const std::vector<paradox::FileWrite>& writes) override
+    void writeRuns(const std::filesystem::path& f, const std::vector<bde::WriteRun>& runs) override
     {
         see("writeRuns", f);
         failIfTheSave(f);  // a save by blocks writes what changed of each file in one call
-        real_.writeRuns(f, writes);
+        real_.writeRuns(f, runs);
     }
     void resize(const std::filesystem::path& f, std::uint64_t size) override { see("resize", f); real_.resize(f, size); }
     void syncFile(const std::filesystem::path& f) override { see("syncFile", f); real_.syncFile(f); }
