@@ -73,62 +73,59 @@ LookupRebuildResult rebuild(const LookupKind& kind, bde::Table& contact, bool wa
         return result;  // no contact: an empty key would match every row filed without one
     const QString db = contact.field("db").asString();
 
-    lookup.setIndexName(QStringLiteral("iRecno"));
-    lookup.open();
-    const auto eachOfTheContactsRows = [&](const std::function<bool()>& visit) {  // visit: whether it moved on
-        lookup.setIndexName(QStringLiteral("iRecno"));
-        lookup.setRange({key}, {key});
-        lookup.first();
-        while (!lookup.eof())
-            if (!visit())
-                lookup.next();
-        lookup.cancelRange();
+    // The rows the values would get, in the fields' order; the first of a value is the one inserted.
+    struct Wanted {
+        QString raw, value;
+        LookupRow row;
     };
-    const auto rowHere = [&] {
-        return LookupRow{lookup.field("Recno").asString(), lookup.field("DB").asString(),
-                         kind.descriptionPrefix ? lookup.field("Desc").asString() : QString()};
-    };
-    std::map<QString, LookupRow> had;
-    eachOfTheContactsRows([&] {
-        had[lookup.field(kind.valueField).asString()] = rowHere();
-        return false;
-    });
-    result.removed = int(had.size());
-
-    // A value the contact had is free once its rows are gone: it is not looked up.
-    std::vector<std::pair<QString, LookupRow>> wanted;
-    std::set<QString> values;
+    std::vector<Wanted> wanted;
+    std::map<QString, LookupRow> firstRowOf;
     for (int i = 1; i <= kind.valueFields; ++i) {
         const QString raw = contact.field(kind.contactPrefix + QString::number(i)).asString();
         const QString value = kind.normalize(raw);
         if (shared::IsBlank(value))
             continue;
-        if (values.count(value) > 0
-            || (had.count(value) == 0 && valueInUse(lookup, raw, value, key, warn, contact, kind.inUseWarning))) {
+        const QString description =
+            kind.descriptionPrefix ? contact.field(kind.descriptionPrefix + QString::number(i)).asString() : QString();
+        wanted.push_back({raw, value, LookupRow{key, db, description}});
+        firstRowOf.try_emplace(value, wanted.back().row);
+    }
+
+    // The contact's rows go, but for those that would come back as they are.
+    lookup.setIndexName(QStringLiteral("iRecno"));
+    lookup.open();
+    lookup.setRange({key}, {key});
+    std::set<QString> had, kept;
+    for (lookup.first(); !lookup.eof();) {
+        const QString value = lookup.field(kind.valueField).asString();
+        had.insert(value);
+        const LookupRow row{lookup.field("Recno").asString(), lookup.field("DB").asString(),
+                            kind.descriptionPrefix ? lookup.field("Desc").asString() : QString()};
+        if (const auto first = firstRowOf.find(value); first != firstRowOf.end() && first->second == row) {
+            kept.insert(value);
+            lookup.next();
+        } else {
+            lookup.deleteRecord();
+        }
+    }
+    lookup.cancelRange();
+    result.removed = int(had.size());
+
+    // A value the contact had is free once its rows are gone: it is not looked up.
+    std::set<QString> placed;
+    for (const Wanted& w : wanted) {
+        if (placed.count(w.value) > 0
+            || (had.count(w.value) == 0 && valueInUse(lookup, w.raw, w.value, key, warn, contact, kind.inUseWarning))) {
             ++result.inUse;
             continue;
         }
-        values.insert(value);
-        const QString description =
-            kind.descriptionPrefix ? contact.field(kind.descriptionPrefix + QString::number(i)).asString() : QString();
-        wanted.push_back({value, LookupRow{key, db, description}});
-    }
-    std::set<QString> kept;
-    for (const auto& [value, row] : wanted)
-        if (const auto was = had.find(value); was != had.end() && was->second == row)
-            kept.insert(value);
-    eachOfTheContactsRows([&] {
-        if (kept.count(lookup.field(kind.valueField).asString()) > 0)
-            return false;
-        lookup.deleteRecord();
-        return true;
-    });
-
-    for (const auto& [value, row] : wanted) {
-        if (kept.count(value) > 0) {
+        placed.insert(w.value);
+        if (kept.count(w.value) > 0) {
             ++result.added;
             continue;
         }
+        const LookupRow& row = w.row;
+        const QString& value = w.value;
         try {
             lookup.insert();
             lookup.field("Recno").setString(row.recno);
