@@ -272,7 +272,9 @@ void BlockChain::overwrite(std::size_t position, std::string_view record)
         if (storage_.writeInPlace(directory_.block(at.index).number, offset, record))
             return;
     }
-    std::string block = *load(at.index);
+    load(at.index);  // checked against the directory before it is changed
+    lastBlock_.reset();  // so that its bytes may be taken, not copied
+    std::string block = storage_.bytesToChange(directory_.block(at.index).number);
     std::memcpy(block.data() + offset, record.data(), record.size());
     store(at.index, std::move(block));
 }
