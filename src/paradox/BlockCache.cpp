@@ -108,19 +108,6 @@ void BlockCache::forget(const std::string& file, std::uint32_t block)
     }
 }
 
-std::optional<std::string> BlockCache::takeToChange(const std::string& file, std::uint32_t block)
-{
-    Lru::iterator* at = where_.find(Key{fileNumber(file), block});
-    if (!at || !(*at)->own || (*at)->bytes.use_count() != 1)
-        return std::nullopt;
-    const Lru::iterator it = *at;
-    std::string bytes = std::move(*it->own);
-    bytes_ -= bytes.size();
-    where_.erase(it->key);
-    lru_.erase(it);
-    return bytes;
-}
-
 void BlockCache::clear()
 {
     spares_.clear();

@@ -14,7 +14,6 @@
 #include <functional>
 #include <list>
 #include <memory>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -57,9 +56,6 @@ public:
     // The one block leaves at once, its room and buffer free for the next read: a block a handle changed
     // is read from the handle's own copy until its commit puts the new bytes here.
     void forget(const std::string& file, std::uint32_t block);
-    // For a caller about to change a block: its cached bytes themselves, out of the cache, where the cache
-    // made them and nobody else holds them; else nothing, and the block stays.
-    std::optional<std::string> takeToChange(const std::string& file, std::uint32_t block);
     void clear();
 
 private:

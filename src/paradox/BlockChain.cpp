@@ -272,9 +272,7 @@ void BlockChain::overwrite(std::size_t position, std::string_view record)
         if (storage_.writeInPlace(directory_.block(at.index).number, offset, record))
             return;
     }
-    load(at.index);  // checked against the directory before it is changed
-    lastBlock_.reset();  // so that its bytes may be taken, not copied
-    std::string block = storage_.bytesToChange(directory_.block(at.index).number);
+    std::string block = *load(at.index);
     std::memcpy(block.data() + offset, record.data(), record.size());
     store(at.index, std::move(block));
 }

@@ -39,9 +39,6 @@ public:
         return *lastOnce_;
     }
     virtual void doneOnce() { lastOnce_.reset(); }
-    // The block's bytes for a caller about to change them and write them back: a copy, or the bytes
-    // themselves where nobody else can read them.
-    virtual std::string bytesToChange(int number) { return *block(number); }
     // Replaces a block's bytes (blockSize of them, plain) until the commit.
     virtual void writeBlock(int number, std::string bytes) = 0;
     // Puts `bytes` at `offset` of a block already changed since the commit, where nobody else holds it:

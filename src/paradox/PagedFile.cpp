@@ -63,18 +63,6 @@ void PagedFile::doneOnce()
         reader_->doneOnce();
 }
 
-std::string PagedFile::bytesToChange(int number)
-{
-    checkNumber(number, "block");
-    if (const auto it = changed_.find(number); it == changed_.end()) {
-        // As the file holds them, they are not read again before the commit (see writeBlock): the cached
-        // bytes become the changed ones instead of a copy of them.
-        if (std::optional<std::string> taken = cache_.takeToChange(path_.string(), static_cast<std::uint32_t>(number)))
-            return std::move(*taken);
-    }
-    return *block(number);
-}
-
 void PagedFile::writeBlock(int number, std::string bytes)
 {
     checkNumber(number, "block");

@@ -40,7 +40,6 @@ public:
     std::string_view blockOnce(int number) override;
     void doneOnce() override;
     // Throws std::invalid_argument for bytes that are not one block, FormatError for a block beyond the file.
-    std::string bytesToChange(int number) override;
     void writeBlock(int number, std::string bytes) override;
     bool writeInPlace(int number, std::size_t offset, std::string_view bytes) override;
     // A free list that leads to a block holding records, or out of the file, is a FormatError; a file

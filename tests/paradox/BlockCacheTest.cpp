@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <list>
 #include <map>
-#include <optional>
 #include <random>
 #include <stdexcept>
 
@@ -61,7 +60,7 @@ TEST(BlockCache, ReadsABlockOnceAndKeepsTheRecentlyUsedWithinItsCapacity)
     EXPECT_LE(cache.bytes(), 150u);
 }
 
-TEST(BlockCache, WrittenBlocksReplaceTheCachedOnesAndAChangedFileOrBlockIsForgottenOrTakenAlone)
+TEST(BlockCache, WrittenBlocksReplaceTheCachedOnesAndAChangedFileOrBlockIsForgottenAlone)
 {
     BlockCache cache(10'000);
     Disk disk;
@@ -88,21 +87,6 @@ TEST(BlockCache, WrittenBlocksReplaceTheCachedOnesAndAChangedFileOrBlockIsForgot
     cache.get("b.db", 1, disk.block("b.db", 1));
     EXPECT_EQ(disk.reads, 0);
     cache.get("a.db", 1, disk.block("a.db", 1));
-    EXPECT_EQ(disk.reads, 1);
-
-    // A block taken to be changed leaves with its bytes themselves; one someone still reads stays.
-    {
-        const auto reading = cache.get("b.db", 1, disk.block("b.db", 1));
-        EXPECT_FALSE(cache.takeToChange("b.db", 1));
-    }
-    const std::size_t held = cache.bytes();
-    const std::optional<std::string> taken = cache.takeToChange("b.db", 1);
-    ASSERT_TRUE(taken);
-    EXPECT_EQ(taken->substr(0, 6), "b.db#1");
-    EXPECT_EQ(cache.bytes(), held - 100);
-    EXPECT_FALSE(cache.takeToChange("b.db", 9));
-    disk.reads = 0;
-    cache.get("b.db", 1, disk.block("b.db", 1));
     EXPECT_EQ(disk.reads, 1);
 
     // A failed read passes its error on and leaves nothing behind.
