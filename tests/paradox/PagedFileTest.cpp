@@ -192,12 +192,15 @@ TEST(PagedFile, DiscardDropsEveryChangeTheHeadersIncluded)
     const fs::path db = dir / "merge.db";
     writeTable(unkeyedChangeRows(0, 40), db);
     const std::string before = readBytes(db);
-    PagedFile f(db);
+    BlockCache cache;
+    PagedFile f(db, cache);
     const std::string first = *f.block(1);
     EXPECT_TRUE(f.patches().empty()) << "nothing changed";
 
     f.freeBlock(3);
+    const std::size_t cached = cache.bytes();
     f.writeBlock(1, std::string(first.size(), 'x'));
+    EXPECT_EQ(cache.bytes(), cached - first.size()) << "the block as the file holds it leaves the cache";
     f.allocateBlock();
     f.allocateBlock();
     f.header().numRecords = 7;
