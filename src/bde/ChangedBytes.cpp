@@ -1,7 +1,6 @@
 #include "ChangedBytes.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -18,18 +17,6 @@ struct Stretch {
     std::size_t from = 0, to = 0;
 };
 
-// Whether `n` bytes differ: a whole granule by its four words at once, not through a call.
-bool differs(const char* a, const char* b, std::size_t n)
-{
-    static_assert(kGranule == 4 * sizeof(std::uint64_t));
-    if (n != kGranule)
-        return std::memcmp(a, b, n) != 0;
-    std::uint64_t x[4], y[4];
-    std::memcpy(x, a, kGranule);
-    std::memcpy(y, b, kGranule);
-    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) != 0;
-}
-
 // Where `now` differs from `was` (both `length` bytes), granule by granule, close stretches joined.
 std::vector<Stretch> differences(const char* now, const char* was, std::size_t length)
 {
@@ -38,7 +25,7 @@ std::vector<Stretch> differences(const char* now, const char* was, std::size_t l
         return out;
     for (std::size_t at = 0; at < length; at += kGranule) {
         const std::size_t n = std::min(kGranule, length - at);
-        if (!differs(now + at, was + at, n))
+        if (std::memcmp(now + at, was + at, n) == 0)
             continue;
         if (!out.empty() && at - out.back().to <= kJoinGap)
             out.back().to = at + n;
