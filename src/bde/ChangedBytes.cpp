@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::size_t kGranule = 32;             // compared at once
 constexpr std::size_t kJoinGap = 4 * kGranule;   // equal bytes between two changes that go out with them: a write less
+constexpr std::size_t kChunk = 16 * kGranule;    // passed over at once where equal
 constexpr std::size_t kSlice = 64 * 1024;        // read and compared at once
 constexpr std::size_t kMostlyChanged = 4;        // a piece of which more than a quarter differs goes out whole
 
@@ -17,20 +18,24 @@ struct Stretch {
     std::size_t from = 0, to = 0;
 };
 
-// Where `now` differs from `was` (both `length` bytes), granule by granule, close stretches joined.
+// Where `now` differs from `was` (both `length` bytes), granule by granule, close stretches joined. Equal
+// stretches, most of a changed block, are passed over a chunk of granules at a time.
 std::vector<Stretch> differences(const char* now, const char* was, std::size_t length)
 {
     std::vector<Stretch> out;
-    if (std::memcmp(now, was, length) == 0)
-        return out;
-    for (std::size_t at = 0; at < length; at += kGranule) {
-        const std::size_t n = std::min(kGranule, length - at);
-        if (std::memcmp(now + at, was + at, n) == 0)
+    for (std::size_t chunk = 0; chunk < length; chunk += kChunk) {
+        const std::size_t chunkEnd = std::min(length, chunk + kChunk);
+        if (std::memcmp(now + chunk, was + chunk, chunkEnd - chunk) == 0)
             continue;
-        if (!out.empty() && at - out.back().to <= kJoinGap)
-            out.back().to = at + n;
-        else
-            out.push_back({at, at + n});
+        for (std::size_t at = chunk; at < chunkEnd; at += kGranule) {
+            const std::size_t n = std::min(kGranule, chunkEnd - at);
+            if (std::memcmp(now + at, was + at, n) == 0)
+                continue;
+            if (!out.empty() && at - out.back().to <= kJoinGap)
+                out.back().to = at + n;
+            else
+                out.push_back({at, at + n});
+        }
     }
     return out;
 }
