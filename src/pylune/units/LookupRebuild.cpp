@@ -124,15 +124,13 @@ LookupRebuildResult rebuild(const LookupKind& kind, bde::Table& contact, bool wa
             ++result.added;
             continue;
         }
-        const LookupRow& row = w.row;
-        const QString& value = w.value;
         try {
             lookup.insert();
-            lookup.field("Recno").setString(row.recno);
-            lookup.field(kind.valueField).setString(value);
-            lookup.field("DB").setString(row.db);
+            lookup.field("Recno").setString(w.row.recno);
+            lookup.field(kind.valueField).setString(w.value);
+            lookup.field("DB").setString(w.row.db);
             if (kind.descriptionPrefix)
-                lookup.field("Desc").setString(row.description);
+                lookup.field("Desc").setString(w.row.description);
             lookup.post();
             ++result.added;
         } catch (const bde::KeyViolation&) {
