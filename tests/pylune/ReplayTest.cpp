@@ -210,6 +210,41 @@ INSTANTIATE_TEST_SUITE_P(OnAndOff, ReplayOptimize,
                          ::testing::Values(std::make_tuple(true, false), std::make_tuple(true, true),
                                            std::make_tuple(false, false)));
 
+TEST_F(Replay, TheReplayStartsAtTheFirstRowTheSlotsBroughtAndCountsTheRowsFromThere)
+{
+    // A second merge of the same file: its story is in rollup.db already, so the two field rows below are
+    // all it brings. Office rows around it, by time and by who at the same time, show where it starts.
+    work.performPylune();
+    ASSERT_TRUE(work.merged);
+    const QString key = mainContacts[0];
+    addChange(kSlotChanges, 1, {0, ChangeField, key, "MAIN", "Title", "Field title"});
+    addChange(kSlotChanges, 3, {0, ChangeField, key, "MAIN", "Addr1", "Field address"});
+    addChange("merge.db", 0, {0, ChangeField, key, "MAIN", "City", "Before it", "DEM"});
+    addChange("merge.db", 1, {0, ChangeField, key, "MAIN", "State", "Same time, before it", "AAA"});
+    addChange("merge.db", 1, {0, ChangeField, key, "MAIN", "Zip", "Same, after", "ZZZ"});
+    addChange("merge.db", 2, {0, ChangeField, key, "MAIN", "Country", "After it", "DEM"});
+    const QString city = contact(key, "City"), state = contact(key, "State");
+
+    work.merged = false;
+    work.performPylune();
+    ASSERT_TRUE(work.merged);
+    EXPECT_EQ(contact(key, "Title"), "Field title");
+    EXPECT_EQ(contact(key, "Addr1"), "Field address");
+    EXPECT_EQ(contact(key, "City"), city);
+    EXPECT_EQ(contact(key, "State"), state);
+    EXPECT_EQ(contact(key, "Zip"), "Same, after");
+    EXPECT_EQ(contact(key, "Country"), "After it");
+    // The rows from the first one with a negative Source to the end, as a walk from the first row finds them.
+    bde::Table rollup("KIRVO", "rollup.db");
+    rollup.open();
+    int fromFirstNew = 0;
+    for (rollup.first(); !rollup.eof(); rollup.next())
+        if (fromFirstNew > 0 || rollup.field("Source").asInteger() < 0)
+            ++fromFirstNew;
+    EXPECT_EQ(fromFirstNew, 4);
+    EXPECT_EQ(work.replayTotal, fromFirstNew);
+}
+
 TEST_F(Replay, OnlyRowsOfTheChosenDatabasesPass)
 {
     const QString sales = salesContacts[0], main = mainContacts[0];

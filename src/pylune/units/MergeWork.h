@@ -21,10 +21,12 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 #include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace pylune {
@@ -185,6 +187,12 @@ private:
     std::unique_ptr<bde::Transaction> officeChanges_;         // over the held tables: all of the replay or none
     QList<QPair<QString, QString>> renamesLetThrough_;
     bool ownRowsInRollup_ = false;
+    // The date and time of the earliest row that slots put into rollup.db in this merge: every row before
+    // them is history, so the replay starts looking for this merge's rows there instead of at the first
+    // row. None while no slot row came in, or once one came without a date and time.
+    void noteNewRollupRow(const QDate& date, const QTime& time);
+    std::optional<std::pair<QDate, QTime>> earliestNewRollupRow_;
+    bool newRollupRowUndated_ = false;
 
     MergeView& view_;
 };

@@ -85,6 +85,8 @@ void MergeWork::performPylune()
     merged = false;
     ownRowsInRollup_ = false;
     renamesLetThrough_.clear();
+    earliestNewRollupRow_.reset();
+    newRollupRowUndated_ = false;
 
     log.start(WizardDataDir);
 
@@ -309,13 +311,23 @@ void MergeWork::replayWindow()
     ListBox2.clear();
     openHeldTables();
 
+    // The replay starts at the first row this merge put into rollup.db (the first with a negative Source);
+    // the rows before it are counted. Where that row's date and time are known, the rows before them are
+    // the history's, counted without reading them: the walk through them would read all of the office's
+    // change rows, however few came from the field. Rows of the same date and time are walked as ever.
+    const int rows = wwTblRollup.recordCount();
     int before = 0;
-    wwTblRollup.first();
+    if (earliestNewRollupRow_ && !newRollupRowUndated_) {
+        wwTblRollup.setRange({earliestNewRollupRow_->first, earliestNewRollupRow_->second}, {});  // at its first row
+        before = rows - wwTblRollup.recordCount();  // the range lasts until the table closes with the merge
+    } else {
+        wwTblRollup.first();
+    }
     while (!wwTblRollup.eof() && rollupField(colSource).asInteger() >= 0) {
         ++before;
         wwTblRollup.next();
     }
-    replayTotal = wwTblRollup.eof() ? 0 : wwTblRollup.recordCount() - before;
+    replayTotal = wwTblRollup.eof() ? 0 : rows - before;
     replayCounter = 0;
     for (; !wwTblRollup.eof(); wwTblRollup.next())
         replayRow();

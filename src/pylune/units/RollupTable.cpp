@@ -109,6 +109,8 @@ void MergeWork::copyOneMergeToRollupTable(int slot)
     const int fields = std::min(wwTblRollup.fieldCount(), wwTblMerge.fieldCount());
     const int recno = wwTblMerge.field("Recno").position();
     const int source = wwTblRollup.field("Source").position();
+    const int date = wwTblMerge.field("DateGMT").position();
+    const int time = wwTblMerge.field("Time").position();
     // A row whose key the history holds is refused at its post, and after the first merge most of the
     // office's own rows are: the key fields (which lead a record) are copied first, and the rest only of
     // a row that will be kept. Not when Source, set below, is one of them.
@@ -136,12 +138,24 @@ void MergeWork::copyOneMergeToRollupTable(int slot)
             // A row the history has already is dropped.
             if (!wwTblRollup.postUnlessKeyTaken())
                 wwTblRollup.cancel();
+            else if (slot > 0)
+                noteNewRollupRow(wwTblMerge.field(date).asDate(), wwTblMerge.field(time).asTime());
         } catch (...) {
             wwTblRollup.cancel();  // anything else is no known row: the caller stops the merge
             throw;
         }
     }
     view_.status(QString());
+}
+
+void MergeWork::noteNewRollupRow(const QDate& date, const QTime& time)
+{
+    if (!date.isValid() || !time.isValid()) {
+        newRollupRowUndated_ = true;  // its place among the history is not a date's: the replay looks from the start
+        return;
+    }
+    if (!earliestNewRollupRow_ || std::make_pair(date, time) < *earliestNewRollupRow_)
+        earliestNewRollupRow_ = std::make_pair(date, time);
 }
 
 bool MergeWork::CreateIndex(const QString& table, const QString& indexName, const QString& fields)
