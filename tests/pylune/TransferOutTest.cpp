@@ -422,6 +422,11 @@ TEST_F(TransferOutTest, ATemporaryIndexThatCannotBeRemovedIsWrittenDown)
     const QString text = history.readAll();
     EXPECT_TRUE(text.contains("The temporary index pyluneno could not be removed from popup (")) << text.toStdString();
     EXPECT_EQ(text.count("The temporary index pyluneno could not be removed"), 1);
+
+    // The next transfer drops the one left over before adding its own, and removes that at its end.
+    TransferOut next(view);
+    ASSERT_TRUE(next.btTransferClick()) << env.ui.texts().join('\n').toStdString();
+    EXPECT_TRUE(liveTablesHaveNoPylunenoIndex());
 }
 
 TEST_F(TransferOutTest, TheWindowAsksBeforeClosingOnAnUnsentFile)

@@ -16,6 +16,7 @@
 #include "shared/LogTextFile.h"
 #include "shared/Utility.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
@@ -456,14 +457,18 @@ void TransferOut::addPylunenoIndex(const QString& table)
     view_.showAbort(false);
     bde::Table tblSource(kAlias, table);
     try {
-        tblSource.deleteIndex(kPylunenoIndex);  // one left by a crash
-    } catch (const std::exception&) {
+        if (tblSource.indexNames().contains(QString(kPylunenoIndex), Qt::CaseInsensitive))
+            tblSource.deleteIndex(kPylunenoIndex);  // one left by a crash
+    } catch (const std::exception& e) {
+        // Adding it again below fails, and says so, if the old one is still in the way.
+        qWarning().noquote() << "The index" << kPylunenoIndex << "of" << table << "could not be dropped:" << e.what();
     }
     try {
         bde::IndexOptions options;
         options.caseInsensitive = true;
         tblSource.addIndex(kPylunenoIndex, kPylunenoField, options);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "The index" << kPylunenoIndex << "could not be added to" << table << ":" << e.what();
         shared::ErrorBox("Unable to add the Pyluneno index to the " + table + " table!  Possibly out of disk space."
                          + "  Try running the Database Repair program or Scandisk ... checking for free disk space.");
         TransferAborted = true;
