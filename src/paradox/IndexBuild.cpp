@@ -21,17 +21,19 @@ public:
     {
         fill();
     }
-    // The last run, held in memory: its entries and their keys, side by side each.
-    RunReader(const std::string& entries, const std::string& keys, std::size_t entrySize, std::size_t keySize)
+    // The last run, held in memory as it came, its entries and their keys side by side each, and read in
+    // `order`: the places of its entries, first to last.
+    RunReader(const std::string& entries, const std::string& keys, const std::vector<std::uint32_t>& order,
+              std::size_t entrySize, std::size_t keySize)
         : entrySize_(entrySize), keySize_(keySize), entryStride_(entrySize), keyStride_(keySize),
-          entries_(entries.data()), keys_(keys.data()), count_(entries.size() / entrySize)
+          entries_(entries.data()), keys_(keys.data()), order_(order.data()), count_(order.size())
     {
         settle();
     }
 
     bool done() const { return i_ >= count_; }
-    const char* entry() const { return entries_ + i_ * entryStride_; }
-    const char* key() const { return keys_ + i_ * keyStride_; }
+    const char* entry() const { return entries_ + place() * entryStride_; }
+    const char* key() const { return keys_ + place() * keyStride_; }
     std::uint64_t head() const { return head_; }
     void next()
     {
@@ -43,6 +45,7 @@ public:
     }
 
 private:
+    std::size_t place() const { return order_ ? order_[i_] : i_; }
     void settle()
     {
         if (!done())
@@ -67,6 +70,7 @@ private:
     std::string buffer_;
     const char* entries_ = nullptr;
     const char* keys_ = nullptr;
+    const std::uint32_t* order_ = nullptr;
     std::size_t i_ = 0, count_ = 0;
     std::uint64_t head_ = 0;
 };
@@ -75,11 +79,11 @@ IndexBuild::IndexBuild(const TableSchema& schema, const IndexDef& index, std::fi
                        std::size_t runBytes)
     : schema_(schema), index_(index), layout_(schema, index), scratchPath_(std::move(scratch)), runBytes_(runBytes)
 {
-    // Sorting holds each entry, its sort key (twice for a run that goes to the scratch file), two 16-byte
-    // items of the radix sort and its place.
+    // Sorting holds each entry, its sort key, two 16-byte items of the radix sort and its place; the
+    // sorted run is read through the places, so nothing is copied into its order.
     const auto size = static_cast<std::size_t>(layout_.recordSize());
     keyWidth_ = layout_.sortKeyWriter().width();
-    const std::size_t sorting = size + 2 * keyWidth_ + 2 * 16 + 4;
+    const std::size_t sorting = size + keyWidth_ + 2 * 16 + 4;
     runEntries_ = std::max<std::size_t>(1, runBytes_ / sorting);
     run_.reserve(runEntries_ * size);
 }
@@ -96,25 +100,24 @@ void IndexBuild::add(const char* tableRecord, int block)
 
 void IndexBuild::spill()
 {
-    std::string keys;
-    layout_.sortEntries(run_, keys);
+    const std::vector<std::uint32_t> order = layout_.sortOrder(run_, keys_);
     if (!scratch_)
         scratch_ = std::make_unique<OutputFile>(scratchPath_);
-    // Each entry followed by its key, a piece at a time.
+    // Each entry followed by its key, in the run's order, a piece at a time.
     const auto size = static_cast<std::size_t>(layout_.recordSize());
     const std::size_t width = keyWidth_;
     std::string piece;
     piece.reserve(64 * 1024);
-    for (std::size_t i = 0; i * size < run_.size(); ++i) {
-        piece.append(run_, i * size, size);
-        piece.append(keys, i * width, width);
+    for (const std::uint32_t at : order) {
+        piece.append(run_, at * size, size);
+        piece.append(keys_, at * width, width);
         if (piece.size() + size + width > piece.capacity()) {
             scratch_->write(piece);
             piece.clear();
         }
     }
     scratch_->write(piece);
-    runEnds_.push_back((runEnds_.empty() ? 0 : runEnds_.back()) + run_.size() + keys.size());
+    runEnds_.push_back((runEnds_.empty() ? 0 : runEnds_.back()) + run_.size() + order.size() * width);
     run_.clear();
 }
 
@@ -143,15 +146,13 @@ std::vector<std::filesystem::path> IndexBuild::write(const Header& table, const 
         if (visit)
             previous.assign(entry, size);
     };
+    const std::vector<std::uint32_t> order = layout_.sortOrder(run_, keys_);
     if (runEnds_.empty()) {
-        layout_.sortEntries(run_);
-        for (std::size_t at = 0; at < run_.size(); at += size)
-            emit(run_.data() + at);
+        for (const std::uint32_t at : order)
+            emit(run_.data() + at * size);
         return out.finish();
     }
 
-    std::string keys;
-    layout_.sortEntries(run_, keys);
     scratch_->close();
     InputFile file(scratchPath_);
     // The runs read side by side take about as much memory as sorting one did.
@@ -160,7 +161,7 @@ std::vector<std::filesystem::path> IndexBuild::write(const Header& table, const 
     runs.reserve(runEnds_.size() + 1);
     for (std::size_t r = 0; r < runEnds_.size(); ++r)
         runs.emplace_back(&file, r == 0 ? 0 : runEnds_[r - 1], runEnds_[r], size, width, buffer);
-    runs.emplace_back(run_, keys, size, width);  // the last run, which came after all the others
+    runs.emplace_back(run_, keys_, order, size, width);  // the last run, which came after all the others
     // Whether run a's entry comes before run b's: the least key first, of equal keys the one of the
     // earlier run, whose entries came first; a run that is done comes after all.
     const auto before = [&](std::size_t a, std::size_t b) {

@@ -89,36 +89,16 @@ int IndexEntryLayout::compare(const char* a, const char* b, int count, bool with
 
 void IndexEntryLayout::sortEntries(std::string& records) const
 {
-    sort(records, nullptr);
-}
-
-void IndexEntryLayout::sortEntries(std::string& records, std::string& sortedKeys) const
-{
-    sort(records, &sortedKeys);
-}
-
-void IndexEntryLayout::sort(std::string& records, std::string* sortedKeys) const
-{
     const auto size = static_cast<std::size_t>(recordSize_);
-    const std::size_t count = records.size() / size;
-    const OrderKeyWriter writer(entrySchema_, order_);
-    const std::size_t width = writer.width();
     std::vector<std::uint32_t> order;
     {
-        std::string keys(width * count, '\0');
-        for (std::size_t i = 0; i < count; ++i)
-            writer.write(keys.data() + i * width, records.data() + i * size);
-        order = orderOfSortKeys(keys, width, count);
-        if (sortedKeys) {
-            sortedKeys->resize(keys.size());
-            for (std::size_t k = 0; k < count; ++k)
-                std::memcpy(sortedKeys->data() + k * width, keys.data() + std::size_t{order[k]} * width, width);
-        }
+        std::string keys;
+        order = sortOrder(records, keys);
     }
     // The entries moved into their places where they lie, a cycle of the order at a time, so that sorting
     // takes no second copy of them: entry k is the one order[k] names, and a place filled names itself.
     std::string held(size, '\0');
-    for (std::size_t k = 0; k < count; ++k) {
+    for (std::size_t k = 0; k < order.size(); ++k) {
         if (order[k] == k)
             continue;
         std::memcpy(held.data(), records.data() + k * size, size);
@@ -132,6 +112,18 @@ void IndexEntryLayout::sort(std::string& records, std::string* sortedKeys) const
         std::memcpy(records.data() + at * size, held.data(), size);
         order[at] = static_cast<std::uint32_t>(at);
     }
+}
+
+std::vector<std::uint32_t> IndexEntryLayout::sortOrder(const std::string& records, std::string& keys) const
+{
+    const auto size = static_cast<std::size_t>(recordSize_);
+    const std::size_t count = records.size() / size;
+    const OrderKeyWriter writer(entrySchema_, order_);
+    const std::size_t width = writer.width();
+    keys.resize(width * count);
+    for (std::size_t i = 0; i < count; ++i)
+        writer.write(keys.data() + i * width, records.data() + i * size);
+    return orderOfSortKeys(keys, width, count);
 }
 
 } // namespace paradox

@@ -8,6 +8,7 @@
 #include "RecordCodec.h"
 #include "Schema.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,14 +43,13 @@ public:
     // Puts entries (recordSize() bytes each, side by side) into the order compare(.., all fields, true)
     // gives them, comparing each pair once as bytes (OrderKeyWriter).
     void sortEntries(std::string& records) const;
-    // The same, giving the entries' sort keys (sortKeyWriter()) in their new order as well.
-    void sortEntries(std::string& records, std::string& sortedKeys) const;
+    // The same order without moving the entries: the place of each entry in `records`, first to last,
+    // with their sort keys (sortKeyWriter()) left in `keys` in the entries' own order.
+    std::vector<std::uint32_t> sortOrder(const std::string& records, std::string& keys) const;
     // What sortEntries() compares entries by: two entries' keys compare as bytes as the entries sort.
     OrderKeyWriter sortKeyWriter() const { return OrderKeyWriter(entrySchema_, order_); }
 
 private:
-    void sort(std::string& records, std::string* sortedKeys) const;
-
     TableSchema entrySchema_;
     RecordCodec codec_;
     std::vector<int> indexFields_;                  // positions in the table
