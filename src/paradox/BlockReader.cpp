@@ -111,13 +111,17 @@ std::pair<const char*, std::size_t> BlockWindow::block(InputFile& file, const He
     if (!inWindow) {
         const bool onward = first_ == 0 || static_cast<std::size_t>(number - first_) * blockSize == window_.size();
         const int run = onward ? runFrom(header, blocksInFile, number) : 1;
-        window_.assign(blockSize * static_cast<std::size_t>(run), '\0');
-        first_ = number;
+        // The read fills the window; only what the file's end leaves of it is cleared, so that a walk does
+        // not clear each window it is about to read into.
+        window_.resize(blockSize * static_cast<std::size_t>(run));
+        first_ = 0;  // none until the read is through: a read that raises leaves no window behind
         bytes_ = file.readAt(header.headerSize + static_cast<std::uint64_t>(number - 1) * header.blockSize, window_.size(),
                              window_.data());
+        std::fill(window_.begin() + static_cast<std::ptrdiff_t>(std::min(bytes_, window_.size())), window_.end(), '\0');
         if (header.encryptionKey != 0)
             for (int i = 0; i < run; ++i)
                 decryptBlock(window_.data() + static_cast<std::size_t>(i) * blockSize, blockSize, header.encryptionKey, number + i);
+        first_ = number;
     }
     const std::size_t offset = static_cast<std::size_t>(number - first_) * blockSize;
     return {window_.data() + offset, std::min(blockSize, bytes_ - std::min(bytes_, offset))};
