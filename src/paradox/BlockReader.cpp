@@ -107,17 +107,20 @@ BlockReader::BlockView BlockReader::blockOnce(int number)
 std::pair<const char*, std::size_t> BlockWindow::block(InputFile& file, const Header& header, int blocksInFile, int number)
 {
     const auto blockSize = static_cast<std::size_t>(header.blockSize);
-    const bool inWindow = first_ > 0 && number >= first_ && static_cast<std::size_t>(number - first_) * blockSize < window_.size();
+    const bool inWindow = first_ > 0 && number >= first_ && static_cast<std::size_t>(number - first_) * blockSize < length_;
     if (!inWindow) {
-        const bool onward = first_ == 0 || static_cast<std::size_t>(number - first_) * blockSize == window_.size();
+        const bool onward = first_ == 0 || static_cast<std::size_t>(number - first_) * blockSize == length_;
         const int run = onward ? runFrom(header, blocksInFile, number) : 1;
-        // The read fills the window; only what the file's end leaves of it is cleared, so that a walk does
-        // not clear each window it is about to read into.
-        window_.resize(blockSize * static_cast<std::size_t>(run));
+        // The read fills the window, whose buffer only grows; only what the file's end leaves of the window
+        // is cleared, so that a walk does not clear each window it is about to read into.
+        length_ = blockSize * static_cast<std::size_t>(run);
+        if (window_.size() < length_)
+            window_.resize(length_);
         first_ = 0;  // none until the read is through: a read that raises leaves no window behind
-        bytes_ = file.readAt(header.headerSize + static_cast<std::uint64_t>(number - 1) * header.blockSize, window_.size(),
+        bytes_ = file.readAt(header.headerSize + static_cast<std::uint64_t>(number - 1) * header.blockSize, length_,
                              window_.data());
-        std::fill(window_.begin() + static_cast<std::ptrdiff_t>(std::min(bytes_, window_.size())), window_.end(), '\0');
+        std::fill(window_.begin() + static_cast<std::ptrdiff_t>(std::min(bytes_, length_)),
+                  window_.begin() + static_cast<std::ptrdiff_t>(length_), '\0');
         if (header.encryptionKey != 0)
             for (int i = 0; i < run; ++i)
                 decryptBlock(window_.data() + static_cast<std::size_t>(i) * blockSize, blockSize, header.encryptionKey, number + i);
@@ -130,6 +133,7 @@ std::pair<const char*, std::size_t> BlockWindow::block(InputFile& file, const He
 void BlockWindow::clear()
 {
     window_ = std::string();
+    length_ = 0;
     first_ = 0;
     bytes_ = 0;
 }

@@ -43,7 +43,8 @@ public:
     void clear();
 
 private:
-    std::string window_;
+    std::string window_;     // its buffer, at least length_ long
+    std::size_t length_ = 0; // the blocks of the window, in bytes
     int first_ = 0;          // the window's first block; 0: none read
     std::size_t bytes_ = 0;  // what the file held of it
 };
