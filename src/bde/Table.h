@@ -117,6 +117,13 @@ public:
     // post would be refused: a copy that expects refusals sets the key fields, asks, and copies the rest
     // only of a record that will be kept. False in any other state and for a table without a key.
     bool keyTaken();
+    // Whether this table's primary key fields and the fields that lead `source` have the same types, sizes
+    // and code page, so that a key of `source` carries over byte for byte (as Field::assign copies it).
+    bool keyFieldsAlike(Table& source);
+    // keyTaken() for the key of `source`'s current record, read from its bytes without an insert begun:
+    // a copy that expects most rows to be refused asks this first. False when `source` stands on no
+    // record; an EngineError unless keyFieldsAlike(source).
+    bool holdsKeyOf(Table& source);
     void cancel();
     void deleteRecord();
 

@@ -2,6 +2,8 @@
 
 #include "Errors.h"
 
+#include <cstring>
+
 namespace bde {
 
 // ---- fields --------------------------------------------------------------------------------------
@@ -119,6 +121,44 @@ bool Table::Impl::keyTaken()
 {
     requireActive("look up a key");
     return state_ == State::Insert && image().keyTaken(buffer_);
+}
+
+bool Table::Impl::keyFieldsAlike(Impl& source)
+{
+    requireActive("compare keys");
+    source.requireActive("compare keys");
+    const paradox::TableSchema& to = image().schema();
+    const paradox::TableSchema& from = source.image().schema();
+    const auto keyFields = static_cast<std::size_t>(to.keyFieldCount);
+    if (keyFields == 0 || from.fields.size() < keyFields || from.codepage != to.codepage)
+        return false;
+    for (std::size_t f = 0; f < keyFields; ++f)
+        if (from.fields[f].type != to.fields[f].type || from.fields[f].size != to.fields[f].size)
+            return false;
+    return true;
+}
+
+bool Table::Impl::holdsKeyOf(Impl& source)
+{
+    if (!keyFieldsAlike(source))
+        throw EngineError("The key of table " + inQuotes(tableName_) + " cannot be looked up from a record of table " +
+                          inQuotes(source.tableName_) + ": their key fields differ");
+    const char* record = source.currentUndecodedRecord();
+    if (!record) {
+        const paradox::Row* row = source.currentRecord();
+        if (!row)
+            return false;
+        record = row->record.data();
+    }
+    SharedTable& t = image();
+    if (keyProbe_.record.size() != static_cast<std::size_t>(t.codec().recordSize()))
+        keyProbe_ = t.codec().emptyRow();
+    // The key fields lead the record and lie alike in both tables: their bytes are the key.
+    const int keyFields = t.schema().keyFieldCount;
+    const int keyBytes = keyFields < static_cast<int>(t.schema().fields.size()) ? t.codec().offset(keyFields)
+                                                                                : t.codec().recordSize();
+    std::memcpy(keyProbe_.record.data(), record, static_cast<std::size_t>(keyBytes));
+    return t.keyTaken(keyProbe_);
 }
 
 std::optional<std::string> Table::Impl::postOrRefuse()

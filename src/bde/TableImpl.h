@@ -71,6 +71,8 @@ public:
     void post();
     bool postUnlessKeyTaken();
     bool keyTaken();
+    bool keyFieldsAlike(Impl& source);
+    bool holdsKeyOf(Impl& source);
     void cancel();
     void deleteRecord();
 
@@ -135,6 +137,7 @@ public:
     std::optional<RowId> editRow_;        // the record being edited
     std::optional<RowId> insertBefore_;   // where insert() puts a record of an unkeyed table
     std::uint64_t editGeneration_ = 0;
+    paradox::Row keyProbe_;               // holdsKeyOf's key, in a record of this table's size
 
 private:
     class Scope;  // a lease for a call on a closed handle

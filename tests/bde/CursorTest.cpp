@@ -228,6 +228,56 @@ TEST_F(ChangeRows, KeyTakenAnswersForTheKeyOfARecordBeingInsertedAsItsPostWould)
     EXPECT_TRUE(numbered.keyTaken());
 }
 
+// holdsKeyOf() answers for the key of another table's current record what keyTaken() would answer after
+// its key fields were copied, whether that record was decoded or not.
+TEST_F(ChangeRows, HoldsKeyOfAnswersForAnotherTablesRecordAsKeyTakenWould)
+{
+    bdetest::createTable(dir, "rollup.db", bdetest::changeRowSchema());
+    Table history(dir.folder(), "rollup.db");
+    history.open();
+    appendChangeRow(history, {QDate(2024, 3, 1), QTime(17, 30, 5, 250), "ANN", "other", "values", "SIDE", ""});
+    appendChangeRow(history, {QDate(2024, 3, 2), QTime(9, 0, 1), "BOB", "phone1", "555", "MAIN", ""});
+    appendChangeRow(history, {QDate(2024, 3, 2), QTime(9, 0), "ALX", "", "", "SIDE", ""});
+    ASSERT_TRUE(history.keyFieldsAlike(table));
+
+    const auto answers = [&] {
+        QStringList held;
+        for (table.first(); !table.eof(); table.next()) {
+            const bool byBytes = history.holdsKeyOf(table);
+            history.append();
+            for (int i = 0; i < 3; ++i)
+                history.field(i).assign(table.field(i));
+            EXPECT_EQ(byBytes, history.keyTaken()) << table.field("Who").asString().toStdString();
+            history.cancel();
+            if (byBytes)
+                held << table.field("Who").asString();
+        }
+        return held;
+    };
+    EXPECT_EQ(answers(), QStringList{"ANN"});
+    appendChangeRow(history, {QDate(2024, 3, 2), QTime(9, 0), "AL", "", "", "MAIN", ""});
+    EXPECT_EQ(answers(), (QStringList{"ANN", "AL"})) << "a row just posted, not yet saved, is held";
+
+    table.first();
+    table.next();
+    EXPECT_EQ(table.field("Memo").asString(), QString(300, 'm'));  // its row decoded: the key read from its values
+    EXPECT_TRUE(history.holdsKeyOf(table));
+
+    Table nothing(dir.folder(), "nothing.db");
+    bdetest::createTable(dir, "nothing.db", bdetest::changeRowSchema());
+    nothing.open();
+    nothing.first();
+    EXPECT_FALSE(history.holdsKeyOf(nothing)) << "no record, no key";
+
+    paradox::TableSchema wider = bdetest::changeRowSchema();
+    wider.fields[2].size += 1;
+    bdetest::createTable(dir, "wider.db", wider);
+    Table other(dir.folder(), "wider.db");
+    other.open();
+    EXPECT_FALSE(history.keyFieldsAlike(other));
+    EXPECT_THROW(history.holdsKeyOf(other), EngineError);
+}
+
 TEST_F(ChangeRows, ChangesSurviveACloseAndAnEditedKeyMovesItsRecord)
 {
     table.first();

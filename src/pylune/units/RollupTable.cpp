@@ -116,6 +116,9 @@ void MergeWork::copyOneMergeToRollupTable(int slot)
     // a row that will be kept. Not when Source, set below, is one of them.
     const int keyFieldCount = wwTblRollup.schema().keyFieldCount;
     const int keyFields = source >= keyFieldCount ? std::min(keyFieldCount, fields) : 0;
+    // Where the key fields are alike, as rollup.db's are, made from merge.db's, the key is looked up from
+    // the row's bytes before anything is copied.
+    const bool keyFromBytes = keyFields > 0 && wwTblRollup.keyFieldsAlike(wwTblMerge);
     int count = 0;
     for (wwTblMerge.first(); !wwTblMerge.eof(); wwTblMerge.next()) {
         if (shared::IsBlank(wwTblMerge.field(recno).asString()))
@@ -125,10 +128,12 @@ void MergeWork::copyOneMergeToRollupTable(int slot)
             view_.idle();
         }
         try {
+            if (keyFromBytes && wwTblRollup.holdsKeyOf(wwTblMerge))
+                continue;
             wwTblRollup.append();
             for (int i = 0; i < keyFields; ++i)
                 wwTblRollup.field(i).assign(wwTblMerge.field(i));
-            if (keyFields > 0 && wwTblRollup.keyTaken()) {
+            if (keyFields > 0 && !keyFromBytes && wwTblRollup.keyTaken()) {
                 wwTblRollup.cancel();
                 continue;
             }
