@@ -106,6 +106,10 @@ public:
     // `bytes`, its whole value (read from the .mb when it lives there) into `value`.
     void blobFieldOfRecord(const char* record, int field, char* bytes, std::string& value) const;
     bool isLive(RowId id) const { return id < held_.size() && held_[id].live; }
+    // Each record in the primary order as its block holds it, read past the block cache, without a row id
+    // or a decoded row: for a walk that only reads. `visit` must not change the table; the table's read
+    // lock is held from the walk's first block to its end.
+    void forEachRecord(const std::function<void(const char* record)>& visit);
     std::size_t liveCount() const;
     std::size_t rowsHeld() const { return held_.size() - givenUp_.size(); }  // the ids in use
 

@@ -112,6 +112,11 @@ void BlockTable::madeResident(RowId id) const
     }
 }
 
+void BlockTable::forEachRecord(const std::function<void(const char* record)>& visit)
+{
+    chain_->forEachRecord([&visit](const char* record, int) { visit(record); });
+}
+
 RowId BlockTable::idForRecord(const char* record)
 {
     const std::string_view key(record, static_cast<std::size_t>(keyBytes_));

@@ -133,6 +133,16 @@ RowOrder& SharedTable::order(int index)
     return *slot;
 }
 
+void SharedTable::forEachRecord(const std::function<void(const char* record)>& visit)
+{
+    if (blocks_) {
+        blocks_->forEachRecord(visit);
+        return;
+    }
+    for (std::size_t p = 0; p < primary_->size(); ++p)
+        visit(image_.rows[primary_->at(p)].record.data());
+}
+
 std::optional<int> SharedTable::fieldPosition(const std::string& name) const
 {
     return fieldPositionOfUpper(paradox::upperName(name));

@@ -64,6 +64,9 @@ public:
         blocks_->blobFieldOfRecord(record, field, bytes, value);
     }
     bool isLive(RowId id) const { return blocks_ ? blocks_->isLive(id) : id < live_.size() && live_[id]; }
+    // Each record in the primary order as the table holds it (BlockTable::forEachRecord); `visit` must not
+    // change the table.
+    void forEachRecord(const std::function<void(const char* record)>& visit);
     std::size_t liveCount() const { return blocks_ ? blocks_->liveCount() : primary_->size(); }
     // The ids of rows that walks passed, given up but for the rows the handles name (BlockTable.h); an
     // image held whole hands out one id per row it holds, and gives none up.

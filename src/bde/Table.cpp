@@ -109,6 +109,7 @@ void Table::edit() { d_->edit(); }
 void Table::post() { d_->post(); }
 bool Table::postUnlessKeyTaken() { return d_->postUnlessKeyTaken(); }
 bool Table::keyTaken() { return d_->keyTaken(); }
+void Table::forEachRecord(const std::function<void(const RecordView&)>& visit) { d_->forEachRecord(visit); }
 bool Table::keyFieldsAlike(Table& source) { return d_->keyFieldsAlike(*source.d_); }
 bool Table::holdsKeyOf(Table& source) { return d_->holdsKeyOf(*source.d_); }
 void Table::cancel() { d_->cancel(); }

@@ -18,6 +18,7 @@
 // Used from one thread.
 
 #include "Field.h"
+#include "RecordView.h"
 
 #include "paradox/Schema.h"
 
@@ -25,6 +26,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -99,6 +101,10 @@ public:
     bool bof() const;
     bool isEmpty();
     int recordCount();
+    // Each record of the table in its primary order, the range and filter aside, without moving the
+    // cursor: for a job that reads a field or two of every record, at a fraction of a cursor's step. A
+    // pending edit is posted first. `visit` must not change the table; what it raises ends the walk.
+    void forEachRecord(const std::function<void(const RecordView&)>& visit);
 
     // ---- fields
     int fieldCount() const;

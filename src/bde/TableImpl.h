@@ -56,6 +56,7 @@ public:
     void giveUpPassedRowIds();
     bool isEmpty();
     int recordCount();
+    void forEachRecord(const std::function<void(const RecordView&)>& visit);
 
     // ---- fields and edits
     int fieldCount() const;

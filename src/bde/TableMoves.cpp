@@ -1,6 +1,7 @@
 #include "TableImpl.h"
 
 #include "Errors.h"
+#include "SharedTable.h"
 
 #include <algorithm>
 
@@ -243,6 +244,14 @@ void Table::Impl::prior()
     } else {
         bof_ = true;
     }
+}
+
+void Table::Impl::forEachRecord(const std::function<void(const RecordView&)>& visit)
+{
+    requireActive("walk the records");
+    checkBrowseMode();
+    SharedTable& table = image();
+    table.forEachRecord([&](const char* record) { visit(RecordView(table, record)); });
 }
 
 bool Table::Impl::isEmpty()

@@ -278,6 +278,54 @@ TEST_F(ChangeRows, HoldsKeyOfAnswersForAnotherTablesRecordAsKeyTakenWould)
     EXPECT_THROW(history.holdsKeyOf(other), EngineError);
 }
 
+// forEachRecord() hands out every record in key order without moving the cursor, a pending edit posted
+// first; each record's key finds it again.
+TEST_F(ChangeRows, ForEachRecordReadsEveryRecordInKeyOrderAndLeavesTheCursor)
+{
+    const int source = table.field("Source").position();
+    table.first();
+    table.next();
+    table.edit();
+    table.field("Source").setInteger(-7);  // AL's, pending
+    QStringList walked;
+    table.forEachRecord([&](const bde::RecordView& record) {
+        const QVariantList key = record.key();
+        walked << key[2].toString() + " " + QString::number(record.integer(source));
+    });
+    EXPECT_EQ(walked, (QStringList{"ANN 0", "AL -7", "BOB 0"}));
+    EXPECT_EQ(table.state(), Table::State::Browse);
+    EXPECT_EQ(table.field("Who").asString(), "AL") << "the cursor stays where it was";
+
+    QList<QVariantList> keys;
+    table.forEachRecord([&](const bde::RecordView& record) { keys << record.key(); });
+    QStringList found;
+    for (const QVariantList& key : keys)
+        if (table.findKey(key))
+            found << table.field("Who").asString();
+    EXPECT_EQ(found, (QStringList{"ANN", "AL", "BOB"}));
+
+    const int memo = table.field("Memo").position();
+    EXPECT_THROW(table.forEachRecord([&](const bde::RecordView& record) { record.integer(memo); }), EngineError);
+
+    // A table without a key is held whole: its rows in their order, a deleted one left out.
+    TempDir other;
+    paradox::TableSchema s;
+    s.fields = {{"n", paradox::FieldType::Short, 0}, {"Who", paradox::FieldType::Alpha, 3}};
+    bdetest::createTable(other, "plain.db", s);
+    Table plain(other.folder(), "plain");
+    plain.open();
+    for (int n : {3, 1, 2}) {
+        plain.append();
+        plain.field("n").setInteger(n);
+        plain.post();
+    }
+    plain.first();
+    plain.deleteRecord();
+    QList<qint64> numbers;
+    plain.forEachRecord([&](const bde::RecordView& record) { numbers << record.integer(0); });
+    EXPECT_EQ(numbers, (QList<qint64>{1, 2}));
+}
+
 TEST_F(ChangeRows, ChangesSurviveACloseAndAnEditedKeyMovesItsRecord)
 {
     table.first();

@@ -8,6 +8,8 @@
 #include "archive/ArchiveWriter.h"
 #include "bde/Table.h"
 #include "paradox/Encoding.h"
+#include "paradox/RecordCodec.h"
+#include "paradox/TableImage.h"
 #include "platform/IniFile.h"
 #include "platform/SettingsStore.h"
 #include "platform/TimeZone.h"
@@ -155,6 +157,38 @@ TEST_F(MergeLoad, CancellingOrAbortingClearsEverySlot)
     work.BtnloadClick(zip);
     EXPECT_FALSE(slotLoaded(1) || slotLoaded(2));
     EXPECT_FALSE(QFile::exists(work.FullDirNumName(1, "contact!.db")));
+}
+
+// The last merge's rows become history whatever their keys read as: two rows whose times read alike (a
+// time past midnight reads as none) are both found, and the office's own row is left as it was.
+TEST_F(MergeLoad, EveryNegativeSourceTurnsPositiveEvenWhereTwoKeysReadAlike)
+{
+    paradox::TableImage image;
+    image.schema = bde::Table("KIRVO", "merge.db").schema();
+    image.schema.indexes.clear();
+    image.schema.headerTemplate.clear();
+    const paradox::RecordCodec codec(image.schema);
+    const auto column = [&](const char* name) { return *image.schema.fieldIndex(name); };
+    const auto row = [&](std::optional<int> ms, const char* who, int source) {
+        paradox::Row r = codec.emptyRow();
+        codec.set(r, column("DateGMT"), paradox::Value::integer(739000));
+        codec.set(r, column("Time"), ms ? paradox::Value::integer(*ms) : paradox::Value::null());
+        codec.set(r, column("Who"), paradox::Value::text(who));
+        codec.set(r, column("Source"), paradox::Value::integer(source));
+        return r;
+    };
+    // In key order: no time, 10:00, 11:00, then 25:00.
+    image.rows = {row(std::nullopt, "AAA", -1), row(36'000'000, "BBB", 0), row(39'600'000, "CCC", -3),
+                  row(90'000'000, "AAA", -2)};
+    paradox::writeTable(image, (env.dataDir() + "/rollup.db").toStdString());
+
+    work.ConvertRollupSourceToPositive();
+    QStringList sources;
+    bde::Table rollup("KIRVO", "rollup.db");
+    rollup.open();
+    for (rollup.first(); !rollup.eof(); rollup.next())
+        sources << rollup.field("Who").asString() + " " + rollup.field("Source").asString();
+    EXPECT_EQ(sources, (QStringList{"AAA 1", "BBB 0", "CCC 3", "AAA 2"}));
 }
 
 TEST_F(MergeLoad, TheRollupTakesOfficeAndSlotRowsOnceWithTheirSource)

@@ -13,6 +13,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <vector>
 
 namespace pylune {
 namespace {
@@ -67,17 +68,44 @@ void MergeWork::ConvertRollupSourceToPositive()
     pointAt(wwTblMerge, "rollup.db");
     wwTblMerge.open();
     const int column = wwTblMerge.field("Source").position();  // found once: the walk reads every row of the history
+    const auto makePositive = [&] {  // whether the current row was negative
+        const qint64 source = wwTblMerge.field(column).asInteger();
+        if (source >= 0)
+            return false;
+        wwTblMerge.edit();
+        wwTblMerge.field(column).setInteger(-source);
+        wwTblMerge.post();
+        return true;
+    };
+    // The last merge's rows are few among the history: a walk that reads only Source from each record
+    // finds them, and each is changed where its key finds it.
+    std::vector<QVariantList> lastMerge;
+    if (wwTblMerge.schema().keyFieldCount > 0)
+        wwTblMerge.forEachRecord([&](const bde::RecordView& record) {
+            if (record.integer(column) < 0)
+                lastMerge.push_back(record.key());
+        });
+    bool allFound = wwTblMerge.schema().keyFieldCount > 0;
     int count = 0;
-    for (wwTblMerge.first(); !wwTblMerge.eof(); wwTblMerge.next()) {
+    for (const QVariantList& key : lastMerge) {
         if (++count % 100 == 0) {
             view_.status("Working " + QString::number(count));
             view_.idle();
         }
-        const qint64 source = wwTblMerge.field(column).asInteger();
-        if (source < 0) {
-            wwTblMerge.edit();
-            wwTblMerge.field(column).setInteger(-source);
-            wwTblMerge.post();
+        // Each key must lead to a negative row of its own: one that finds none, or a row made positive
+        // already (two keys whose values read alike), leaves a row the walk saw unchanged.
+        if (!wwTblMerge.findKey(key) || !makePositive())
+            allFound = false;
+    }
+    // Then, or for a history without a key, every row is looked at.
+    if (!allFound) {
+        count = 0;
+        for (wwTblMerge.first(); !wwTblMerge.eof(); wwTblMerge.next()) {
+            if (++count % 100 == 0) {
+                view_.status("Working " + QString::number(count));
+                view_.idle();
+            }
+            makePositive();
         }
     }
     wwTblMerge.close();

@@ -1,0 +1,26 @@
+#pragma once
+// One record of a table as the table holds it, handed out by a walk that reads records without moving a
+// cursor (Table::forEachRecord): no row is named or decoded for it, and it is valid only during the call
+// that hands it out.
+
+#include <QVariantList>
+
+namespace bde {
+
+class SharedTable;
+
+class RecordView {
+public:
+    RecordView(const SharedTable& table, const char* record) : table_(table), record_(record) {}
+
+    // A field kept in the record as Field::asInteger reads it; EngineError for a memo or blob field.
+    qint64 integer(int field) const;
+    // The values of the primary key's fields, as findKey takes them.
+    QVariantList key() const;
+
+private:
+    const SharedTable& table_;
+    const char* record_;
+};
+
+} // namespace bde
