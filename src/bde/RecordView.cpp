@@ -4,17 +4,33 @@
 #include "FieldValue.h"
 #include "SharedTable.h"
 
+#include <cstring>
+#include <stdexcept>
+
 namespace bde {
+
+const paradox::FieldDef& RecordView::inRecord(int field) const
+{
+    const paradox::FieldDef& def = table_.schema().fields.at(static_cast<std::size_t>(field));
+    if (table_.codec().blobSlot(field) >= 0)
+        throw EngineError("Field \"" + def.name + "\" of table \"" + table_.name() + "\" keeps its value outside the record");
+    return def;
+}
 
 qint64 RecordView::integer(int field) const
 {
-    const paradox::RecordCodec& codec = table_.codec();
-    const paradox::FieldDef& def = table_.schema().fields.at(static_cast<std::size_t>(field));
-    if (codec.blobSlot(field) >= 0)
-        throw EngineError("Field \"" + def.name + "\" of table \"" + table_.name() + "\" keeps its value outside the record");
+    const paradox::FieldDef& def = inRecord(field);
     if (def.type == paradox::FieldType::Short || def.type == paradox::FieldType::Long || def.type == paradox::FieldType::AutoInc)
-        return codec.wholeNumberInRecord(record_, field);
-    return fieldvalue::toInteger(def, codec.getInRecord(record_, field));
+        return table_.codec().wholeNumberInRecord(record_, field);
+    return fieldvalue::toInteger(def, table_.codec().getInRecord(record_, field));
+}
+
+QString RecordView::text(int field) const
+{
+    const paradox::FieldDef& def = inRecord(field);
+    if (def.type == paradox::FieldType::Alpha)
+        return fieldvalue::fromStoredText(table_.codec().storedTextInRecord(record_, field), table_.schema().codepage);
+    return fieldvalue::toString(def, table_.codec().getInRecord(record_, field));
 }
 
 QVariantList RecordView::key() const
@@ -24,6 +40,27 @@ QVariantList RecordView::key() const
     for (int f = 0; f < schema.keyFieldCount; ++f)
         values << fieldvalue::toVariant(schema.fields[static_cast<std::size_t>(f)], table_.codec().getInRecord(record_, f));
     return values;
+}
+
+bool RecordView::keyReadsBack() const
+{
+    const paradox::TableSchema& schema = table_.schema();
+    const paradox::RecordCodec& codec = table_.codec();
+    paradox::Row probe = codec.emptyRow();
+    const QVariantList values = key();
+    for (int f = 0; f < schema.keyFieldCount; ++f) {
+        const paradox::FieldDef& def = schema.fields[static_cast<std::size_t>(f)];
+        try {
+            codec.set(probe, f, fieldvalue::fromVariant(def, values[f]));
+        } catch (const std::invalid_argument&) {  // a value the field cannot hold again
+            return false;
+        } catch (const EngineError&) {
+            return false;
+        }
+    }
+    const int keyFields = schema.keyFieldCount;
+    const int keyBytes = keyFields < static_cast<int>(schema.fields.size()) ? codec.offset(keyFields) : codec.recordSize();
+    return std::memcmp(probe.record.data(), record_, static_cast<std::size_t>(keyBytes)) == 0;
 }
 
 } // namespace bde

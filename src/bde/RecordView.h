@@ -3,6 +3,9 @@
 // cursor (Table::forEachRecord): no row is named or decoded for it, and it is valid only during the call
 // that hands it out.
 
+#include "paradox/Schema.h"
+
+#include <QString>
 #include <QVariantList>
 
 namespace bde {
@@ -15,10 +18,17 @@ public:
 
     // A field kept in the record as Field::asInteger reads it; EngineError for a memo or blob field.
     qint64 integer(int field) const;
+    // A field kept in the record as Field::asString reads it; EngineError for a memo or blob field.
+    QString text(int field) const;
     // The values of the primary key's fields, as findKey takes them.
     QVariantList key() const;
+    // Whether key()'s values give back the key's bytes exactly, so that findKey(key()) finds this record
+    // and no other: not so for a value no field type reads back (a time past midnight, say).
+    bool keyReadsBack() const;
 
 private:
+    const paradox::FieldDef& inRecord(int field) const;  // its definition; EngineError for a memo or blob
+
     const SharedTable& table_;
     const char* record_;
 };

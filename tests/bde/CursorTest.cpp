@@ -4,6 +4,8 @@
 #include "bde/FamilyFiles.h"
 #include "bde/FieldValue.h"
 #include "bde/Transaction.h"
+#include "paradox/RecordCodec.h"
+#include "paradox/TableImage.h"
 
 #include <gtest/gtest.h>
 
@@ -306,6 +308,24 @@ TEST_F(ChangeRows, ForEachRecordReadsEveryRecordInKeyOrderAndLeavesTheCursor)
 
     const int memo = table.field("Memo").position();
     EXPECT_THROW(table.forEachRecord([&](const bde::RecordView& record) { record.integer(memo); }), EngineError);
+
+    // A key whose time lies past midnight reads as no time: its values would find another record.
+    paradox::TableImage image;
+    image.schema = bdetest::changeRowSchema();
+    const paradox::RecordCodec codec(image.schema);
+    for (const int ms : {36'000'000, 90'000'000}) {
+        paradox::Row r = codec.emptyRow();
+        codec.set(r, 0, paradox::Value::integer(739000));
+        codec.set(r, 1, paradox::Value::integer(ms));
+        codec.set(r, 2, paradox::Value::text("AAA"));
+        image.rows.push_back(r);
+    }
+    paradox::writeTable(image, dir.path() / "times.db");
+    Table times(dir.folder(), "times.db");
+    times.open();
+    QList<bool> readBack;
+    times.forEachRecord([&](const bde::RecordView& record) { readBack << record.keyReadsBack(); });
+    EXPECT_EQ(readBack, (QList<bool>{true, false}));
 
     // A table without a key is held whole: its rows in their order, a deleted one left out.
     TempDir other;

@@ -170,6 +170,25 @@ private:
     bool deleteNewRollupRows();
     void replayWindow();
     void replayRow();
+    void showReplayProgress();
+    // What replayRow does with a row, from its Source, Database and Recno alone: passes it over, warns of
+    // its unknown table, or replays it. `changed` is the sorted list of the keys the field changed so far,
+    // which a row of a slot joins; `listed` turns false once the list failed, and every row is replayed.
+    enum class RowFate { PassedOver, UnknownTable, Replayed };
+    RowFate fateOf(int source, qint64 kind, const QString& key, QStringList& changed, bool& listed) const;
+    // The rows of the window that replayRow does not pass over, found by a walk that reads only the three
+    // fields that decide it: each by its place in the window (from 1) and its key. None when a key would
+    // not find its row again, or the list failed: the replay then walks the window row by row.
+    struct PlannedRow {
+        int place;
+        QVariantList key;
+    };
+    struct ReplayPlan {
+        int before = -1;  // the rows before the window; -1: no row of this merge, no window
+        std::vector<PlannedRow> rows;
+    };
+    std::optional<ReplayPlan> planReplay();
+    void replayPlanned(const ReplayPlan& plan);
     bool passesDatabaseFilter(const ChangeRow& row) const;
     void selectDatabase(const QString& name);
     ChangeRow readRow();

@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <stdexcept>
 
 namespace pylune {
 namespace {
@@ -311,11 +312,21 @@ void MergeWork::replayWindow()
     ListBox2.clear();
     openHeldTables();
 
+    const int rows = wwTblRollup.recordCount();
+    replayCounter = 0;
+    // Most rows of the window are the office's own, of keys the field did not change, which replayRow
+    // passes over: a walk that reads only what decides that finds the others, and only they are read whole.
+    if (optimize)
+        if (const std::optional<ReplayPlan> plan = planReplay()) {
+            replayTotal = plan->before < 0 ? 0 : rows - plan->before;
+            replayPlanned(*plan);
+            return;
+        }
+
     // The replay starts at the first row this merge put into rollup.db (the first with a negative Source);
     // the rows before it are counted. Where that row's date and time are known, the rows before them are
     // the history's, counted without reading them: the walk through them would read all of the office's
     // change rows, however few came from the field. Rows of the same date and time are walked as ever.
-    const int rows = wwTblRollup.recordCount();
     int before = 0;
     if (earliestNewRollupRow_ && !newRollupRowUndated_) {
         wwTblRollup.setRange({earliestNewRollupRow_->first, earliestNewRollupRow_->second}, {});  // at its first row
@@ -328,47 +339,114 @@ void MergeWork::replayWindow()
         wwTblRollup.next();
     }
     replayTotal = wwTblRollup.eof() ? 0 : rows - before;
-    replayCounter = 0;
     for (; !wwTblRollup.eof(); wwTblRollup.next())
         replayRow();
+}
+
+std::optional<MergeWork::ReplayPlan> MergeWork::planReplay()
+{
+    ReplayPlan plan;
+    QStringList changed;  // as ListBox2 will be at each row
+    bool listed = true;
+    bool keysReadBack = true;
+    int position = 0;
+    wwTblRollup.forEachRecord([&](const bde::RecordView& record) {
+        ++position;
+        const int source = int(record.integer(rollupColumns_[colSource]));
+        if (plan.before < 0) {
+            if (source >= 0)
+                return;
+            plan.before = position - 1;
+        }
+        const qint64 kind = record.integer(rollupColumns_[colDatabase]);
+        const QString key = record.text(rollupColumns_[colRecno]).left(51);
+        if (fateOf(source, kind, key, changed, listed) == RowFate::PassedOver)
+            return;
+        keysReadBack = keysReadBack && record.keyReadsBack();
+        plan.rows.push_back({position - plan.before, record.key()});
+    });
+    if (!listed || !keysReadBack)
+        return std::nullopt;
+    return plan;
+}
+
+void MergeWork::replayPlanned(const ReplayPlan& plan)
+{
+    // The rows passed over are counted as a walk counts them, and the count shown where it passes a tenth row.
+    const auto passTo = [this](int counter) {
+        if (counter / 10 > replayCounter / 10) {
+            replayCounter = counter / 10 * 10;
+            showReplayProgress();
+        }
+        replayCounter = counter;
+    };
+    for (const PlannedRow& row : plan.rows) {
+        passTo(row.place - 1);
+        // rollup.db does not change during the replay: a row the walk found is there still.
+        if (!wwTblRollup.findKey(row.key))
+            throw std::runtime_error("a change row of this merge could not be found again in rollup.db");
+        replayRow();
+        if (!optimizing) {
+            // The list of changed keys failed: every row from here on is replayed, as the walk replays them.
+            for (wwTblRollup.next(); !wwTblRollup.eof(); wwTblRollup.next())
+                replayRow();
+            return;
+        }
+    }
+    passTo(replayTotal);
+}
+
+void MergeWork::showReplayProgress()
+{
+    view_.gauge(replayCounter * 100 / replayTotal, true);
+    view_.count(QString("%1 of %2").arg(replayCounter).arg(replayTotal));
+    view_.idle();
+}
+
+MergeWork::RowFate MergeWork::fateOf(int source, qint64 kind, const QString& key, QStringList& changed, bool& listed) const
+{
+    const int slot = std::abs(source);
+    if (slot > kMaxSlots || (slot >= 1 && !SlotInMerge[std::size_t(slot)]))
+        return RowFate::PassedOver;
+    if (kind < shared::tkFirstTable || kind > shared::tkLastTable)
+        return RowFate::UnknownTable;
+    if (optimize && listed) {
+        if (source != 0) {
+            try {
+                if (!isInSortedList(key, changed)) {
+                    const auto at = std::lower_bound(changed.begin(), changed.end(), key,
+                                                     [](const QString& a, const QString& b) { return caseless(a, b) < 0; });
+                    changed.insert(at, key);
+                }
+            } catch (const std::exception& e) {
+                // Every row is replayed from here on, as without the list: slower, nothing passed over.
+                qWarning().noquote() << "The merge stops passing over rows of keys it did not change:" << e.what();
+                listed = false;
+            }
+        } else if (!isInSortedList(key, changed)) {
+            return RowFate::PassedOver;
+        }
+    }
+    return RowFate::Replayed;
 }
 
 void MergeWork::replayRow()
 {
     ++replayCounter;
-    if (replayCounter % 10 == 0) {
-        view_.gauge(replayCounter * 100 / replayTotal, true);
-        view_.count(QString("%1 of %2").arg(replayCounter).arg(replayTotal));
-        view_.idle();
-    }
+    if (replayCounter % 10 == 0)
+        showReplayProgress();
 
     const int source = int(rollupField(colSource).asInteger());
-    const int slot = std::abs(source);
-    if (slot > kMaxSlots || (slot >= 1 && !SlotInMerge[std::size_t(slot)]))
-        return;
     const qint64 kind = rollupField(colDatabase).asInteger();
-    if (kind < shared::tkFirstTable || kind > shared::tkLastTable) {
+    const QString key = rollupField(colRecno).asString().left(51);
+    switch (fateOf(source, kind, key, ListBox2, optimizing)) {
+    case RowFate::PassedOver:
+        return;
+    case RowFate::UnknownTable:
         OutX(QString("WARNING - change row of unknown table %1 skipped").arg(kind));
         return;
-    }
-
-    const QString key = rollupField(colRecno).asString().left(51);
-    if (optimize && optimizing) {
-        if (source != 0) {
-            try {
-                if (!isInSortedList(key, ListBox2)) {
-                    const auto at = std::lower_bound(ListBox2.begin(), ListBox2.end(), key,
-                                                     [](const QString& a, const QString& b) { return caseless(a, b) < 0; });
-                    ListBox2.insert(at, key);
-                }
-            } catch (const std::exception& e) {
-                // Every row is replayed from here on, as without the list: slower, nothing passed over.
-                qWarning().noquote() << "The merge stops passing over rows of keys it did not change:" << e.what();
-                optimizing = false;
-            }
-        } else if (!isInSortedList(key, ListBox2)) {
-            return;
-        }
+    case RowFate::Replayed:
+        break;
     }
 
     // Read past the filter above: most of the rows a merge passes are the office's own, which it leaves.
