@@ -27,6 +27,7 @@ public:
     bool keyReadsBack() const;
 
 private:
+    friend class Table;  // looks up a record's key in another table by its bytes (Table::holdsKeyOf)
     const paradox::FieldDef& inRecord(int field) const;  // its definition; EngineError for a memo or blob
 
     const SharedTable& table_;

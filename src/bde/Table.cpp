@@ -112,6 +112,7 @@ bool Table::keyTaken() { return d_->keyTaken(); }
 void Table::forEachRecord(const std::function<void(const RecordView&)>& visit) { d_->forEachRecord(visit); }
 bool Table::keyFieldsAlike(Table& source) { return d_->keyFieldsAlike(*source.d_); }
 bool Table::holdsKeyOf(Table& source) { return d_->holdsKeyOf(*source.d_); }
+bool Table::holdsKeyOf(const RecordView& record) { return d_->holdsKeyIn(record.table_.schema(), record.record_, record.table_.name()); }
 void Table::cancel() { d_->cancel(); }
 void Table::deleteRecord() { d_->deleteRecord(); }
 

@@ -130,6 +130,9 @@ public:
     // a copy that expects most rows to be refused asks this first. False when `source` stands on no
     // record; an EngineError unless keyFieldsAlike(source).
     bool holdsKeyOf(Table& source);
+    // The same for a record another table's walk hands out (forEachRecord); EngineError unless the key
+    // fields are alike.
+    bool holdsKeyOf(const RecordView& record);
     void cancel();
     void deleteRecord();
 

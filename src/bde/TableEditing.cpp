@@ -123,12 +123,11 @@ bool Table::Impl::keyTaken()
     return state_ == State::Insert && image().keyTaken(buffer_);
 }
 
-bool Table::Impl::keyFieldsAlike(Impl& source)
+namespace {
+
+// Whether a key of a table of schema `from` carries over byte for byte into one of schema `to`.
+bool keyFieldsAlikeIn(const paradox::TableSchema& to, const paradox::TableSchema& from)
 {
-    requireActive("compare keys");
-    source.requireActive("compare keys");
-    const paradox::TableSchema& to = image().schema();
-    const paradox::TableSchema& from = source.image().schema();
     const auto keyFields = static_cast<std::size_t>(to.keyFieldCount);
     if (keyFields == 0 || from.fields.size() < keyFields || from.codepage != to.codepage)
         return false;
@@ -138,19 +137,35 @@ bool Table::Impl::keyFieldsAlike(Impl& source)
     return true;
 }
 
+} // namespace
+
+bool Table::Impl::keyFieldsAlike(Impl& source)
+{
+    requireActive("compare keys");
+    source.requireActive("compare keys");
+    return keyFieldsAlikeIn(image().schema(), source.image().schema());
+}
+
 bool Table::Impl::holdsKeyOf(Impl& source)
 {
-    if (!keyFieldsAlike(source))
-        throw EngineError("The key of table " + inQuotes(tableName_) + " cannot be looked up from a record of table " +
-                          inQuotes(source.tableName_) + ": their key fields differ");
+    source.requireActive("read a key");
     const char* record = source.currentUndecodedRecord();
     if (!record) {
         const paradox::Row* row = source.currentRecord();
-        if (!row)
-            return false;
-        record = row->record.data();
+        record = row ? row->record.data() : nullptr;
     }
+    return holdsKeyIn(source.image().schema(), record, source.image().name());
+}
+
+bool Table::Impl::holdsKeyIn(const paradox::TableSchema& from, const char* record, const std::string& what)
+{
+    requireActive("look up a key");
     SharedTable& t = image();
+    if (!keyFieldsAlikeIn(t.schema(), from))
+        throw EngineError("The key of table " + inQuotes(tableName_) + " cannot be looked up from a record of table \"" +
+                          what + "\": their key fields differ");
+    if (!record)
+        return false;
     if (keyProbe_.record.size() != static_cast<std::size_t>(t.codec().recordSize()))
         keyProbe_ = t.codec().emptyRow();
     // The key fields lead the record and lie alike in both tables: their bytes are the key.

@@ -74,6 +74,9 @@ public:
     bool keyTaken();
     bool keyFieldsAlike(Impl& source);
     bool holdsKeyOf(Impl& source);
+    // Whether the table holds the key of `record`, a record of a table of schema `from` (named `what`);
+    // false for no record.
+    bool holdsKeyIn(const paradox::TableSchema& from, const char* record, const std::string& what);
     void cancel();
     void deleteRecord();
 

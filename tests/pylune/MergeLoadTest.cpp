@@ -6,6 +6,7 @@
 
 #include "archive/ArchiveReader.h"
 #include "archive/ArchiveWriter.h"
+#include "bde/FieldValue.h"
 #include "bde/Table.h"
 #include "paradox/Encoding.h"
 #include "paradox/RecordCodec.h"
@@ -189,6 +190,43 @@ TEST_F(MergeLoad, EveryNegativeSourceTurnsPositiveEvenWhereTwoKeysReadAlike)
     for (rollup.first(); !rollup.eof(); rollup.next())
         sources << rollup.field("Who").asString() + " " + rollup.field("Source").asString();
     EXPECT_EQ(sources, (QStringList{"AAA 1", "BBB 0", "CCC 3", "AAA 2"}));
+}
+
+// A row whose key would not find it again (a time past midnight reads as none) is copied all the same,
+// with every row after it, and a row without a Recno is not.
+TEST_F(MergeLoad, OfficeRowsWhoseKeysDoNotReadBackAreCopiedAllTheSame)
+{
+    paradox::TableImage image;
+    image.schema = bde::Table("KIRVO", "merge.db").schema();
+    image.schema.indexes.clear();
+    image.schema.headerTemplate.clear();
+    bde::Table("KIRVO", "merge.db").deleteTable();
+    const paradox::RecordCodec codec(image.schema);
+    const auto column = [&](const char* name) { return *image.schema.fieldIndex(name); };
+    const paradox::FieldDef& dateField = image.schema.fields[std::size_t(column("DateGMT"))];
+    const auto row = [&](int ms, const char* who, const char* recno, const char* to) {
+        paradox::Row r = codec.emptyRow();
+        codec.set(r, column("DateGMT"), bde::fieldvalue::fromDate(dateField, platform::now().date()));
+        codec.set(r, column("Time"), paradox::Value::integer(ms));
+        codec.set(r, column("Who"), paradox::Value::text(who));
+        codec.set(r, column("Recno"), paradox::Value::text(recno));
+        codec.set(r, column("To"), paradox::Value::text(to));
+        return r;
+    };
+    image.rows = {row(36'000'000, "AAA", "K1", "one"), row(39'600'000, "CCC", "", "none"),
+                  row(90'000'000, "BBB", "K2", "two"), row(90'000'001, "DDD", "K3", "three")};
+    paradox::writeTable(image, (env.dataDir() + "/merge.db").toStdString());
+
+    ASSERT_TRUE(work.createRollupTable());
+    ASSERT_TRUE(work.copyAllMergeTablesToRollupTable()) << env.ui.texts().join('\n').toStdString();
+    work.closeAllTables();
+    QStringList rows;
+    bde::Table rollup("KIRVO", "rollup.db");
+    rollup.open();
+    for (rollup.first(); !rollup.eof(); rollup.next())
+        rows << QStringList{rollup.field("Who").asString(), rollup.field("Recno").asString(), rollup.field("To").asString(),
+                            rollup.field("Source").asString()}.join(' ');
+    EXPECT_EQ(rows, (QStringList{"AAA K1 one 0", "BBB K2 two 0", "DDD K3 three 0"}));
 }
 
 TEST_F(MergeLoad, TheRollupTakesOfficeAndSlotRowsOnceWithTheirSource)

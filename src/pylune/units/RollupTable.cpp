@@ -13,6 +13,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 namespace pylune {
@@ -147,23 +148,15 @@ void MergeWork::copyOneMergeToRollupTable(int slot)
     // Where the key fields are alike, as rollup.db's are, made from merge.db's, the key is looked up from
     // the row's bytes before anything is copied.
     const bool keyFromBytes = keyFields > 0 && wwTblRollup.keyFieldsAlike(wwTblMerge);
-    int count = 0;
-    for (wwTblMerge.first(); !wwTblMerge.eof(); wwTblMerge.next()) {
-        if (shared::IsBlank(wwTblMerge.field(recno).asString()))
-            continue;
-        if (++count % 100 == 0) {
-            view_.status("Copy to rollup : " + QString::number(count));
-            view_.idle();
-        }
+    // Copies the row wwTblMerge stands on, unless rollup.db holds its key (`keyFree`: known not to).
+    const auto copyCurrent = [&](bool keyFree) {
         try {
-            if (keyFromBytes && wwTblRollup.holdsKeyOf(wwTblMerge))
-                continue;
             wwTblRollup.append();
             for (int i = 0; i < keyFields; ++i)
                 wwTblRollup.field(i).assign(wwTblMerge.field(i));
-            if (keyFields > 0 && !keyFromBytes && wwTblRollup.keyTaken()) {
+            if (keyFields > 0 && !keyFree && wwTblRollup.keyTaken()) {
                 wwTblRollup.cancel();
-                continue;
+                return;
             }
             for (int i = keyFields; i < fields; ++i)
                 wwTblRollup.field(i).assign(wwTblMerge.field(i));
@@ -177,6 +170,52 @@ void MergeWork::copyOneMergeToRollupTable(int slot)
             wwTblRollup.cancel();  // anything else is no known row: the caller stops the merge
             throw;
         }
+    };
+
+    // Most rows are in the history already: a walk that reads only Recno and the key of each record finds
+    // the others, which are then copied where their keys find them. Not where a key would not find its row
+    // again, nor for more rows than a walk should hold (a first merge): then row by row, as below.
+    if (keyFromBytes) {
+        constexpr std::size_t kMostRowsHeld = 4096;
+        std::vector<QVariantList> missing;
+        bool byKeys = true;
+        wwTblMerge.forEachRecord([&](const bde::RecordView& record) {
+            if (!byKeys || shared::IsBlank(record.text(recno)) || wwTblRollup.holdsKeyOf(record))
+                return;
+            byKeys = missing.size() < kMostRowsHeld && record.keyReadsBack();
+            if (byKeys)
+                missing.push_back(record.key());
+        });
+        if (byKeys) {
+            int count = 0;
+            for (const QVariantList& key : missing) {
+                if (++count % 100 == 0) {
+                    view_.status("Copy to rollup : " + QString::number(count));
+                    view_.idle();
+                }
+                // merge.db does not change during the copy: a row the walk found is there still.
+                if (!wwTblMerge.findKey(key))
+                    throw std::runtime_error("a change row of " + wwTblMerge.tableName().toStdString()
+                                             + " could not be found again to copy it into rollup.db");
+                copyCurrent(true);
+            }
+            view_.status(QString());
+            return;
+        }
+        missing.clear();
+    }
+
+    int count = 0;
+    for (wwTblMerge.first(); !wwTblMerge.eof(); wwTblMerge.next()) {
+        if (shared::IsBlank(wwTblMerge.field(recno).asString()))
+            continue;
+        if (++count % 100 == 0) {
+            view_.status("Copy to rollup : " + QString::number(count));
+            view_.idle();
+        }
+        if (keyFromBytes && wwTblRollup.holdsKeyOf(wwTblMerge))
+            continue;
+        copyCurrent(keyFromBytes);
     }
     view_.status(QString());
 }
