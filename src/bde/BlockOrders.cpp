@@ -117,6 +117,15 @@ bool PrimaryBlockOrder::samePlace(const paradox::Row& a, const paradox::Row& b) 
 bool PrimaryBlockOrder::holdsOther(const paradox::Row& row, std::optional<RowId> except) const
 {
     const int all = static_cast<int>(key_.fields.size());
+    if (!except) {
+        // Whether any record holds the key: the block the look-up lands in answers, or the directory.
+        const struct {
+            const PrimaryBlockOrder& order;
+            const char* probe;
+            const KeyPrefix& prefix;
+        } look{*this, row.record.data(), prefix(all)};
+        return table_.chain_->contains([l = &look](const char* record) { return l->order.compareKey(record, l->probe, l->prefix); });
+    }
     const std::size_t p = lowerBound(row, all);
     if (p >= size() || !matchesAt(p, row, all))
         return false;

@@ -138,7 +138,7 @@ std::size_t BlockChain::upperBound(const Probe& probe)
     return boundary(probe, true);
 }
 
-std::size_t BlockChain::boundary(const Probe& probe, bool after)
+BlockChain::Bound BlockChain::findBound(const Probe& probe, bool after)
 {
     if (keyBytes_ == 0)
         throw std::logic_error(what_ + ": a file without a key cannot be searched by key");
@@ -165,9 +165,9 @@ std::size_t BlockChain::boundary(const Probe& probe, bool after)
     inOrder_ = past > 0 && (past - 1 == lastFound_ || past - 1 == lastFound_ + 1);
     lastFound_ = past > 0 ? past - 1 : 0;
     if (past == 0)
-        return 0;
+        return {};
     const std::size_t index = past - 1;
-    const auto bytes = load(index);
+    auto bytes = load(index);
     const char* records = bytes->data() + kBlockHeaderSize;
     int lo = 1, hi = directory_.block(index).count;  // the first record is before the boundary already
     while (lo < hi) {
@@ -177,7 +177,24 @@ std::size_t BlockChain::boundary(const Probe& probe, bool after)
         else
             hi = mid;
     }
-    return directory_.recordsBefore(index) + static_cast<std::size_t>(lo);
+    return {past, lo, std::move(bytes)};
+}
+
+std::size_t BlockChain::boundary(const Probe& probe, bool after)
+{
+    const Bound b = findBound(probe, after);
+    return b.past == 0 ? 0 : directory_.recordsBefore(b.past - 1) + static_cast<std::size_t>(b.offset);
+}
+
+bool BlockChain::contains(const Probe& probe)
+{
+    const Bound b = findBound(probe, false);
+    if (b.past == 0)
+        return !directory_.empty() && probe(firstKey(0)) == 0;
+    const std::size_t index = b.past - 1;
+    if (b.offset < directory_.block(index).count)
+        return probe(b.bytes->data() + kBlockHeaderSize + static_cast<std::size_t>(b.offset) * recordSize_) == 0;
+    return index + 1 < directory_.size() && probe(firstKey(index + 1)) == 0;
 }
 
 void BlockChain::insertAt(std::size_t position, std::string_view record)

@@ -67,6 +67,9 @@ public:
     // keyed files. Only the directory's first keys and one block are read.
     std::size_t lowerBound(const Probe& probe);
     std::size_t upperBound(const Probe& probe);
+    // Whether a record equals the probe; for keyed files. What lowerBound reads, and no more: where the
+    // bound falls at the start of a block, that block's first key is in the directory.
+    bool contains(const Probe& probe);
 
     // `record` holds recordSize bytes (else std::invalid_argument). The caller keeps a keyed file's order.
     void insertAt(std::size_t position, std::string_view record);  // position up to size()
@@ -96,6 +99,14 @@ private:
     // A block read for the directory's entry `index` is a FormatError unless it agrees with the entry.
     void check(std::size_t index, std::string_view bytes) const;
     std::size_t boundary(const Probe& probe, bool after);
+    // Where a boundary falls: in the `past`-th block of the directory (0: before the first record), at
+    // `offset` (1 to its count, the count meaning the start of the next block), that block's bytes read.
+    struct Bound {
+        std::size_t past = 0;
+        int offset = 0;
+        std::shared_ptr<const std::string> bytes;
+    };
+    Bound findBound(const Probe& probe, bool after);
     void setCount(std::size_t index, int count);
     void store(std::size_t index, std::string block);
     void addBlock(std::size_t index, int after, int number, std::string_view records);

@@ -185,6 +185,12 @@ TEST(BlockChain, RandomInsertsErasesAndOverwritesAgreeWithAModelWhileBlocksSplit
             const auto probe = probeFor(key);
             ASSERT_EQ(chain->lowerBound(probe), static_cast<std::size_t>(lo - model.begin())) << key;
             ASSERT_EQ(chain->upperBound(probe), static_cast<std::size_t>(hi - model.begin())) << key;
+            ASSERT_EQ(chain->contains(probe), lo != hi) << key;
+            // And the keys on either side, which the chain holds: often a block's first.
+            if (lo != model.begin())
+                ASSERT_TRUE(chain->contains(probeFor(keyAt(*(lo - 1))))) << keyAt(*(lo - 1));
+            if (hi != model.end())
+                ASSERT_TRUE(chain->contains(probeFor(keyAt(*hi)))) << keyAt(*hi);
             const auto at = (serial % 2 == 0 ? lo : hi) - model.begin();
             model.insert(model.begin() + at, shortRecord(s, k, serial));
             chain->insertAt(static_cast<std::size_t>(at), model[static_cast<std::size_t>(at)]);
