@@ -178,7 +178,8 @@ private:
     RowFate fateOf(int source, qint64 kind, const QString& key, QStringList& changed, bool& listed) const;
     // The rows of the window that replayRow does not pass over, found by a walk that reads only the three
     // fields that decide it: each by its place in the window (from 1) and its key. None when a key would
-    // not find its row again, or the list failed: the replay then walks the window row by row.
+    // not find its row again, the list failed, or the rows are too many to hold: the replay then walks
+    // the window row by row.
     struct PlannedRow {
         int place;
         QVariantList key;

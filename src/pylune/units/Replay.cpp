@@ -345,6 +345,8 @@ void MergeWork::replayWindow()
 
 std::optional<MergeWork::ReplayPlan> MergeWork::planReplay()
 {
+    // Past this many rows to read whole the plan would hold more than a walk row by row does.
+    constexpr std::size_t kMostPlannedRows = std::size_t{1} << 16;
     ReplayPlan plan;
     QStringList changed;  // as ListBox2 will be at each row
     bool listed = true;
@@ -352,6 +354,8 @@ std::optional<MergeWork::ReplayPlan> MergeWork::planReplay()
     int position = 0;
     wwTblRollup.forEachRecord([&](const bde::RecordView& record) {
         ++position;
+        if (plan.rows.size() > kMostPlannedRows)
+            return;
         const int source = int(record.integer(rollupColumns_[colSource]));
         if (plan.before < 0) {
             if (source >= 0)
@@ -365,7 +369,7 @@ std::optional<MergeWork::ReplayPlan> MergeWork::planReplay()
         keysReadBack = keysReadBack && record.keyReadsBack();
         plan.rows.push_back({position - plan.before, record.key()});
     });
-    if (!listed || !keysReadBack)
+    if (!listed || !keysReadBack || plan.rows.size() > kMostPlannedRows)
         return std::nullopt;
     return plan;
 }
