@@ -21,19 +21,19 @@ public:
     {
         fill();
     }
-    // The last run, held in memory as it came, its entries and their keys side by side each, and read in
-    // `order`: the places of its entries, first to last.
-    RunReader(const std::string& entries, const std::string& keys, const std::vector<std::uint32_t>& order,
-              std::size_t entrySize, std::size_t keySize)
-        : entrySize_(entrySize), keySize_(keySize), entryStride_(entrySize), keyStride_(keySize),
-          entries_(entries.data()), keys_(keys.data()), order_(order.data()), count_(order.size())
+    // The last run, held in memory as it came and read in `order` (the places of its entries, first to
+    // last), each entry's key written by `writer` as the entry comes up.
+    RunReader(const std::string& entries, const std::vector<std::uint32_t>& order, const OrderKeyWriter& writer,
+              std::size_t entrySize)
+        : entrySize_(entrySize), keySize_(writer.width()), entryStride_(entrySize), keyStride_(0),
+          entries_(entries.data()), order_(order.data()), count_(order.size()), writer_(&writer), key_(keySize_, '\0')
     {
         settle();
     }
 
     bool done() const { return i_ >= count_; }
     const char* entry() const { return entries_ + place() * entryStride_; }
-    const char* key() const { return keys_ + place() * keyStride_; }
+    const char* key() const { return writer_ ? key_.data() : keys_ + place() * keyStride_; }
     std::uint64_t head() const { return head_; }
     void next()
     {
@@ -48,8 +48,11 @@ private:
     std::size_t place() const { return order_ ? order_[i_] : i_; }
     void settle()
     {
-        if (!done())
-            head_ = sortKeyHead(key(), keySize_);
+        if (done())
+            return;
+        if (writer_)
+            writer_->write(key_.data(), entry());
+        head_ = sortKeyHead(key(), keySize_);
     }
     void fill()
     {
@@ -72,6 +75,8 @@ private:
     const char* keys_ = nullptr;
     const std::uint32_t* order_ = nullptr;
     std::size_t i_ = 0, count_ = 0;
+    const OrderKeyWriter* writer_ = nullptr;  // the last run's: its keys are written, not read
+    std::string key_;                         // the current entry's key, written
     std::uint64_t head_ = 0;
 };
 
@@ -79,11 +84,12 @@ IndexBuild::IndexBuild(const TableSchema& schema, const IndexDef& index, std::fi
                        std::size_t runBytes)
     : schema_(schema), index_(index), layout_(schema, index), scratchPath_(std::move(scratch)), runBytes_(runBytes)
 {
-    // Sorting holds each entry, its sort key, two 16-byte items of the radix sort and its place; the
-    // sorted run is read through the places, so nothing is copied into its order.
+    // Sorting holds each entry, two 16-byte items of the radix sort and its place, not its sort key (written
+    // when the sort asks for it); the sorted run is read through the places, so nothing is copied into
+    // its order.
     const auto size = static_cast<std::size_t>(layout_.recordSize());
     keyWidth_ = layout_.sortKeyWriter().width();
-    const std::size_t sorting = size + keyWidth_ + 2 * 16 + 4;
+    const std::size_t sorting = size + 2 * 16 + 4;
     runEntries_ = std::max<std::size_t>(1, runBytes_ / sorting);
     run_.reserve(runEntries_ * size);
 }
@@ -100,17 +106,19 @@ void IndexBuild::add(const char* tableRecord, int block)
 
 void IndexBuild::spill()
 {
-    const std::vector<std::uint32_t> order = layout_.sortOrder(run_, keys_);
+    const std::vector<std::uint32_t> order = layout_.sortOrder(run_);
     if (!scratch_)
         scratch_ = std::make_unique<OutputFile>(scratchPath_);
     // Each entry followed by its key, in the run's order, a piece at a time.
     const auto size = static_cast<std::size_t>(layout_.recordSize());
     const std::size_t width = keyWidth_;
+    const OrderKeyWriter writer = layout_.sortKeyWriter();
     std::string piece;
     piece.reserve(64 * 1024);
     for (const std::uint32_t at : order) {
         piece.append(run_, at * size, size);
-        piece.append(keys_, at * width, width);
+        piece.resize(piece.size() + width);
+        writer.write(piece.data() + piece.size() - width, run_.data() + at * size);
         if (piece.size() + size + width > piece.capacity()) {
             scratch_->write(piece);
             piece.clear();
@@ -146,7 +154,7 @@ std::vector<std::filesystem::path> IndexBuild::write(const Header& table, const 
         if (visit)
             previous.assign(entry, size);
     };
-    const std::vector<std::uint32_t> order = layout_.sortOrder(run_, keys_);
+    const std::vector<std::uint32_t> order = layout_.sortOrder(run_);
     if (runEnds_.empty()) {
         for (const std::uint32_t at : order)
             emit(run_.data() + at * size);
@@ -161,7 +169,8 @@ std::vector<std::filesystem::path> IndexBuild::write(const Header& table, const 
     runs.reserve(runEnds_.size() + 1);
     for (std::size_t r = 0; r < runEnds_.size(); ++r)
         runs.emplace_back(&file, r == 0 ? 0 : runEnds_[r - 1], runEnds_[r], size, width, buffer);
-    runs.emplace_back(run_, keys_, order, size, width);  // the last run, which came after all the others
+    const OrderKeyWriter writer = layout_.sortKeyWriter();
+    runs.emplace_back(run_, order, writer, size);  // the last run, which came after all the others
     // Whether run a's entry comes before run b's: the least key first, of equal keys the one of the
     // earlier run, whose entries came first; a run that is done comes after all.
     const auto before = [&](std::size_t a, std::size_t b) {

@@ -57,7 +57,6 @@ private:
     std::size_t runEntries_ = 1;              // entries a run holds at most
     std::size_t keyWidth_ = 0;                // of an entry's sort key (IndexEntryLayout::sortKeyWriter)
     std::string run_;                         // entries not sorted yet
-    std::string keys_;                        // their sort keys while a run is sorted
     std::vector<std::uint64_t> runEnds_;      // where each run in the scratch file ends
     std::unique_ptr<OutputFile> scratch_;
     std::size_t count_ = 0;

@@ -90,11 +90,7 @@ int IndexEntryLayout::compare(const char* a, const char* b, int count, bool with
 void IndexEntryLayout::sortEntries(std::string& records) const
 {
     const auto size = static_cast<std::size_t>(recordSize_);
-    std::vector<std::uint32_t> order;
-    {
-        std::string keys;
-        order = sortOrder(records, keys);
-    }
+    std::vector<std::uint32_t> order = sortOrder(records);
     // The entries moved into their places where they lie, a cycle of the order at a time, so that sorting
     // takes no second copy of them: entry k is the one order[k] names, and a place filled names itself.
     std::string held(size, '\0');
@@ -114,16 +110,12 @@ void IndexEntryLayout::sortEntries(std::string& records) const
     }
 }
 
-std::vector<std::uint32_t> IndexEntryLayout::sortOrder(const std::string& records, std::string& keys) const
+std::vector<std::uint32_t> IndexEntryLayout::sortOrder(const std::string& records) const
 {
     const auto size = static_cast<std::size_t>(recordSize_);
-    const std::size_t count = records.size() / size;
     const OrderKeyWriter writer(entrySchema_, order_);
-    const std::size_t width = writer.width();
-    keys.resize(width * count);
-    for (std::size_t i = 0; i < count; ++i)
-        writer.write(keys.data() + i * width, records.data() + i * size);
-    return orderOfSortKeys(keys, width, count);
+    return orderOfKeysWritten(writer.width(), records.size() / size,
+                              [&](std::size_t i, char* out) { writer.write(out, records.data() + i * size); });
 }
 
 } // namespace paradox

@@ -43,9 +43,9 @@ public:
     // Puts entries (recordSize() bytes each, side by side) into the order compare(.., all fields, true)
     // gives them, comparing each pair once as bytes (OrderKeyWriter).
     void sortEntries(std::string& records) const;
-    // The same order without moving the entries: the place of each entry in `records`, first to last,
-    // with their sort keys (sortKeyWriter()) left in `keys` in the entries' own order.
-    std::vector<std::uint32_t> sortOrder(const std::string& records, std::string& keys) const;
+    // The same order without moving the entries: the place of each entry in `records`, first to last. Their
+    // sort keys (sortKeyWriter()) are written as the sort asks for them, and none is held.
+    std::vector<std::uint32_t> sortOrder(const std::string& records) const;
     // What sortEntries() compares entries by: two entries' keys compare as bytes as the entries sort.
     OrderKeyWriter sortKeyWriter() const { return OrderKeyWriter(entrySchema_, order_); }
 

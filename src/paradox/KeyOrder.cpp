@@ -38,23 +38,23 @@ std::uint64_t sortKeyHead(const char* key, std::size_t width)
     return head;
 }
 
-std::vector<std::uint32_t> orderOfSortKeys(std::string_view keys, std::size_t width, std::size_t count)
+namespace {
+
+struct HeadItem {
+    std::uint64_t head;  // the key's first eight bytes, the first the most significant
+    std::uint32_t index;
+};
+
+// By the heads, a byte at a time from the least significant (a radix sort: stable, so equal heads keep
+// the keys' own order); a byte that is the same in every head takes no pass.
+void sortByHeads(std::vector<HeadItem>& items)
 {
-    struct Item {
-        std::uint64_t head;  // the key's first eight bytes, the first the most significant
-        std::uint32_t index;
-    };
-    std::vector<Item> items(count);
-    const std::size_t headBytes = std::min<std::size_t>(width, 8);
-    for (std::size_t i = 0; i < count; ++i)
-        items[i] = {sortKeyHead(keys.data() + i * width, width), static_cast<std::uint32_t>(i)};
-    // By the heads first, a byte at a time from the least significant (a radix sort: stable, so equal
-    // heads keep the keys' own order); a byte that is the same in every head takes no pass.
+    const std::size_t count = items.size();
     std::vector<std::array<std::size_t, 256>> counts(8, std::array<std::size_t, 256>{});
-    for (const Item& item : items)
+    for (const HeadItem& item : items)
         for (std::size_t b = 0; b < 8; ++b)
             ++counts[b][(item.head >> (8 * b)) & 0xFF];
-    std::vector<Item> spare(count);
+    std::vector<HeadItem> spare(count);
     for (std::size_t b = 0; b < 8; ++b) {
         std::array<std::size_t, 256>& c = counts[b];
         if (count == 0 || c[(items[0].head >> (8 * b)) & 0xFF] == count)
@@ -62,27 +62,82 @@ std::vector<std::uint32_t> orderOfSortKeys(std::string_view keys, std::size_t wi
         std::size_t at = 0;
         for (std::size_t& n : c)
             at += std::exchange(n, at);
-        for (const Item& item : items)
+        for (const HeadItem& item : items)
             spare[c[(item.head >> (8 * b)) & 0xFF]++] = item;
         items.swap(spare);
     }
-    // Equal heads: the rest of the key decides, then the key's place.
-    if (width > headBytes)
-        for (auto run = items.begin(); run != items.end();) {
-            const auto end = std::find_if(run, items.end(), [&](const Item& i) { return i.head != run->head; });
-            if (end - run > 1)
-                std::sort(run, end, [&](const Item& a, const Item& b) {
-                    if (const int c = std::memcmp(keys.data() + a.index * width + headBytes,
-                                                  keys.data() + b.index * width + headBytes, width - headBytes))
-                        return c < 0;
-                    return a.index < b.index;
-                });
-            run = end;
-        }
-    std::vector<std::uint32_t> order(count);
-    for (std::size_t i = 0; i < count; ++i)
+}
+
+// Each run of equal heads put in order by `sortRun` (a run's items, more than one).
+template <typename SortRun>
+std::vector<std::uint32_t> orderAfterTies(std::vector<HeadItem>& items, const SortRun& sortRun)
+{
+    for (auto run = items.begin(); run != items.end();) {
+        const auto end = std::find_if(run, items.end(), [&](const HeadItem& i) { return i.head != run->head; });
+        if (end - run > 1)
+            sortRun(run, end);
+        run = end;
+    }
+    std::vector<std::uint32_t> order(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
         order[i] = items[i].index;
     return order;
+}
+
+} // namespace
+
+std::vector<std::uint32_t> orderOfSortKeys(std::string_view keys, std::size_t width, std::size_t count)
+{
+    std::vector<HeadItem> items(count);
+    const std::size_t headBytes = std::min<std::size_t>(width, 8);
+    for (std::size_t i = 0; i < count; ++i)
+        items[i] = {sortKeyHead(keys.data() + i * width, width), static_cast<std::uint32_t>(i)};
+    sortByHeads(items);
+    // Equal heads: the rest of the key decides, then the key's place.
+    return orderAfterTies(items, [&](auto run, auto end) {
+        if (width > headBytes)
+            std::sort(run, end, [&](const HeadItem& a, const HeadItem& b) {
+                if (const int c = std::memcmp(keys.data() + a.index * width + headBytes,
+                                              keys.data() + b.index * width + headBytes, width - headBytes))
+                    return c < 0;
+                return a.index < b.index;
+            });
+    });
+}
+
+std::vector<std::uint32_t> orderOfKeysWritten(std::size_t width, std::size_t count,
+                                              const std::function<void(std::size_t, char*)>& keyAt)
+{
+    std::vector<HeadItem> items(count);
+    std::string key(width, '\0');
+    for (std::size_t i = 0; i < count; ++i) {
+        keyAt(i, key.data());
+        items[i] = {sortKeyHead(key.data(), width), static_cast<std::uint32_t>(i)};
+    }
+    sortByHeads(items);
+    // Equal heads: the keys of the run are written again, whole, and decide; then the key's place.
+    std::string runKeys;
+    std::vector<std::uint32_t> places;
+    return orderAfterTies(items, [&](auto run, auto end) {
+        if (width <= 8)
+            return;
+        const auto n = static_cast<std::size_t>(end - run);
+        runKeys.resize(n * width);
+        places.resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            keyAt(run[static_cast<std::ptrdiff_t>(k)].index, runKeys.data() + k * width);
+            places[k] = static_cast<std::uint32_t>(k);
+        }
+        std::sort(places.begin(), places.end(), [&](std::uint32_t a, std::uint32_t b) {
+            if (const int c = std::memcmp(runKeys.data() + a * width, runKeys.data() + b * width, width))
+                return c < 0;
+            return run[a].index < run[b].index;
+        });
+        std::vector<HeadItem> sorted(n);
+        for (std::size_t k = 0; k < n; ++k)
+            sorted[k] = run[places[k]];
+        std::copy(sorted.begin(), sorted.end(), run);
+    });
 }
 
 OrderKeyWriter::OrderKeyWriter(const TableSchema& schema, const KeyOrder& order)

@@ -115,8 +115,12 @@ TEST(KeyOrder, SortKeysComeInByteOrderWithEqualKeysInTheirOwnOrderWhateverTheirW
                 return std::memcmp(keys.data() + a * width, keys.data() + b * width, width) < 0;
             });
             EXPECT_EQ(orderOfSortKeys(keys, width, count), expected) << width << " bytes, " << alphabet << " values a byte";
+            // The same order from keys written when asked for, none held.
+            const auto keyAt = [&](std::size_t i, char* out) { std::memcpy(out, keys.data() + i * width, width); };
+            EXPECT_EQ(orderOfKeysWritten(width, count, keyAt), expected) << width << " bytes, " << alphabet << " values a byte";
         }
     EXPECT_TRUE(orderOfSortKeys({}, 4, 0).empty());
+    EXPECT_TRUE(orderOfKeysWritten(4, 0, [](std::size_t, char*) {}).empty());
 }
 
 TEST(KeyOrder, KeysWithoutCaseOrderAsTheCodecForEveryByteInEveryCodePage)
