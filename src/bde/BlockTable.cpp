@@ -60,8 +60,7 @@ BlockTable::BlockTable(fs::path dbFile, const std::vector<std::uint32_t>& keys, 
         paradox::InputFile in(dbFile_);
         schema_.headerTemplate = paradox::readHeaderBytes(in, dbFile_.string()).substr(0, static_cast<std::size_t>(h.headerSize));
     }
-    for (int k = 0; k < schema_.keyFieldCount; ++k)
-        keyBytes_ += schema_.fields[static_cast<std::size_t>(k)].storageSize();
+    keyBytes_ = schema_.keyBytes();
 
     pxFile_ = paradox::familyMember(family, "PX");
     if (pxFile_.empty())

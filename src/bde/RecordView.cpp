@@ -58,9 +58,7 @@ bool RecordView::keyReadsBack() const
             return false;
         }
     }
-    const int keyFields = schema.keyFieldCount;
-    const int keyBytes = keyFields < static_cast<int>(schema.fields.size()) ? codec.offset(keyFields) : codec.recordSize();
-    return std::memcmp(probe.record.data(), record_, static_cast<std::size_t>(keyBytes)) == 0;
+    return std::memcmp(probe.record.data(), record_, static_cast<std::size_t>(schema.keyBytes())) == 0;
 }
 
 } // namespace bde

@@ -169,10 +169,7 @@ bool Table::Impl::holdsKeyIn(const paradox::TableSchema& from, const char* recor
     if (keyProbe_.record.size() != static_cast<std::size_t>(t.codec().recordSize()))
         keyProbe_ = t.codec().emptyRow();
     // The key fields lead the record and lie alike in both tables: their bytes are the key.
-    const int keyFields = t.schema().keyFieldCount;
-    const int keyBytes = keyFields < static_cast<int>(t.schema().fields.size()) ? t.codec().offset(keyFields)
-                                                                                : t.codec().recordSize();
-    std::memcpy(keyProbe_.record.data(), record, static_cast<std::size_t>(keyBytes));
+    std::memcpy(keyProbe_.record.data(), record, static_cast<std::size_t>(t.schema().keyBytes()));
     return t.keyTaken(keyProbe_);
 }
 

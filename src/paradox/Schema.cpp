@@ -97,6 +97,14 @@ int TableSchema::recordSize() const
     return total;
 }
 
+int TableSchema::keyBytes() const
+{
+    int total = 0;
+    for (int k = 0; k < keyFieldCount && k < static_cast<int>(fields.size()); ++k)
+        total += fields[static_cast<std::size_t>(k)].storageSize();
+    return total;
+}
+
 std::vector<int> TableSchema::fieldOffsets() const
 {
     std::vector<int> offsets;

@@ -60,6 +60,7 @@ struct TableSchema {
     std::string headerTemplate;                         // see the invariants above
 
     int recordSize() const;
+    int keyBytes() const;                               // what the primary key's fields take at a record's head
     std::vector<int> fieldOffsets() const;              // byte offset of each field in a record
     std::optional<int> fieldIndex(const std::string& name) const;   // case-insensitive
     std::optional<int> indexPosition(const std::string& name) const; // case-insensitive, in `indexes`

@@ -173,9 +173,7 @@ TableImage readTable(const std::filesystem::path& requested, const std::vector<s
     }
     const BlobReader blobs(std::move(mbBytes), mbFile.empty() ? what : mbFile.string());
 
-    int keyBytes = 0;
-    for (int k = 0; k < s.keyFieldCount; ++k)
-        keyBytes += s.fields[k].storageSize();
+    const int keyBytes = s.keyBytes();
     const std::uint64_t maxRows = (db.size() - std::min<std::uint64_t>(db.size(), h.headerSize)) / h.recordSize + 1;
     image.rows.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(h.numRecords, maxRows)));
     const bool checkOrder = s.keyFieldCount > 0 && isByteOrderSortOrder(s.sortOrder);

@@ -159,9 +159,7 @@ std::vector<std::filesystem::path> writeTable(const TableImage& image, const std
 
     // The data file goes out a piece at a time through one small buffer: a whole table in memory would
     // double what a save of a large table costs.
-    int keyBytes = 0;
-    for (int k = 0; k < s.keyFieldCount; ++k)
-        keyBytes += s.fields[k].storageSize();
+    const int keyBytes = s.keyBytes();
     const int perBlock = recordsPerBlock(s.blockSize, recordSize);
     const int piece = std::max(1, kPieceBytes / s.blockSize);
     BlobWriter mb;
