@@ -46,16 +46,6 @@ std::shared_ptr<const std::string> BlockCache::get(const std::string& file, std:
     return bytes;
 }
 
-std::shared_ptr<const std::string> BlockCache::find(const std::string& file, std::uint32_t block)
-{
-    Lru::iterator* at = where_.find(Key{fileNumber(file), block});
-    if (!at)
-        return nullptr;
-    ++hits_;
-    lru_.splice(lru_.begin(), lru_, *at);
-    return (*at)->bytes;
-}
-
 void BlockCache::put(const std::string& file, std::uint32_t block, std::string bytes)
 {
     auto made = std::make_shared<std::string>(std::move(bytes));

@@ -44,8 +44,6 @@ public:
     // exceeds the capacity). What `load` raises passes through and nothing is kept.
     std::shared_ptr<const std::string> get(const std::string& file, std::uint32_t block,
                                            const std::function<std::string()>& load);
-    // The block's bytes where the cache holds them (as used now), else null: nothing is read or kept.
-    std::shared_ptr<const std::string> find(const std::string& file, std::uint32_t block);
     // Replaces (or adds) the cached bytes of a block just written; the second form keeps the caller's
     // bytes themselves, not a copy.
     void put(const std::string& file, std::uint32_t block, std::string bytes);

@@ -138,7 +138,7 @@ std::size_t BlockChain::upperBound(const Probe& probe)
     return boundary(probe, true);
 }
 
-BlockChain::Bound BlockChain::findBound(const Probe& probe, bool after, bool pastCache)
+BlockChain::Bound BlockChain::findBound(const Probe& probe, bool after)
 {
     if (keyBytes_ == 0)
         throw std::logic_error(what_ + ": a file without a key cannot be searched by key");
@@ -167,7 +167,7 @@ BlockChain::Bound BlockChain::findBound(const Probe& probe, bool after, bool pas
     if (past == 0)
         return {};
     const std::size_t index = past - 1;
-    auto bytes = load(index, pastCache && inOrder_);
+    auto bytes = load(index);
     const char* records = bytes->data() + kBlockHeaderSize;
     int lo = 1, hi = directory_.block(index).count;  // the first record is before the boundary already
     while (lo < hi) {
@@ -188,9 +188,7 @@ std::size_t BlockChain::boundary(const Probe& probe, bool after)
 
 bool BlockChain::contains(const Probe& probe)
 {
-    // A copy that expects most of its rows to be refused looks up each key in turn: over a large file
-    // that is a pass over every block, which would push out of the cache what the rest of the job reads.
-    const Bound b = findBound(probe, false, true);
+    const Bound b = findBound(probe, false);
     if (b.past == 0)
         return !directory_.empty() && probe(firstKey(0)) == 0;
     const std::size_t index = b.past - 1;
@@ -320,14 +318,12 @@ BlockChain::Located BlockChain::locate(std::size_t position) const
     return {place.index, static_cast<int>(position - place.start)};
 }
 
-std::shared_ptr<const std::string> BlockChain::load(std::size_t index, bool past)
+std::shared_ptr<const std::string> BlockChain::load(std::size_t index)
 {
     // A walk reads the records of one block after the other: the block just read and checked serves again.
     if (lastBlock_ && index == lastIndex_)
         return lastBlock_;
-    lastBlock_.reset();  // a read past the cache may use its buffer again
-    const int number = directory_.block(index).number;
-    auto bytes = past ? storage_.blockPast(number) : storage_.block(number);
+    auto bytes = storage_.block(directory_.block(index).number);
     check(index, *bytes);
     lastIndex_ = index;
     lastBlock_ = bytes;

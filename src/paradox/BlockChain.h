@@ -95,8 +95,7 @@ private:
     };
 
     Located locate(std::size_t position) const;
-    // `past`: for a look-up in key order, read past the cache (BlockStorage::blockPast).
-    std::shared_ptr<const std::string> load(std::size_t index, bool past = false);
+    std::shared_ptr<const std::string> load(std::size_t index);
     // A block read for the directory's entry `index` is a FormatError unless it agrees with the entry.
     void check(std::size_t index, std::string_view bytes) const;
     std::size_t boundary(const Probe& probe, bool after);
@@ -107,8 +106,7 @@ private:
         int offset = 0;
         std::shared_ptr<const std::string> bytes;
     };
-    // `pastCache`: look-ups that go in key order read their blocks past the cache.
-    Bound findBound(const Probe& probe, bool after, bool pastCache = false);
+    Bound findBound(const Probe& probe, bool after);
     void setCount(std::size_t index, int count);
     void store(std::size_t index, std::string block);
     void addBlock(std::size_t index, int after, int number, std::string_view records);

@@ -104,26 +104,11 @@ BlockReader::BlockView BlockReader::blockOnce(int number)
     return viewOf(number, plain);
 }
 
-BlockReader::Block BlockReader::blockPast(int number)
-{
-    checkNumber(number);
-    if (auto cached = cache_.find(key_, static_cast<std::uint32_t>(number)))
-        return parsed(number, std::move(cached));
-    std::shared_ptr<void> held;
-    if (guard_ && !lookups_.holds(header_, number))
-        held = guard_();
-    const auto [plain, got] = lookups_.block(file_, header_, blocksInFile_, number);
-    checkCutOff(number, plain, got);
-    if (!pastBytes_ || pastBytes_.use_count() > 1)
-        pastBytes_ = std::make_shared<std::string>();
-    pastBytes_->assign(plain, static_cast<std::size_t>(header_.blockSize));
-    return parsed(number, pastBytes_);
-}
-
 std::pair<const char*, std::size_t> BlockWindow::block(InputFile& file, const Header& header, int blocksInFile, int number)
 {
     const auto blockSize = static_cast<std::size_t>(header.blockSize);
-    if (!holds(header, number)) {
+    const bool inWindow = first_ > 0 && number >= first_ && static_cast<std::size_t>(number - first_) * blockSize < length_;
+    if (!inWindow) {
         const bool onward = first_ == 0 || static_cast<std::size_t>(number - first_) * blockSize == length_;
         const int run = onward ? runFrom(header, blocksInFile, number) : 1;
         // The read fills the window, whose buffer only grows; only what the file's end leaves of the window

@@ -40,11 +40,6 @@ public:
     // The plain bytes of block `number` (1..blocksInFile) and how many of them the file held: fewer where
     // it ends, the rest zeros. Valid until the next call.
     std::pair<const char*, std::size_t> block(InputFile& file, const Header& header, int blocksInFile, int number);
-    bool holds(const Header& header, int number) const
-    {
-        return first_ > 0 && number >= first_ &&
-               static_cast<std::size_t>(number - first_) * static_cast<std::size_t>(header.blockSize) < length_;
-    }
     void clear();
 
 private:
@@ -93,13 +88,6 @@ public:
     // the walk: a walk calls doneOnce() when it ends.
     BlockView blockOnce(int number);
     void doneOnce();
-    // The same block for a look-up that is not likely to come back to it (look-ups in key order, one
-    // block after another): the cache's bytes where it holds them, else read through a window of the
-    // look-ups' own, kept for the next, and not put into the cache, so that a pass of look-ups over a
-    // large file does not push out the blocks others read again. The read guard is held for a read
-    // alone, as for a read into the cache; the window is as good as the cache, and lives no longer
-    // than this reader, which is made anew after a commit or a change by another process.
-    Block blockPast(int number);
 
 private:
     std::string load(int number);
@@ -121,8 +109,6 @@ private:
     WalkSpotter walks_;
     std::shared_ptr<void> onceHold_;      // the read guard from a walk's first block to its end
     BlockWindow window_;                  // a walk's read-ahead
-    BlockWindow lookups_;                 // blockPast's read-ahead
-    std::shared_ptr<std::string> pastBytes_;  // what blockPast read last, its buffer used again when let go
 };
 
 } // namespace paradox

@@ -39,9 +39,6 @@ public:
         return *lastOnce_;
     }
     virtual void doneOnce() { lastOnce_.reset(); }
-    // The same block for a look-up that is not likely to come back to it soon (look-ups in key order):
-    // a storage with a cache need not keep it there.
-    virtual std::shared_ptr<const std::string> blockPast(int number) { return block(number); }
     // Replaces a block's bytes (blockSize of them, plain) until the commit.
     virtual void writeBlock(int number, std::string bytes) = 0;
     // Puts `bytes` at `offset` of a block already changed since the commit, where nobody else holds it:

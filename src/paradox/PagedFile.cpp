@@ -57,14 +57,6 @@ std::string_view PagedFile::blockOnce(int number)
     return reader().blockOnce(number).bytes;
 }
 
-std::shared_ptr<const std::string> PagedFile::blockPast(int number)
-{
-    checkNumber(number, "block");
-    if (const auto it = changed_.find(number); it != changed_.end())
-        return it->second;
-    return reader().blockPast(number).bytes;
-}
-
 void PagedFile::doneOnce()
 {
     if (reader_)

@@ -39,7 +39,6 @@ public:
     // push out what others will read again).
     std::string_view blockOnce(int number) override;
     void doneOnce() override;
-    std::shared_ptr<const std::string> blockPast(int number) override;
     // Throws std::invalid_argument for bytes that are not one block, FormatError for a block beyond the file.
     void writeBlock(int number, std::string bytes) override;
     bool writeInPlace(int number, std::size_t offset, std::string_view bytes) override;

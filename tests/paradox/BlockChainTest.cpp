@@ -8,9 +8,7 @@
 
 #include "paradox/BlockChain.h"
 #include "paradox/FileIo.h"
-#include "paradox/Encryption.h"
 #include "paradox/IndexTree.h"
-#include "paradox/PagedFile.h"
 #include "paradox/TableImage.h"
 #include "paradox/TreeImage.h"
 
@@ -20,7 +18,6 @@
 #include <numeric>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -321,11 +318,10 @@ std::string quoted(const std::filesystem::path& p)
 }
 
 // A keyed table of `rows` names (even numbers, so that odd ones can come in between), Id = number * 3.
-void writeNames(const std::filesystem::path& db, int rows, std::uint32_t key = 0)
+void writeNames(const std::filesystem::path& db, int rows)
 {
     TableImage image;
     image.schema = namesSchema();
-    image.schema.encryptionKey = key;
     for (int i = 0; i < rows; ++i)
         image.rows.push_back(Row{nameRecord(image.schema, 2 * i, 6 * i), {}});
     writeTable(image, db);
@@ -596,58 +592,4 @@ TEST(BlockChain, LookUpsInKeyOrderStartFromTheBlockOfTheLastOne)
         lookUp(number, &ignored);
     for (int number = 6001; number >= -1; --number)
         lookUp(number, &ignored);
-}
-
-// Look-ups in key order over a file on disk, a pass over its blocks, read them past the block cache, so
-// that they push out nothing others read again, and hold the read guard for each read alone; the blocks
-// the job changed and has not committed yet are what they see, and after the commit the file's new bytes.
-TEST(BlockChain, LookUpsInKeyOrderReadTheirBlocksPastTheCache)
-{
-    for (const std::uint32_t password : {0u, passwordChecksum("secret")}) {
-        SCOPED_TRACE(password ? "protected" : "plain");
-        TempDir dir;
-        const TableSchema s = namesSchema();
-        const auto db = dir / "names.db";
-        writeNames(db, 3000, password);  // the even numbers 0 to 5998, in 334 blocks
-        BlockCache cache;
-        PagedFile file(db, cache);
-        int holds = 0, reads = 0;
-        file.setDiskReadGuard([&] {
-            ++holds, ++reads;
-            return std::shared_ptr<void>(new int(0), [&holds](void* p) {
-                delete static_cast<int*>(p);
-                --holds;
-            });
-        });
-        BlockChain chain(file, db.string(), kNameKey, treeEntriesOf(dir / "names.px"));
-        const auto holdsName = [&](int number) {
-            return chain.contains(probeFor(nameRecord(s, number, 0).substr(0, kNameKey)));
-        };
-
-        for (int number = -1; number <= 6000; ++number) {
-            ASSERT_EQ(holdsName(number), number >= 0 && number % 2 == 0 && number < 6000) << number;
-            ASSERT_EQ(holds, 0) << "the guard is let go after each read";
-        }
-        EXPECT_LE(cache.bytes(), 2u * 1024) << "the pass kept its blocks in the cache";
-        EXPECT_LT(reads, 334) << "the blocks were read one at a time";
-
-        // An insert the job has not committed is seen; after the commit, the file's new bytes are.
-        for (int number = 1001; number < 1100; number += 2)
-            chain.insertAt(chain.lowerBound(probeFor(nameRecord(s, number, 0).substr(0, kNameKey))), nameRecord(s, number, 1));
-        for (int number = 990; number < 1110; ++number)
-            ASSERT_EQ(holdsName(number), number % 2 == 0 || (number > 1000 && number < 1100)) << number;
-        for (const FilePatch& patch : file.patches()) {
-            std::fstream out(patch.file, std::ios::binary | std::ios::in | std::ios::out);
-            for (const auto& w : patch.writes) {
-                const std::string written = w.joined();
-                out.seekp(static_cast<std::streamoff>(w.offset));
-                out.write(written.data(), static_cast<std::streamsize>(written.size()));
-            }
-            ASSERT_TRUE(out) << patch.file;
-        }
-        file.committed();
-        chain.erase(chain.lowerBound(probeFor(nameRecord(s, 1051, 0).substr(0, kNameKey))));
-        for (int number = 990; number < 1110; ++number)
-            ASSERT_EQ(holdsName(number), number % 2 == 0 || (number > 1000 && number < 1100 && number != 1051)) << number;
-    }
 }
