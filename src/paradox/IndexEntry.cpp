@@ -115,7 +115,7 @@ std::vector<std::uint32_t> IndexEntryLayout::sortOrder(const std::string& record
     const auto size = static_cast<std::size_t>(recordSize_);
     const OrderKeyWriter writer(entrySchema_, order_);
     return orderOfKeysWritten(writer.width(), records.size() / size,
-                              [&](std::size_t i, char* out) { writer.write(out, records.data() + i * size); });
+                              [&](std::size_t i, char* out, std::size_t bytes) { writer.write(out, records.data() + i * size, bytes); });
 }
 
 } // namespace paradox

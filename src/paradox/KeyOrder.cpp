@@ -106,12 +106,12 @@ std::vector<std::uint32_t> orderOfSortKeys(std::string_view keys, std::size_t wi
 }
 
 std::vector<std::uint32_t> orderOfKeysWritten(std::size_t width, std::size_t count,
-                                              const std::function<void(std::size_t, char*)>& keyAt)
+                                              const std::function<void(std::size_t, char*, std::size_t)>& keyAt)
 {
     std::vector<HeadItem> items(count);
     std::string key(width, '\0');
     for (std::size_t i = 0; i < count; ++i) {
-        keyAt(i, key.data());
+        keyAt(i, key.data(), std::min<std::size_t>(8, width));
         items[i] = {sortKeyHead(key.data(), width), static_cast<std::uint32_t>(i)};
     }
     sortByHeads(items);
@@ -125,7 +125,7 @@ std::vector<std::uint32_t> orderOfKeysWritten(std::size_t width, std::size_t cou
         runKeys.resize(n * width);
         places.resize(n);
         for (std::size_t k = 0; k < n; ++k) {
-            keyAt(run[static_cast<std::ptrdiff_t>(k)].index, runKeys.data() + k * width);
+            keyAt(run[static_cast<std::ptrdiff_t>(k)].index, runKeys.data() + k * width, width);
             places[k] = static_cast<std::uint32_t>(k);
         }
         std::sort(places.begin(), places.end(), [&](std::uint32_t a, std::uint32_t b) {
@@ -193,11 +193,21 @@ void OrderKeyWriter::add(Step step)
     steps_.push_back(step);
 }
 
-void OrderKeyWriter::write(char* out, const char* record) const
+void OrderKeyWriter::write(char* out, const char* record, std::size_t atLeast) const
 {
+    const char* const begin = out;
     for (const Step& step : steps_) {
+        const auto written = static_cast<std::size_t>(out - begin);
+        if (written >= atLeast)
+            return;
+        const std::size_t wanted = atLeast - written;  // of this step's bytes and the ones after
         const auto* p = reinterpret_cast<const unsigned char*>(record) + step.offset;
-        const auto n = static_cast<std::size_t>(step.size);
+        // Only as many of the field's bytes as the key still wants: each writes one, or two where weighed.
+        std::size_t n = static_cast<std::size_t>(step.size);
+        if (step.kind == Step::Kind::Copy || step.kind == Step::Kind::Fold)
+            n = std::min(n, wanted);
+        else if (step.kind == Step::Kind::Weigh)
+            n = std::min(n, wanted / 2 + wanted % 2);
         char* const start = out;
         switch (step.kind) {
         case Step::Kind::Copy:

@@ -32,8 +32,9 @@ public:
     OrderKeyWriter(const TableSchema& schema, const KeyOrder& order);
 
     std::size_t width() const { return width_; }
-    // Writes width() bytes at `out`.
-    void write(char* out, const char* record) const;
+    // Writes width() bytes at `out`; or only the first `atLeast` of them and perhaps a few more, for a
+    // caller that compares no more (a sort that first orders by the keys' first eight bytes).
+    void write(char* out, const char* record, std::size_t atLeast = std::size_t(-1)) const;
 
 private:
     struct Step {
@@ -58,10 +59,11 @@ std::uint64_t sortKeyHead(const char* key, std::size_t width);
 // unsigned (memcmp), equal keys in the order they come. The first eight bytes of each key are compared as
 // one number, so that most comparisons read no key at all.
 std::vector<std::uint32_t> orderOfSortKeys(std::string_view keys, std::size_t width, std::size_t count);
-// The same order of `count` keys of `width` bytes that `keyAt(i, out)` writes at `out` when asked, none of
-// them held: each is written once for its first eight bytes, and again, whole, only where those tie.
+// The same order of `count` keys of `width` bytes that `keyAt(i, out, bytes)` writes at `out` when asked
+// (at least their first `bytes` bytes), none of them held: each is written once for its first eight
+// bytes, and again, whole, only where those tie.
 std::vector<std::uint32_t> orderOfKeysWritten(std::size_t width, std::size_t count,
-                                              const std::function<void(std::size_t, char*)>& keyAt);
+                                              const std::function<void(std::size_t, char*, std::size_t)>& keyAt);
 
 // Sorts `ids` by the fields of the row that `rowAt` gives for each; equal rows keep the order of their ids.
 void sortRowIds(const TableSchema& schema, const KeyOrder& order, const std::function<const Row&(std::uint32_t)>& rowAt,

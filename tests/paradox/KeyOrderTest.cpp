@@ -85,6 +85,19 @@ TEST(KeyOrder, SortsAsTheCodecComparesWithTiesByRowId)
             }
         }
         EXPECT_GT(ties, 0) << "the sample meets the tie rule";
+
+        // A key written only in part begins as the whole key does: a sort that compares eight bytes
+        // first may write no more.
+        const OrderKeyWriter writer(s.schema, c.order);
+        for (const Row& row : s.rows) {
+            std::string whole(writer.width(), '\0');
+            writer.write(whole.data(), row.record.data());
+            for (std::size_t bytes = 1; bytes <= writer.width(); ++bytes) {
+                std::string part(writer.width(), '\xAA');
+                writer.write(part.data(), row.record.data(), bytes);
+                ASSERT_EQ(part.substr(0, bytes), whole.substr(0, bytes)) << bytes << " bytes";
+            }
+        }
     }
 }
 
@@ -115,12 +128,16 @@ TEST(KeyOrder, SortKeysComeInByteOrderWithEqualKeysInTheirOwnOrderWhateverTheirW
                 return std::memcmp(keys.data() + a * width, keys.data() + b * width, width) < 0;
             });
             EXPECT_EQ(orderOfSortKeys(keys, width, count), expected) << width << " bytes, " << alphabet << " values a byte";
-            // The same order from keys written when asked for, none held.
-            const auto keyAt = [&](std::size_t i, char* out) { std::memcpy(out, keys.data() + i * width, width); };
+            // The same order from keys written when asked for, none held, and only as far as asked: what
+            // lies past that is rubbish.
+            const auto keyAt = [&](std::size_t i, char* out, std::size_t bytes) {
+                std::memset(out, static_cast<int>(random() % 256), width);
+                std::memcpy(out, keys.data() + i * width, std::min(bytes, width));
+            };
             EXPECT_EQ(orderOfKeysWritten(width, count, keyAt), expected) << width << " bytes, " << alphabet << " values a byte";
         }
     EXPECT_TRUE(orderOfSortKeys({}, 4, 0).empty());
-    EXPECT_TRUE(orderOfKeysWritten(4, 0, [](std::size_t, char*) {}).empty());
+    EXPECT_TRUE(orderOfKeysWritten(4, 0, [](std::size_t, char*, std::size_t) {}).empty());
 }
 
 TEST(KeyOrder, KeysWithoutCaseOrderAsTheCodecForEveryByteInEveryCodePage)
