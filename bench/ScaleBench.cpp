@@ -147,6 +147,12 @@ QString freshOffice(int contacts, int ownChanges = -1, bool mergedBefore = false
     return dir;
 }
 
+// Each case runs its work as often, whatever its speed: `peak_MB` is the highest of a repetition's runs, and
+// the heap's pages change from one run to the next, so that a case left to run as often as its time allows
+// would show a higher peak for faster code. The first repetition of a process also fills the block cache,
+// which the others find full: take the median of repetitions (--benchmark_repetitions=5).
+constexpr int kRuns = 5;
+
 // Measures the resident peak of one piece of work, from just before it.
 class PeakMeter {
 public:
@@ -201,19 +207,19 @@ void BM_MergeScale(benchmark::State& state)
 {
     mergeScale(state, -1, true);
 }
-BENCHMARK(BM_MergeScale)->Arg(5000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeScale)->Arg(5000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(kRuns);
 
 void BM_MergeScaleFirstMerge(benchmark::State& state)
 {
     mergeScale(state, -1, false);
 }
-BENCHMARK(BM_MergeScaleFirstMerge)->Arg(5000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeScaleFirstMerge)->Arg(5000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(kRuns);
 
 void BM_MergeScaleOwnChanges1000(benchmark::State& state)
 {
     mergeScale(state, 1000, true);
 }
-BENCHMARK(BM_MergeScaleOwnChanges1000)->Arg(5000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeScaleOwnChanges1000)->Arg(5000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(kRuns);
 
 void BM_LoadScale(benchmark::State& state)
 {
@@ -241,7 +247,7 @@ void BM_LoadScale(benchmark::State& state)
     }
     meter.report(state);
 }
-BENCHMARK(BM_LoadScale)->Arg(5000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadScale)->Arg(5000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(kRuns);
 
 void BM_TransferScale(benchmark::State& state)
 {
@@ -268,6 +274,6 @@ void BM_TransferScale(benchmark::State& state)
     }
     meter.report(state);
 }
-BENCHMARK(BM_TransferScale)->Arg(5000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransferScale)->Arg(5000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(kRuns);
 
 } // namespace
