@@ -180,7 +180,9 @@ void MergeWork::copyOneMergeToRollupTable(int slot)
         std::vector<QVariantList> missing;
         bool byKeys = true;
         wwTblMerge.forEachRecord([&](const bde::RecordView& record) {
-            if (!byKeys || shared::IsBlank(record.text(recno)) || wwTblRollup.holdsKeyOf(record))
+            // The look-up first: nearly every row is in the history already, and Recno read as text
+            // costs a fourth of the look-up.
+            if (!byKeys || wwTblRollup.holdsKeyOf(record) || shared::IsBlank(record.text(recno)))
                 return;
             byKeys = missing.size() < kMostRowsHeld && record.keyReadsBack();
             if (byKeys)
