@@ -116,20 +116,42 @@ bool PrimaryBlockOrder::samePlace(const paradox::Row& a, const paradox::Row& b) 
 
 bool PrimaryBlockOrder::holdsOther(const paradox::Row& row, std::optional<RowId> except) const
 {
+    if (!except)
+        return holdsKey(row.record.data());
     const int all = static_cast<int>(key_.fields.size());
-    if (!except) {
-        // Whether any record holds the key: the block the look-up lands in answers, or the directory.
-        const struct {
-            const PrimaryBlockOrder& order;
-            const char* probe;
-            const KeyPrefix& prefix;
-        } look{*this, row.record.data(), prefix(all)};
-        return table_.chain_->contains([l = &look](const char* record) { return l->order.compareKey(record, l->probe, l->prefix); });
-    }
     const std::size_t p = lowerBound(row, all);
     if (p >= size() || !matchesAt(p, row, all))
         return false;
-    return !except || at(p) != *except;
+    return at(p) != *except;
+}
+
+bool PrimaryBlockOrder::holdsKey(const char* probe) const
+{
+    // The block the look-up lands in answers, or the directory.
+    const struct {
+        const PrimaryBlockOrder& order;
+        const char* probe;
+        const KeyPrefix& prefix;
+    } look{*this, probe, prefix(static_cast<int>(key_.fields.size()))};
+    return table_.chain_->contains([l = &look](const char* record) { return l->order.compareKey(record, l->probe, l->prefix); });
+}
+
+PrimaryBlockOrder::KeySweep::KeySweep(const PrimaryBlockOrder& order)
+    : order_(order),
+      key_(order.prefix(static_cast<int>(order.key_.fields.size()))),
+      keyBytes_(static_cast<std::size_t>(order.table_.schema().keyBytes())),
+      walk_(order.table_.chain_.get())
+{
+}
+
+bool PrimaryBlockOrder::KeySweep::holds(const char* record)
+{
+    if (!last_.empty() && order_.compareKey(record, last_.data(), key_) < 0)
+        return order_.holdsKey(record);  // the walk does not go back
+    last_.assign(record, keyBytes_);
+    while (walk_.record() && order_.compareKey(walk_.record(), record, key_) < 0)
+        walk_.next();
+    return walk_.record() && order_.compareKey(walk_.record(), record, key_) == 0;
 }
 
 // ---- a secondary index data file --------------------------------------------------------------------

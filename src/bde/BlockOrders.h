@@ -48,6 +48,27 @@ private:
         std::vector<int> fields;
         std::optional<paradox::RecordCodec::ByteRun> run;  // one memcmp orders them
     };
+
+public:
+    // Whether the data file holds each of a run of keys handed in key order (each the leading key fields
+    // of a record laid out as this table's, as holdsOther finds them): the file is walked once beside the
+    // run instead of searched for each. A key before the one handed last is looked up. The table must not
+    // change while this lives.
+    class KeySweep {
+    public:
+        explicit KeySweep(const PrimaryBlockOrder& order);
+        bool holds(const char* record);
+
+    private:
+        const PrimaryBlockOrder& order_;
+        const KeyPrefix& key_;
+        const std::size_t keyBytes_;
+        paradox::BlockChain::Walk walk_;
+        std::string last_;  // the key handed last, in a record's bytes; empty before the first
+    };
+
+private:
+    bool holdsKey(const char* probe) const;  // whether any record's key is the probe's
     const KeyPrefix& prefix(int count) const;
     int compareKey(const char* record, const char* probe, const KeyPrefix& prefix) const;
     std::size_t bound(const paradox::Row& probe, int count, bool after) const;

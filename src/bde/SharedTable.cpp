@@ -232,6 +232,17 @@ bool SharedTable::keyTaken(const paradox::Row& row)
     return keyed() && order(-1).holdsOther(row, std::nullopt);
 }
 
+std::unique_ptr<PrimaryBlockOrder::KeySweep> SharedTable::keySweep() const
+{
+    if (!blocks_ || !keyed())
+        return nullptr;
+    const paradox::TableSchema& s = schema();
+    for (int f = 0; f < s.keyFieldCount; ++f)
+        if (s.fields[static_cast<std::size_t>(f)].type == paradox::FieldType::AutoInc)
+            return nullptr;
+    return blocks_->keySweep();
+}
+
 void SharedTable::update(RowId id, paradox::Row row)
 {
     if (const std::optional<std::string> clash = tryUpdate(id, std::move(row)))

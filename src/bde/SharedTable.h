@@ -96,6 +96,11 @@ public:
     // Whether tryInsert would refuse `row` for its primary key alone, judged from its key fields: false for
     // an unkeyed table and for a row whose key takes an autoincrement number at its insert.
     bool keyTaken(const paradox::Row& row);
+    // keyTaken for each of a run of keys handed in key order (the leading key fields of records laid out
+    // as this table's), the data file walked once beside them (BlockTable::keySweep); the table must not
+    // change while the sweep lives. nullptr where keys are looked up one by one instead: a table held
+    // whole, and a key with an autoincrement field (which keyTaken treats apart).
+    std::unique_ptr<PrimaryBlockOrder::KeySweep> keySweep() const;
     void update(RowId id, paradox::Row row);
     std::optional<std::string> tryUpdate(RowId id, paradox::Row row);  // the key violation where update() raises
     void remove(RowId id);

@@ -113,6 +113,10 @@ void Table::forEachRecord(const std::function<void(const RecordView&)>& visit) {
 bool Table::keyFieldsAlike(Table& source) { return d_->keyFieldsAlike(*source.d_); }
 bool Table::holdsKeyOf(Table& source) { return d_->holdsKeyOf(*source.d_); }
 bool Table::holdsKeyOf(const RecordView& record) { return d_->holdsKeyIn(record.table_.schema(), record.record_, record.table_.name()); }
+void Table::forEachRecordBeside(Table& other, const std::function<void(const RecordView&, bool)>& visit)
+{
+    d_->forEachRecordBeside(*other.d_, visit);
+}
 void Table::cancel() { d_->cancel(); }
 void Table::deleteRecord() { d_->deleteRecord(); }
 

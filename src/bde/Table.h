@@ -133,6 +133,12 @@ public:
     // The same for a record another table's walk hands out (forEachRecord); EngineError unless the key
     // fields are alike.
     bool holdsKeyOf(const RecordView& record);
+    // forEachRecord, handing each record with whether `other` holds its key (holdsKeyOf's answer), for a
+    // copy that expects most keys to be there: where the records come in `other`'s key order, `other`'s
+    // file is walked beside them instead of searched for each. Neither table may change during the walk,
+    // nor `other` be walked; a pending edit of this one is posted first. EngineError unless `other`'s key
+    // fields are alike.
+    void forEachRecordBeside(Table& other, const std::function<void(const RecordView& record, bool otherHoldsKey)>& visit);
     void cancel();
     void deleteRecord();
 

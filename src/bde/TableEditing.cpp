@@ -157,13 +157,18 @@ bool Table::Impl::holdsKeyOf(Impl& source)
     return holdsKeyIn(source.image().schema(), record, source.image().name());
 }
 
+void Table::Impl::requireKeyFieldsAlike(const paradox::TableSchema& from, const std::string& what)
+{
+    if (!keyFieldsAlikeIn(image().schema(), from))
+        throw EngineError("The key of table " + inQuotes(tableName_) + " cannot be looked up from a record of table \"" +
+                          what + "\": their key fields differ");
+}
+
 bool Table::Impl::holdsKeyIn(const paradox::TableSchema& from, const char* record, const std::string& what)
 {
     requireActive("look up a key");
     SharedTable& t = image();
-    if (!keyFieldsAlikeIn(t.schema(), from))
-        throw EngineError("The key of table " + inQuotes(tableName_) + " cannot be looked up from a record of table \"" +
-                          what + "\": their key fields differ");
+    requireKeyFieldsAlike(from, what);
     if (!record)
         return false;
     if (keyProbe_.record.size() != static_cast<std::size_t>(t.codec().recordSize()))

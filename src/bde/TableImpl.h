@@ -57,6 +57,7 @@ public:
     bool isEmpty();
     int recordCount();
     void forEachRecord(const std::function<void(const RecordView&)>& visit);
+    void forEachRecordBeside(Impl& other, const std::function<void(const RecordView&, bool otherHoldsKey)>& visit);
 
     // ---- fields and edits
     int fieldCount() const;
@@ -77,6 +78,7 @@ public:
     // Whether the table holds the key of `record`, a record of a table of schema `from` (named `what`);
     // false for no record.
     bool holdsKeyIn(const paradox::TableSchema& from, const char* record, const std::string& what);
+    void requireKeyFieldsAlike(const paradox::TableSchema& from, const std::string& what);
     void cancel();
     void deleteRecord();
 

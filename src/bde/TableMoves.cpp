@@ -254,6 +254,21 @@ void Table::Impl::forEachRecord(const std::function<void(const RecordView&)>& vi
     table.forEachRecord([&](const char* record) { visit(RecordView(table, record)); });
 }
 
+void Table::Impl::forEachRecordBeside(Impl& other, const std::function<void(const RecordView&, bool otherHoldsKey)>& visit)
+{
+    requireActive("walk the records");
+    checkBrowseMode();
+    other.requireActive("look up a key");
+    SharedTable& table = image();
+    SharedTable& looked = other.image();
+    other.requireKeyFieldsAlike(table.schema(), table.name());
+    // A table walked beside itself would read its file twice at once: its keys are looked up instead.
+    const std::unique_ptr<PrimaryBlockOrder::KeySweep> sweep = &looked == &table ? nullptr : looked.keySweep();
+    table.forEachRecord([&](const char* record) {
+        visit(RecordView(table, record), sweep ? sweep->holds(record) : other.holdsKeyIn(table.schema(), record, table.name()));
+    });
+}
+
 bool Table::Impl::isEmpty()
 {
     requireActive("test for records");

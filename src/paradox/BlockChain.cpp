@@ -123,6 +123,42 @@ void BlockChain::forEachRecord(const std::function<void(const char* record, int 
     }
 }
 
+BlockChain::Walk::Walk(BlockChain& chain) : chain_(chain)
+{
+    enter(0);
+}
+
+BlockChain::Walk::~Walk()
+{
+    chain_.storage_.doneOnce();
+}
+
+void BlockChain::Walk::next()
+{
+    if (!record_)
+        return;
+    if (++offset_ < count_)
+        record_ = records_ + static_cast<std::size_t>(offset_) * chain_.recordSize_;
+    else
+        enter(index_ + 1);
+}
+
+void BlockChain::Walk::enter(std::size_t index)
+{
+    index_ = index;
+    offset_ = 0;
+    record_ = nullptr;
+    if (index_ >= chain_.directory_.size())
+        return;
+    // The directory lists the non-empty blocks alone.
+    const Entry e = chain_.directory_.block(index_);
+    const std::string_view bytes = chain_.storage_.blockOnce(e.number);
+    chain_.check(index_, bytes);
+    count_ = e.count;
+    records_ = bytes.data() + kBlockHeaderSize;
+    record_ = records_;
+}
+
 int BlockChain::blockNumberAt(std::size_t position) const
 {
     return directory_.block(locate(position).index).number;

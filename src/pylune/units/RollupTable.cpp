@@ -174,15 +174,15 @@ void MergeWork::copyOneMergeToRollupTable(int slot)
 
     // Most rows are in the history already: a walk that reads only Recno and the key of each record finds
     // the others, which are then copied where their keys find them. Not where a key would not find its row
-    // again, nor for more rows than a walk should hold (a first merge): then row by row, as below.
+    // again, nor for more rows than a walk should hold (a first merge): then row by row, as below. The two
+    // tables share their key, so the history is walked beside merge.db rather than searched for each row.
     if (keyFromBytes) {
         constexpr std::size_t kMostRowsHeld = 4096;
         std::vector<QVariantList> missing;
         bool byKeys = true;
-        wwTblMerge.forEachRecord([&](const bde::RecordView& record) {
-            // The look-up first: nearly every row is in the history already, and Recno read as text
-            // costs a fourth of the look-up.
-            if (!byKeys || wwTblRollup.holdsKeyOf(record) || shared::IsBlank(record.text(recno)))
+        wwTblMerge.forEachRecordBeside(wwTblRollup, [&](const bde::RecordView& record, bool inHistory) {
+            // Nearly every row is in the history already: Recno is read as text only of the others.
+            if (!byKeys || inHistory || shared::IsBlank(record.text(recno)))
                 return;
             byKeys = missing.size() < kMostRowsHeld && record.keyReadsBack();
             if (byKeys)
