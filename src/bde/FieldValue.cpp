@@ -26,20 +26,6 @@ constexpr qint64 kJulianDayZero = 1721425;
     throw EngineError("Field \"" + field.name + "\" (" + paradox::typeLetter(field.type) + "): " + what.toStdString());
 }
 
-bool isAscii(std::string_view bytes)
-{
-    std::size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, 8);
-        if (word & 0x8080808080808080ull)
-            return false;
-    }
-    for (; i < bytes.size(); ++i)
-        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
-            return false;
-    return true;
-}
 
 bool isInteger(FieldType t)
 {
@@ -94,6 +80,21 @@ auto converting(const FieldDef& field, F&& f) -> decltype(f())
 }
 
 } // namespace
+
+bool isAscii(std::string_view bytes)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if (word & 0x8080808080808080ull)
+            return false;
+    }
+    for (; i < bytes.size(); ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    return true;
+}
 
 qint64 daysFromDate(const QDate& date)
 {

@@ -22,6 +22,8 @@
 namespace bde::fieldvalue {
 
 QString toString(const paradox::FieldDef& field, const paradox::Value& value);
+// Whether the bytes are plain ASCII, which reads the same in every code page.
+bool isAscii(std::string_view bytes);
 // Text as a table's code page keeps it (RecordCodec::storedText), decoded straight to a QString: what
 // toString gives for the value get() makes of it, without the UTF-8 between. Empty bytes are NULL.
 QString fromStoredText(std::string_view bytes, int codepage);

@@ -33,6 +33,17 @@ QString RecordView::text(int field) const
     return fieldvalue::toString(def, table_.codec().getInRecord(record_, field));
 }
 
+std::optional<std::string_view> RecordView::asciiText(int field) const
+{
+    const paradox::FieldDef& def = inRecord(field);
+    if (def.type != paradox::FieldType::Alpha)
+        throw EngineError("Field \"" + def.name + "\" of table \"" + table_.name() + "\" does not hold text");
+    const std::string_view bytes = table_.codec().storedTextInRecord(record_, field);
+    if (!fieldvalue::isAscii(bytes))
+        return std::nullopt;
+    return bytes;
+}
+
 QVariantList RecordView::key() const
 {
     const paradox::TableSchema& schema = table_.schema();

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QVariantList>
 
+#include <optional>
+#include <string_view>
+
 namespace bde {
 
 class SharedTable;
@@ -20,6 +23,10 @@ public:
     qint64 integer(int field) const;
     // A field kept in the record as Field::asString reads it; EngineError for a memo or blob field.
     QString text(int field) const;
+    // An alpha field's text where it is plain ASCII (the same in every code page), read without making a
+    // QString: for a walk that compares many records' text with a few values. std::nullopt for any other
+    // text; an EngineError for a field of another type.
+    std::optional<std::string_view> asciiText(int field) const;
     // The values of the primary key's fields, as findKey takes them.
     QVariantList key() const;
     // Whether key()'s values give back the key's bytes exactly, so that findKey(key()) finds this record

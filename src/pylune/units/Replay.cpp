@@ -14,6 +14,7 @@
 #include "ActionHandlers.h"
 #include "ChangeLog.h"
 #include "DatabaseRename.h"
+#include "FoldedAsciiKeys.h"
 #include "RecordKeys.h"
 #include "RecordLabels.h"
 #include "TransferFile.h"
@@ -349,6 +350,7 @@ std::optional<MergeWork::ReplayPlan> MergeWork::planReplay()
     constexpr std::size_t kMostPlannedRows = std::size_t{1} << 16;
     ReplayPlan plan;
     QStringList changed;  // as ListBox2 will be at each row
+    FoldedAsciiKeys changedFolded;  // a key of every field row passed, so at least those of `changed`
     bool listed = true;
     bool keysReadBack = true;
     int position = 0;
@@ -363,7 +365,15 @@ std::optional<MergeWork::ReplayPlan> MergeWork::planReplay()
             plan.before = position - 1;
         }
         const qint64 kind = record.integer(rollupColumns_[colDatabase]);
+        // The office's own rows are most of the window, and fateOf passes over one whose key is not
+        // listed: a plain ASCII key that no listed key matches is known from its bytes.
+        if (source == 0 && optimize && listed && kind >= shared::tkFirstTable && kind <= shared::tkLastTable)
+            if (const std::optional<std::string_view> ascii = record.asciiText(rollupColumns_[colRecno]);
+                ascii && !changedFolded.mayHold(ascii->substr(0, 51)))
+                return;
         const QString key = record.text(rollupColumns_[colRecno]).left(51);
+        if (source != 0)
+            changedFolded.add(key);
         if (fateOf(source, kind, key, changed, listed) == RowFate::PassedOver)
             return;
         keysReadBack = keysReadBack && record.keyReadsBack();
