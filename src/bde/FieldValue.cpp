@@ -26,7 +26,6 @@ constexpr qint64 kJulianDayZero = 1721425;
     throw EngineError("Field \"" + field.name + "\" (" + paradox::typeLetter(field.type) + "): " + what.toStdString());
 }
 
-
 bool isInteger(FieldType t)
 {
     return t == FieldType::Short || t == FieldType::Long || t == FieldType::AutoInc;

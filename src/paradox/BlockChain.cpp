@@ -125,7 +125,12 @@ void BlockChain::forEachRecord(const std::function<void(const char* record, int 
 
 BlockChain::Walk::Walk(BlockChain& chain) : chain_(chain)
 {
-    enter(0);
+    try {
+        enter(0);
+    } catch (...) {
+        chain_.storage_.doneOnce();  // no destructor lets go of what the first read holds
+        throw;
+    }
 }
 
 BlockChain::Walk::~Walk()
