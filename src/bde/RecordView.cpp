@@ -35,9 +35,8 @@ QString RecordView::text(int field) const
 
 std::optional<std::string_view> RecordView::asciiText(int field) const
 {
-    const paradox::FieldDef& def = inRecord(field);
-    if (def.type != paradox::FieldType::Alpha)
-        throw EngineError("Field \"" + def.name + "\" of table \"" + table_.name() + "\" does not hold text");
+    if (inRecord(field).type != paradox::FieldType::Alpha)
+        return std::nullopt;
     const std::string_view bytes = table_.codec().storedTextInRecord(record_, field);
     if (!fieldvalue::isAscii(bytes))
         return std::nullopt;

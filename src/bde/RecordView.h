@@ -25,7 +25,7 @@ public:
     QString text(int field) const;
     // An alpha field's text where it is plain ASCII (the same in every code page), read without making a
     // QString: for a walk that compares many records' text with a few values. std::nullopt for any other
-    // text; an EngineError for a field of another type.
+    // text and for a field of another type kept in the record (text() reads those); EngineError as text().
     std::optional<std::string_view> asciiText(int field) const;
     // The values of the primary key's fields, as findKey takes them.
     QVariantList key() const;

@@ -280,6 +280,24 @@ TEST_F(ChangeRows, HoldsKeyOfAnswersForAnotherTablesRecordAsKeyTakenWould)
     EXPECT_THROW(history.holdsKeyOf(other), EngineError);
 }
 
+// asciiText() gives an alpha field's bytes where they are plain ASCII, and nothing for other text or for a
+// field that is not text; a field kept outside the record is refused as text() refuses it.
+TEST_F(ChangeRows, AsciiTextReadsPlainAsciiAlphaFieldsAlone)
+{
+    appendChangeRow(table, {QDate(2024, 3, 3), QTime(8, 0), "ZOE", "city", "Zürich", "MAIN", ""});
+    const int to = table.field("To").position();
+    const int source = table.field("Source").position();
+    QStringList seen;
+    table.forEachRecord([&](const bde::RecordView& record) {
+        const std::optional<std::string_view> ascii = record.asciiText(to);
+        seen << (ascii ? QString::fromLatin1(ascii->data(), static_cast<qsizetype>(ascii->size())) : QString("-"));
+        EXPECT_FALSE(record.asciiText(source)) << "a number is no text";
+    });
+    EXPECT_EQ(seen, (QStringList{"Oslo", "", "555", "-"}));
+    const int memo = table.field("Memo").position();
+    EXPECT_THROW(table.forEachRecord([&](const bde::RecordView& record) { record.asciiText(memo); }), EngineError);
+}
+
 // forEachRecord() hands out every record in key order without moving the cursor, a pending edit posted
 // first; each record's key finds it again.
 TEST_F(ChangeRows, ForEachRecordReadsEveryRecordInKeyOrderAndLeavesTheCursor)
