@@ -110,17 +110,8 @@ BlockChain::Record BlockChain::record(std::size_t position)
 
 void BlockChain::forEachRecord(const std::function<void(const char* record, int block)>& visit)
 {
-    struct Done {
-        BlockStorage& storage;
-        ~Done() { storage.doneOnce(); }
-    } done{storage_};
-    for (std::size_t index = 0; index < directory_.size(); ++index) {
-        const Entry e = directory_.block(index);
-        const std::string_view bytes = storage_.blockOnce(e.number);
-        check(index, bytes);
-        for (int i = 0; i < e.count; ++i)
-            visit(bytes.data() + kBlockHeaderSize + static_cast<std::size_t>(i) * recordSize_, e.number);
-    }
+    for (Walk walk(*this); walk.record(); walk.next())
+        visit(walk.record(), walk.block());
 }
 
 BlockChain::Walk::Walk(BlockChain& chain) : chain_(chain)
@@ -150,18 +141,20 @@ void BlockChain::Walk::next()
 
 void BlockChain::Walk::enter(std::size_t index)
 {
-    index_ = index;
-    offset_ = 0;
     record_ = nullptr;
-    if (index_ >= chain_.directory_.size())
+    for (index_ = index; index_ < chain_.directory_.size(); ++index_) {
+        const Entry e = chain_.directory_.block(index_);
+        const std::string_view bytes = chain_.storage_.blockOnce(e.number);
+        chain_.check(index_, bytes);
+        if (e.count == 0)
+            continue;
+        block_ = e.number;
+        count_ = e.count;
+        offset_ = 0;
+        records_ = bytes.data() + kBlockHeaderSize;
+        record_ = records_;
         return;
-    // The directory lists the non-empty blocks alone.
-    const Entry e = chain_.directory_.block(index_);
-    const std::string_view bytes = chain_.storage_.blockOnce(e.number);
-    chain_.check(index_, bytes);
-    count_ = e.count;
-    records_ = bytes.data() + kBlockHeaderSize;
-    record_ = records_;
+    }
 }
 
 int BlockChain::blockNumberAt(std::size_t position) const

@@ -61,8 +61,8 @@ public:
     // (BlockStorage::blockOnce): what a walk of the whole file costs without finding each position again.
     // `visit` must not change the chain.
     void forEachRecord(const std::function<void(const char* record, int block)>& visit);
-    // The same walk moved on by its caller, for a walk beside another (two files in key order side by
-    // side). The chain must not change while it lives, nor another walk of it run.
+    // That walk moved on by its caller, for a walk beside another (two files in key order side by side).
+    // The chain must not change while it lives, nor another walk of it run.
     class Walk {
     public:
         explicit Walk(BlockChain& chain);
@@ -72,14 +72,18 @@ public:
 
         // The record the walk stands on; nullptr past the last.
         const char* record() const { return record_; }
+        int block() const { return block_; }  // the number of the block that holds it
         void next();
 
     private:
-        void enter(std::size_t index);  // onto the first record of the directory's block `index`
+        // Onto the first record of the directory's first block from `index` on that holds any, each block
+        // on the way read and checked.
+        void enter(std::size_t index);
 
         BlockChain& chain_;
         std::size_t index_ = 0;
         int offset_ = 0;
+        int block_ = 0;
         int count_ = 0;  // of the block at index_
         const char* records_ = nullptr;  // of the block at index_, in the storage's buffer
         const char* record_ = nullptr;
