@@ -30,12 +30,28 @@ void FoldedAsciiKeys::add(const QString& key)
 
 bool FoldedAsciiKeys::mayHold(std::string_view asciiKey) const
 {
-    if (!allAscii_)
-        return true;
-    probe_.assign(asciiKey);
-    for (char& c : probe_)
-        c = folded(c);
-    return keys_.count(probe_) > 0;
+    return !allAscii_ || keys_.find(asciiKey) != keys_.end();
+}
+
+std::size_t FoldedAsciiKeys::FoldedHash::operator()(std::string_view key) const noexcept
+{
+    // FNV-1a: the keys are short, and a byte at a time needs no folded copy.
+    std::size_t hash = 14695981039346656037ull;
+    for (const char c : key) {
+        hash ^= static_cast<unsigned char>(folded(c));
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+bool FoldedAsciiKeys::FoldedEqual::operator()(std::string_view a, std::string_view b) const noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (folded(a[i]) != folded(b[i]))
+            return false;
+    return true;
 }
 
 } // namespace pylune

@@ -20,9 +20,18 @@ public:
     bool mayHold(std::string_view asciiKey) const;
 
 private:
-    std::unordered_set<std::string> keys_;
+    // Hashed and compared with ASCII letters folded, so that a row's key bytes are looked up where they
+    // lie: the plan asks once for each of the office's rows.
+    struct FoldedHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const noexcept;
+    };
+    struct FoldedEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const noexcept;
+    };
+    std::unordered_set<std::string, FoldedHash, FoldedEqual> keys_;
     bool allAscii_ = true;
-    mutable std::string probe_;  // mayHold's folded key, its buffer kept
 };
 
 } // namespace pylune
