@@ -18,6 +18,13 @@ std::string packDataBlocks(int count, int recordSize, int blockSize, const std::
     return out;
 }
 
+void putPackedBlockHeader(char* bytes, int block, int total, int count, int recordSize)
+{
+    putLe16(bytes, block + 1 < total ? block + 2 : 0);
+    putLe16(bytes + 2, block);
+    putLe16(bytes + 4, static_cast<std::uint16_t>((count - 1) * recordSize));
+}
+
 void packDataBlockRange(int count, int recordSize, int blockSize, int firstBlock, int blocks,
                         const std::function<const char*(int)>& record, std::string& out)
 {
@@ -35,9 +42,7 @@ void packDataBlockRange(int count, int recordSize, int blockSize, int firstBlock
         char* block = out.data() + static_cast<std::size_t>(k) * blockSize;
         const int first = b * perBlock;
         const int n = std::min(perBlock, count - first);
-        putLe16(block, b + 1 < total ? b + 2 : 0);
-        putLe16(block + 2, b);
-        putLe16(block + 4, static_cast<std::uint16_t>((n - 1) * recordSize));
+        putPackedBlockHeader(block, b, total, n, recordSize);
         for (int i = 0; i < n; ++i)
             std::memcpy(block + kBlockHeaderSize + i * recordSize, record(first + i), recordSize);
         // The rest of a reused buffer's block holds the previous piece's bytes.

@@ -20,6 +20,9 @@ inline int recordsPerBlock(int blockSize, int recordSize)
     return (blockSize - kBlockHeaderSize) / recordSize;
 }
 
+// The header of block `block` (0-based) of `total` blocks filled to capacity, holding `count` records (at
+// least one): each block chained to the next, the last to none.
+void putPackedBlockHeader(char* bytes, int block, int total, int count, int recordSize);
 // Writes `count` records (record(i) gives the bytes of the i-th) into blocks filled to capacity.
 std::string packDataBlocks(int count, int recordSize, int blockSize, const std::function<const char*(int)>& record);
 // The same for `blocks` of those blocks from the 0-based `firstBlock` on, into `out` (reused between calls),

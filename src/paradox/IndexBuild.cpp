@@ -23,7 +23,7 @@ public:
     }
     // The last run, held in memory as it came and read in `order` (the places of its entries, first to
     // last), each entry's key written by `writer` as the entry comes up.
-    RunReader(const std::string& entries, const std::vector<std::uint32_t>& order, const OrderKeyWriter& writer,
+    RunReader(std::string_view entries, const std::vector<std::uint32_t>& order, const OrderKeyWriter& writer,
               std::size_t entrySize)
         : entrySize_(entrySize), keySize_(writer.width()), entryStride_(entrySize), keyStride_(0),
           entries_(entries.data()), order_(order.data()), count_(order.size()), writer_(&writer), key_(keySize_, '\0')
@@ -91,22 +91,25 @@ IndexBuild::IndexBuild(const TableSchema& schema, const IndexDef& index, std::fi
     keyWidth_ = layout_.sortKeyWriter().width();
     const std::size_t sorting = size + 2 * 16 + 4;
     runEntries_ = std::max<std::size_t>(1, runBytes_ / sorting);
-    run_.reserve(runEntries_ * size);
+    // Left as allocated: the entries are written in place, and only the pages they reach are touched.
+    run_.reset(new char[runEntries_ * size]);
 }
 
 IndexBuild::~IndexBuild() = default;
 
 void IndexBuild::add(const char* tableRecord, int block)
 {
-    layout_.appendEntry(run_, tableRecord, block);
+    const auto size = static_cast<std::size_t>(layout_.recordSize());
+    layout_.writeEntry(run_.get() + runUsed_, tableRecord, block);
+    runUsed_ += size;
     ++count_;
-    if (run_.size() / static_cast<std::size_t>(layout_.recordSize()) >= runEntries_)
+    if (runUsed_ / size >= runEntries_)
         spill();
 }
 
 void IndexBuild::spill()
 {
-    const std::vector<std::uint32_t> order = layout_.sortOrder(run_);
+    const std::vector<std::uint32_t> order = layout_.sortOrder(run());
     if (!scratch_)
         scratch_ = std::make_unique<OutputFile>(scratchPath_);
     // Each entry followed by its key, in the run's order, a piece at a time.
@@ -116,17 +119,17 @@ void IndexBuild::spill()
     std::string piece;
     piece.reserve(64 * 1024);
     for (const std::uint32_t at : order) {
-        piece.append(run_, at * size, size);
+        piece.append(run_.get() + at * size, size);
         piece.resize(piece.size() + width);
-        writer.write(piece.data() + piece.size() - width, run_.data() + at * size);
+        writer.write(piece.data() + piece.size() - width, run_.get() + at * size);
         if (piece.size() + size + width > piece.capacity()) {
             scratch_->write(piece);
             piece.clear();
         }
     }
     scratch_->write(piece);
-    runEnds_.push_back((runEnds_.empty() ? 0 : runEnds_.back()) + run_.size() + order.size() * width);
-    run_.clear();
+    runEnds_.push_back((runEnds_.empty() ? 0 : runEnds_.back()) + runUsed_ + order.size() * width);
+    runUsed_ = 0;
 }
 
 std::error_code IndexBuild::removeScratch() noexcept
@@ -154,10 +157,10 @@ std::vector<std::filesystem::path> IndexBuild::write(const Header& table, const 
         if (visit)
             previous.assign(entry, size);
     };
-    const std::vector<std::uint32_t> order = layout_.sortOrder(run_);
+    const std::vector<std::uint32_t> order = layout_.sortOrder(run());
     if (runEnds_.empty()) {
         for (const std::uint32_t at : order)
-            emit(run_.data() + at * size);
+            emit(run_.get() + at * size);
         return out.finish();
     }
 
@@ -170,7 +173,7 @@ std::vector<std::filesystem::path> IndexBuild::write(const Header& table, const 
     for (std::size_t r = 0; r < runEnds_.size(); ++r)
         runs.emplace_back(&file, r == 0 ? 0 : runEnds_[r - 1], runEnds_[r], size, width, buffer);
     const OrderKeyWriter writer = layout_.sortKeyWriter();
-    runs.emplace_back(run_, order, writer, size);  // the last run, which came after all the others
+    runs.emplace_back(run(), order, writer, size);  // the last run, which came after all the others
     // Whether run a's entry comes before run b's: the least key first, of equal keys the one of the
     // earlier run, whose entries came first; a run that is done comes after all.
     const auto before = [&](std::size_t a, std::size_t b) {

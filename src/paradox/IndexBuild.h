@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -56,7 +57,9 @@ private:
     std::size_t runBytes_;
     std::size_t runEntries_ = 1;              // entries a run holds at most
     std::size_t keyWidth_ = 0;                // of an entry's sort key (IndexEntryLayout::sortKeyWriter)
-    std::string run_;                         // entries not sorted yet
+    std::unique_ptr<char[]> run_;             // entries not sorted yet: its first runUsed_ bytes
+    std::size_t runUsed_ = 0;
+    std::string_view run() const { return {run_.get(), runUsed_}; }
     std::vector<std::uint64_t> runEnds_;      // where each run in the scratch file ends
     std::unique_ptr<OutputFile> scratch_;
     std::size_t count_ = 0;

@@ -63,7 +63,11 @@ void IndexEntryLayout::appendEntry(std::string& entry, const char* tableRecord, 
 {
     const std::size_t start = entry.size();
     entry.resize(start + static_cast<std::size_t>(recordSize_), '\0');
-    char* out = entry.data() + start;
+    writeEntry(entry.data() + start, tableRecord, block);
+}
+
+void IndexEntryLayout::writeEntry(char* out, const char* tableRecord, int block) const
+{
     for (std::size_t i = 0; i < tableOffsets_.size(); ++i) {
         std::memcpy(out, tableRecord + tableOffsets_[i], static_cast<std::size_t>(tableSizes_[i]));
         out += tableSizes_[i];
@@ -110,7 +114,7 @@ void IndexEntryLayout::sortEntries(std::string& records) const
     }
 }
 
-std::vector<std::uint32_t> IndexEntryLayout::sortOrder(const std::string& records) const
+std::vector<std::uint32_t> IndexEntryLayout::sortOrder(std::string_view records) const
 {
     const auto size = static_cast<std::size_t>(recordSize_);
     const OrderKeyWriter writer(entrySchema_, order_);

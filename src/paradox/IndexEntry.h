@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace paradox {
@@ -35,6 +36,8 @@ public:
     std::string entryFor(const char* tableRecord, int block) const;
     // The same, appended to `out`.
     void appendEntry(std::string& out, const char* tableRecord, int block) const;
+    // The same, written at `out` (recordSize() bytes).
+    void writeEntry(char* out, const char* tableRecord, int block) const;
     int hintOf(const char* entry) const;
 
     // Orders two entries as the index does: the leading `count` indexed fields (folded when the index
@@ -45,7 +48,7 @@ public:
     void sortEntries(std::string& records) const;
     // The same order without moving the entries: the place of each entry in `records`, first to last. Their
     // sort keys (sortKeyWriter()) are written as the sort asks for them, and none is held.
-    std::vector<std::uint32_t> sortOrder(const std::string& records) const;
+    std::vector<std::uint32_t> sortOrder(std::string_view records) const;
     // What sortEntries() compares entries by: two entries' keys compare as bytes as the entries sort.
     OrderKeyWriter sortKeyWriter() const { return OrderKeyWriter(entrySchema_, order_); }
 

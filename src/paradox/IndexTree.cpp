@@ -145,7 +145,7 @@ TreeFile buildIndexTree(const std::vector<TreeEntry>& level1, int keyBytes, int 
     return tree;
 }
 
-std::vector<TreeEntry> level1Entries(const std::string& packedBlocks, int blockSize, int recordSize, int keyBytes,
+std::vector<TreeEntry> level1Entries(std::string_view packedBlocks, int blockSize, int recordSize, int keyBytes,
                                      int firstNumber)
 {
     std::vector<TreeEntry> entries;

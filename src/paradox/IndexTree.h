@@ -80,7 +80,7 @@ TreeFile buildIndexTree(const std::vector<TreeEntry>& level1, int keyBytes, int 
 
 // The level-1 entries over blocks made by packDataBlocks: each block's first key, number and count. The
 // first of `packedBlocks` is block number `firstNumber` of the file.
-std::vector<TreeEntry> level1Entries(const std::string& packedBlocks, int blockSize, int recordSize, int keyBytes,
+std::vector<TreeEntry> level1Entries(std::string_view packedBlocks, int blockSize, int recordSize, int keyBytes,
                                      int firstNumber = 1);
 
 // A whole tree file: header (no field names) and blocks. `keyFields` are the fields of each entry's key.

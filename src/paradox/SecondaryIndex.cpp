@@ -198,7 +198,7 @@ IndexFileWriter::IndexFileWriter(const TableSchema& schema, const Header& table,
     data_->write(buildHeader(h));
     level1_.reserve(static_cast<std::size_t>(blocks_));
     blocksAtOnce_ = std::max(1, kBytesAtOnce / blockSize_);
-    pending_.reserve(static_cast<std::size_t>(blocksAtOnce_) * perBlock_ * recordSize_);
+    packed_.resize(static_cast<std::size_t>(blocksAtOnce_) * static_cast<std::size_t>(blockSize_));
 }
 
 IndexFileWriter::~IndexFileWriter() = default;
@@ -207,30 +207,40 @@ void IndexFileWriter::append(const char* entry)
 {
     if (appended_ == count_)
         throw std::logic_error(dataPath_.string() + ": more than the " + std::to_string(count_) + " index entries announced");
-    pending_.append(entry, static_cast<std::size_t>(recordSize_));
+    const auto size = static_cast<std::size_t>(recordSize_);
+    std::memcpy(packed_.data() + static_cast<std::size_t>(pendingBlock_) * static_cast<std::size_t>(blockSize_) +
+                    kBlockHeaderSize + static_cast<std::size_t>(pendingInBlock_) * size,
+                entry, size);
     ++appended_;
-    if (pending_.size() == static_cast<std::size_t>(blocksAtOnce_) * perBlock_ * recordSize_)
-        writePending();
+    if (++pendingInBlock_ == perBlock_) {
+        pendingInBlock_ = 0;
+        if (++pendingBlock_ == blocksAtOnce_)
+            writePending();
+    }
 }
 
 void IndexFileWriter::writePending()
 {
-    const auto size = static_cast<std::size_t>(recordSize_);
-    const int entries = static_cast<int>(pending_.size() / size);
-    const int blocks = (entries + perBlock_ - 1) / perBlock_;
+    const int blocks = pendingBlock_ + (pendingInBlock_ > 0 ? 1 : 0);
     if (blocks == 0)
         return;
-    const int first = nextBlock_ * perBlock_;
-    packDataBlockRange(static_cast<int>(count_), recordSize_, blockSize_, nextBlock_, blocks,
-                       [&](int i) { return pending_.data() + static_cast<std::size_t>(i - first) * size; }, packed_);
-    for (TreeEntry& e : level1Entries(packed_, blockSize_, recordSize_, layout_->keyBytes(), nextBlock_ + 1))
+    for (int b = 0; b < blocks; ++b) {
+        char* block = packed_.data() + static_cast<std::size_t>(b) * static_cast<std::size_t>(blockSize_);
+        const int n = b < pendingBlock_ ? perBlock_ : pendingInBlock_;
+        putPackedBlockHeader(block, nextBlock_ + b, blocks_, n, recordSize_);
+        const std::size_t used = kBlockHeaderSize + static_cast<std::size_t>(n) * static_cast<std::size_t>(recordSize_);
+        std::memset(block + used, 0, static_cast<std::size_t>(blockSize_) - used);
+    }
+    const std::string_view written(packed_.data(), static_cast<std::size_t>(blocks) * static_cast<std::size_t>(blockSize_));
+    for (TreeEntry& e : level1Entries(written, blockSize_, recordSize_, layout_->keyBytes(), nextBlock_ + 1))
         level1_.push_back(std::move(e));
     if (dataKey_ != 0)
         for (int b = 0; b < blocks; ++b)
             encryptBlock(packed_.data() + static_cast<std::size_t>(b) * blockSize_, blockSize_, dataKey_, nextBlock_ + b + 1);
-    data_->write(packed_);
+    data_->write(written);
     nextBlock_ += blocks;
-    pending_.clear();
+    pendingBlock_ = 0;
+    pendingInBlock_ = 0;
 }
 
 std::vector<std::filesystem::path> IndexFileWriter::finish()

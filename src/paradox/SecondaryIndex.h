@@ -65,9 +65,10 @@ private:
     std::uint32_t dataKey_ = 0, treeKey_ = 0;
     int recordSize_ = 0, blockSize_ = 0, perBlock_ = 0, blocks_ = 0, blocksAtOnce_ = 1;
     std::size_t count_ = 0, appended_ = 0;
-    int nextBlock_ = 0;               // the first block of pending_, from 0
-    std::string pending_;             // the entries of the blocks not written yet
-    std::string packed_;              // those blocks as written
+    int nextBlock_ = 0;               // the first block of packed_, from 0
+    std::string packed_;              // the blocks not written yet, their entries put in place as they come
+    int pendingBlock_ = 0;            // where the next entry goes in packed_: its block
+    int pendingInBlock_ = 0;          // and its place in that block
     std::vector<TreeEntry> level1_;
     std::filesystem::path dataPath_, treePath_;
     std::unique_ptr<OutputFile> data_;
