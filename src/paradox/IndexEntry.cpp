@@ -118,8 +118,11 @@ std::vector<std::uint32_t> IndexEntryLayout::sortOrder(std::string_view records)
 {
     const auto size = static_cast<std::size_t>(recordSize_);
     const OrderKeyWriter writer(entrySchema_, order_);
-    return orderOfKeysWritten(writer.width(), records.size() / size,
-                              [&](std::size_t i, char* out, std::size_t bytes) { writer.write(out, records.data() + i * size, bytes); });
+    std::string scratch(writer.width(), '\0');
+    return orderOfKeysWritten(
+        writer.width(), records.size() / size,
+        [&](std::size_t i) { return writer.head(records.data() + i * size, scratch.data()); },
+        [&](std::size_t i, char* out, std::size_t bytes) { writer.write(out, records.data() + i * size, bytes); });
 }
 
 } // namespace paradox

@@ -108,12 +108,21 @@ std::vector<std::uint32_t> orderOfSortKeys(std::string_view keys, std::size_t wi
 std::vector<std::uint32_t> orderOfKeysWritten(std::size_t width, std::size_t count,
                                               const std::function<void(std::size_t, char*, std::size_t)>& keyAt)
 {
-    std::vector<HeadItem> items(count);
     std::string key(width, '\0');
-    for (std::size_t i = 0; i < count; ++i) {
+    const auto headAt = [&](std::size_t i) {
         keyAt(i, key.data(), std::min<std::size_t>(8, width));
-        items[i] = {sortKeyHead(key.data(), width), static_cast<std::uint32_t>(i)};
-    }
+        return sortKeyHead(key.data(), width);
+    };
+    return orderOfKeysWritten(width, count, headAt, keyAt);
+}
+
+std::vector<std::uint32_t> orderOfKeysWritten(std::size_t width, std::size_t count,
+                                              const std::function<std::uint64_t(std::size_t)>& headAt,
+                                              const std::function<void(std::size_t, char*, std::size_t)>& keyAt)
+{
+    std::vector<HeadItem> items(count);
+    for (std::size_t i = 0; i < count; ++i)
+        items[i] = {headAt(i), static_cast<std::uint32_t>(i)};
     sortByHeads(items);
     // Equal heads: the keys of the run are written again, whole, and decide; then the key's place.
     std::string runKeys;
@@ -251,6 +260,29 @@ void OrderKeyWriter::write(char* out, const char* record, std::size_t atLeast) c
             for (char* b = start; b != out; ++b)
                 *b = static_cast<char>(~static_cast<unsigned char>(*b));
     }
+}
+
+std::uint64_t OrderKeyWriter::head(const char* record, char* scratch) const
+{
+    // A key's first field of eight bytes or more, copied or folded as plain ASCII: its first eight bytes
+    // are the head, read as one number.
+    if (width_ >= 8 && !steps_.empty() && std::endian::native == std::endian::little) {
+        const Step& first = steps_.front();
+        const bool folds = first.kind == Step::Kind::Fold;
+        if (first.size >= 8 && (first.kind == Step::Kind::Copy || (folds && asciiFold_))) {
+            std::uint64_t eight;
+            std::memcpy(&eight, record + first.offset, 8);
+            if (!folds || !(eight & 0x8080808080808080ull)) {
+                if (folds)
+                    eight = foldedAscii(eight);
+                if (first.invert)
+                    eight = ~eight;
+                return __builtin_bswap64(eight);
+            }
+        }
+    }
+    write(scratch, record, std::min<std::size_t>(8, width_));
+    return sortKeyHead(scratch, width_);
 }
 
 void sortRowIds(const TableSchema& schema, const KeyOrder& order, const std::function<const Row&(std::uint32_t)>& rowAt,

@@ -35,6 +35,9 @@ public:
     // Writes width() bytes at `out`; or only the first `atLeast` of them and perhaps a few more, for a
     // caller that compares no more (a sort that first orders by the keys' first eight bytes).
     void write(char* out, const char* record, std::size_t atLeast = std::size_t(-1)) const;
+    // What sortKeyHead() reads from the key write() writes: straight from the record where the key's first
+    // field gives all eight bytes, else through `scratch` (width() bytes). A sort asks it of every record.
+    std::uint64_t head(const char* record, char* scratch) const;
 
 private:
     struct Step {
@@ -63,6 +66,10 @@ std::vector<std::uint32_t> orderOfSortKeys(std::string_view keys, std::size_t wi
 // (at least their first `bytes` bytes), none of them held: each is written once for its first eight
 // bytes, and again, whole, only where those tie.
 std::vector<std::uint32_t> orderOfKeysWritten(std::size_t width, std::size_t count,
+                                              const std::function<void(std::size_t, char*, std::size_t)>& keyAt);
+// The same, each key's head (sortKeyHead()) given by `headAt` rather than written.
+std::vector<std::uint32_t> orderOfKeysWritten(std::size_t width, std::size_t count,
+                                              const std::function<std::uint64_t(std::size_t)>& headAt,
                                               const std::function<void(std::size_t, char*, std::size_t)>& keyAt);
 
 // Sorts `ids` by the fields of the row that `rowAt` gives for each; equal rows keep the order of their ids.

@@ -50,6 +50,8 @@ TEST(KeyOrder, SortsAsTheCodecComparesWithTiesByRowId)
     const Case cases[] = {
         {"ascii", {{0}, false, false, {}}},
         {"ascii", {{0}, true, false, {2}}},
+        {"ascii", {{0}, true, true, {2}}},
+        {"ascii", {{0}, false, true, {}}},
         {"ascii", {{1, 0}, true, true, {2}}},
         {"ascii", {{2}, false, true, {1}}},
         {"intl", {{0}, false, false, {1}}},
@@ -87,11 +89,13 @@ TEST(KeyOrder, SortsAsTheCodecComparesWithTiesByRowId)
         EXPECT_GT(ties, 0) << "the sample meets the tie rule";
 
         // A key written only in part begins as the whole key does: a sort that compares eight bytes
-        // first may write no more.
+        // first may write no more. Its head, read from the record where it can be, is the whole key's.
         const OrderKeyWriter writer(s.schema, c.order);
         for (const Row& row : s.rows) {
             std::string whole(writer.width(), '\0');
             writer.write(whole.data(), row.record.data());
+            std::string scratch(writer.width(), '\0');
+            ASSERT_EQ(writer.head(row.record.data(), scratch.data()), sortKeyHead(whole.data(), writer.width()));
             for (std::size_t bytes = 1; bytes <= writer.width(); ++bytes) {
                 std::string part(writer.width(), '\xAA');
                 writer.write(part.data(), row.record.data(), bytes);
