@@ -335,9 +335,16 @@ std::int64_t RecordCodec::wholeNumberInRecord(const char* record, int field) con
     const FieldDef& f = schema_.fields[field];
     if (f.type != FieldType::Short && f.type != FieldType::Long && f.type != FieldType::AutoInc)
         throw std::invalid_argument("field '" + f.name + "' does not hold a whole number");
+    // A walk reads a number or two of every record: the bytes tested for NULL as one word.
     const char* p = record + offsets_[field];
-    const int size = f.storageSize();
-    return allZero(p, size) ? 0 : getInteger(p, size);
+    if (f.type == FieldType::Short) {
+        std::uint16_t raw;
+        std::memcpy(&raw, p, sizeof raw);
+        return raw == 0 ? 0 : getInteger(p, sizeof raw);
+    }
+    std::uint32_t raw;
+    std::memcpy(&raw, p, sizeof raw);
+    return raw == 0 ? 0 : getInteger(p, sizeof raw);
 }
 
 std::string_view RecordCodec::storedTextInRecord(const char* record, int field) const

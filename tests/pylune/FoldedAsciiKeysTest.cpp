@@ -26,14 +26,15 @@ QStringList sortedAsTheReplayLists(QStringList keys)
 TEST(FoldedAsciiKeys, RulesOutOnlyKeysTheReplaysListWouldNotFind)
 {
     const QStringList probes{"abc", "ABC", "aBd", "abcd", "ab", "", "a@b", "A@B", "a[", "A[", "a_", "A_", "a`", "A`",
-                             "R4LDSEEWZW9B6BWCUYJNMT", "r4ldseewzw9b6bwcuyjnmt", "r4ldseewzw9b6bwcuyjnmu", "k", "K", "strasse"};
+                             "R4LDSEEWZW9B6BWCUYJNMT", "r4ldseewzw9b6bwcuyjnmt", "r4ldseewzw9b6bwcuyjnmu", "k", "K", "strasse", "ZZ9", "zz9", "zz{", "ZZ[", "0123456789abcdeF",
+                             "0123456789ABCDEF", "0123456789ABCDEG"};
     struct Case {
         const char* what;
         QStringList keys;
         bool rulesOut;  // whether an absent probe is ruled out
     };
     const Case cases[] = {
-        {"plain ASCII keys", {"abc", "ABD", "a@b", "A[", "a_", "R4LDSEEWZW9B6BWCUYJNMT", ""}, true},
+        {"plain ASCII keys", {"abc", "ABD", "a@b", "A[", "a_", "R4LDSEEWZW9B6BWCUYJNMT", "", "zZ[", "0123456789abcdef"}, true},
         {"no key", {}, true},
         {"a key beyond ASCII (the Kelvin sign matches k without case)", {"abc", QString(QChar(0x212A))}, false},
         {"an accented key", {"ÉCOLE", "abc"}, false},

@@ -1,11 +1,27 @@
 #include "FoldedAsciiKeys.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 namespace pylune {
 namespace {
 
-char folded(char c)
+// Eight bytes with each upper-case ASCII letter made lower-case, as the replay's caseless comparison
+// folds them: a byte is such a letter when its top bit is clear, adding 0x80 - 'A' sets it and adding
+// 0x80 - 'Z' - 1 does not (with the top bits cleared first, no byte carries into the next).
+std::uint64_t foldedEight(std::uint64_t eight)
 {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    const std::uint64_t low = eight & (ones * 0x7F);
+    const std::uint64_t letters = (low + ones * (0x80 - 'A')) & ~(low + ones * (0x80 - 'Z' - 1)) & ~eight & (ones * 0x80);
+    return eight + (letters >> 2);  // 0x80 >> 2 is the 0x20 between the cases
+}
+
+std::uint64_t mixed(std::uint64_t hash)
+{
+    hash *= 0x9E3779B97F4A7C15ull;
+    return hash ^ (hash >> 29);
 }
 
 } // namespace
@@ -20,38 +36,38 @@ void FoldedAsciiKeys::add(const QString& key)
         if (c.unicode() >= 0x80) {
             // Beyond ASCII, case folds otherwise (and a sign may match a letter): nothing is ruled out.
             allAscii_ = false;
-            keys_.clear();
+            hashes_.clear();
             return;
         }
-        bytes += folded(static_cast<char>(c.unicode()));
+        bytes += static_cast<char>(c.unicode());
     }
-    keys_.insert(std::move(bytes));
+    const std::uint64_t hash = foldedHash(bytes);
+    const auto at = std::lower_bound(hashes_.begin(), hashes_.end(), hash);
+    if (at == hashes_.end() || *at != hash)
+        hashes_.insert(at, hash);
 }
 
 bool FoldedAsciiKeys::mayHold(std::string_view asciiKey) const
 {
-    return !allAscii_ || keys_.find(asciiKey) != keys_.end();
+    return !allAscii_ || std::binary_search(hashes_.begin(), hashes_.end(), foldedHash(asciiKey));
 }
 
-std::size_t FoldedAsciiKeys::FoldedHash::operator()(std::string_view key) const noexcept
+std::uint64_t FoldedAsciiKeys::foldedHash(std::string_view bytes)
 {
-    // FNV-1a: the keys are short, and a byte at a time needs no folded copy.
-    std::size_t hash = 14695981039346656037ull;
-    for (const char c : key) {
-        hash ^= static_cast<unsigned char>(folded(c));
-        hash *= 1099511628211ull;
+    // Eight bytes at a time: the plan hashes the key of each of the office's rows.
+    std::uint64_t hash = mixed(bytes.size());
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, bytes.data() + at, 8);
+        hash = mixed(hash ^ foldedEight(eight));
     }
-    return hash;
-}
-
-bool FoldedAsciiKeys::FoldedEqual::operator()(std::string_view a, std::string_view b) const noexcept
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (folded(a[i]) != folded(b[i]))
-            return false;
-    return true;
+    if (at < bytes.size()) {
+        std::uint64_t rest = 0;
+        std::memcpy(&rest, bytes.data() + at, bytes.size() - at);
+        hash = mixed(hash ^ foldedEight(rest));
+    }
+    return mixed(hash);
 }
 
 } // namespace pylune

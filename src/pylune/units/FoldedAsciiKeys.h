@@ -1,14 +1,14 @@
 #pragma once
-// The keys a replay has listed as changed, folded to lower case, for as long as every one of them is plain
-// ASCII: a walk over the office's own change rows then tells from a row's key bytes that no listed key
-// matches it without case (as the replay's sorted list compares keys), and passes the row over without
-// making its text.
+// The keys a replay has listed as changed, for as long as every one of them is plain ASCII, kept as hashes
+// of their bytes folded to lower case: a walk over the office's own change rows then tells from a row's
+// key bytes that no listed key matches it without case (as the replay's sorted list compares keys), and
+// passes the row over without making its text. Two keys that hash alike only make a row go the long way.
 
 #include <QString>
 
-#include <string>
+#include <cstdint>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 namespace pylune {
 
@@ -20,17 +20,9 @@ public:
     bool mayHold(std::string_view asciiKey) const;
 
 private:
-    // Hashed and compared with ASCII letters folded, so that a row's key bytes are looked up where they
-    // lie: the plan asks once for each of the office's rows.
-    struct FoldedHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view key) const noexcept;
-    };
-    struct FoldedEqual {
-        using is_transparent = void;
-        bool operator()(std::string_view a, std::string_view b) const noexcept;
-    };
-    std::unordered_set<std::string, FoldedHash, FoldedEqual> keys_;
+    static std::uint64_t foldedHash(std::string_view bytes);
+
+    std::vector<std::uint64_t> hashes_;  // of the keys added, sorted, each once
     bool allAscii_ = true;
 };
 
