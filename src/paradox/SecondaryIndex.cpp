@@ -198,7 +198,8 @@ IndexFileWriter::IndexFileWriter(const TableSchema& schema, const Header& table,
     data_->write(buildHeader(h));
     level1_.reserve(static_cast<std::size_t>(blocks_));
     blocksAtOnce_ = std::max(1, kBytesAtOnce / blockSize_);
-    packed_.resize(static_cast<std::size_t>(blocksAtOnce_) * static_cast<std::size_t>(blockSize_));
+    // Left as allocated: each block is filled (header, entries, zeros after them) before it is written.
+    packed_.reset(new char[static_cast<std::size_t>(blocksAtOnce_) * static_cast<std::size_t>(blockSize_)]);
 }
 
 IndexFileWriter::~IndexFileWriter() = default;
@@ -208,7 +209,7 @@ void IndexFileWriter::append(const char* entry)
     if (appended_ == count_)
         throw std::logic_error(dataPath_.string() + ": more than the " + std::to_string(count_) + " index entries announced");
     const auto size = static_cast<std::size_t>(recordSize_);
-    std::memcpy(packed_.data() + static_cast<std::size_t>(pendingBlock_) * static_cast<std::size_t>(blockSize_) +
+    std::memcpy(packed_.get() + static_cast<std::size_t>(pendingBlock_) * static_cast<std::size_t>(blockSize_) +
                     kBlockHeaderSize + static_cast<std::size_t>(pendingInBlock_) * size,
                 entry, size);
     ++appended_;
@@ -225,18 +226,18 @@ void IndexFileWriter::writePending()
     if (blocks == 0)
         return;
     for (int b = 0; b < blocks; ++b) {
-        char* block = packed_.data() + static_cast<std::size_t>(b) * static_cast<std::size_t>(blockSize_);
+        char* block = packed_.get() + static_cast<std::size_t>(b) * static_cast<std::size_t>(blockSize_);
         const int n = b < pendingBlock_ ? perBlock_ : pendingInBlock_;
         putPackedBlockHeader(block, nextBlock_ + b, blocks_, n, recordSize_);
         const std::size_t used = kBlockHeaderSize + static_cast<std::size_t>(n) * static_cast<std::size_t>(recordSize_);
         std::memset(block + used, 0, static_cast<std::size_t>(blockSize_) - used);
     }
-    const std::string_view written(packed_.data(), static_cast<std::size_t>(blocks) * static_cast<std::size_t>(blockSize_));
+    const std::string_view written(packed_.get(), static_cast<std::size_t>(blocks) * static_cast<std::size_t>(blockSize_));
     for (TreeEntry& e : level1Entries(written, blockSize_, recordSize_, layout_->keyBytes(), nextBlock_ + 1))
         level1_.push_back(std::move(e));
     if (dataKey_ != 0)
         for (int b = 0; b < blocks; ++b)
-            encryptBlock(packed_.data() + static_cast<std::size_t>(b) * blockSize_, blockSize_, dataKey_, nextBlock_ + b + 1);
+            encryptBlock(packed_.get() + static_cast<std::size_t>(b) * blockSize_, blockSize_, dataKey_, nextBlock_ + b + 1);
     data_->write(written);
     nextBlock_ += blocks;
     pendingBlock_ = 0;

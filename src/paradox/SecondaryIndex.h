@@ -66,7 +66,7 @@ private:
     int recordSize_ = 0, blockSize_ = 0, perBlock_ = 0, blocks_ = 0, blocksAtOnce_ = 1;
     std::size_t count_ = 0, appended_ = 0;
     int nextBlock_ = 0;               // the first block of packed_, from 0
-    std::string packed_;              // the blocks not written yet, their entries put in place as they come
+    std::unique_ptr<char[]> packed_;  // the blocks not written yet, their entries put in place as they come
     int pendingBlock_ = 0;            // where the next entry goes in packed_: its block
     int pendingInBlock_ = 0;          // and its place in that block
     std::vector<TreeEntry> level1_;
