@@ -1,6 +1,5 @@
 #include "FoldedAsciiKeys.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -41,15 +40,12 @@ void FoldedAsciiKeys::add(const QString& key)
         }
         bytes += static_cast<char>(c.unicode());
     }
-    const std::uint64_t hash = foldedHash(bytes);
-    const auto at = std::lower_bound(hashes_.begin(), hashes_.end(), hash);
-    if (at == hashes_.end() || *at != hash)
-        hashes_.insert(at, hash);
+    hashes_.insert(foldedHash(bytes));
 }
 
 bool FoldedAsciiKeys::mayHold(std::string_view asciiKey) const
 {
-    return !allAscii_ || std::binary_search(hashes_.begin(), hashes_.end(), foldedHash(asciiKey));
+    return !allAscii_ || hashes_.count(foldedHash(asciiKey)) > 0;
 }
 
 std::uint64_t FoldedAsciiKeys::foldedHash(std::string_view bytes)

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
+#include <unordered_set>
 
 namespace pylune {
 
@@ -22,7 +22,7 @@ public:
 private:
     static std::uint64_t foldedHash(std::string_view bytes);
 
-    std::vector<std::uint64_t> hashes_;  // of the keys added, sorted, each once
+    std::unordered_set<std::uint64_t> hashes_;  // of the keys added
     bool allAscii_ = true;
 };
 
