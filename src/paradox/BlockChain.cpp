@@ -145,7 +145,7 @@ void BlockChain::Walk::enter(std::size_t index)
     for (index_ = index; index_ < chain_.directory_.size(); ++index_) {
         const Entry e = chain_.directory_.block(index_);
         const std::string_view bytes = chain_.storage_.blockOnce(e.number);
-        chain_.check(index_, bytes);
+        chain_.check(index_, e, bytes);
         if (e.count == 0)
             continue;
         block_ = e.number;
@@ -357,16 +357,16 @@ std::shared_ptr<const std::string> BlockChain::load(std::size_t index)
     // A walk reads the records of one block after the other: the block just read and checked serves again.
     if (lastBlock_ && index == lastIndex_)
         return lastBlock_;
-    auto bytes = storage_.block(directory_.block(index).number);
-    check(index, *bytes);
+    const Entry e = directory_.block(index);
+    auto bytes = storage_.block(e.number);
+    check(index, e, *bytes);
     lastIndex_ = index;
     lastBlock_ = bytes;
     return bytes;
 }
 
-void BlockChain::check(std::size_t index, std::string_view bytes) const
+void BlockChain::check(std::size_t index, const Entry& e, std::string_view bytes) const
 {
-    const Entry e = directory_.block(index);
     if (static_cast<int>(bytes.size()) != blockSize_)
         fail("block " + std::to_string(e.number) + " came as " + std::to_string(bytes.size()) + " bytes, not " +
              std::to_string(blockSize_));

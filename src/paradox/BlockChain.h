@@ -123,8 +123,8 @@ private:
 
     Located locate(std::size_t position) const;
     std::shared_ptr<const std::string> load(std::size_t index);
-    // A block read for the directory's entry `index` is a FormatError unless it agrees with the entry.
-    void check(std::size_t index, std::string_view bytes) const;
+    // A block read for the directory's entry `index` (`entry`) is a FormatError unless it agrees with it.
+    void check(std::size_t index, const Entry& entry, std::string_view bytes) const;
     std::size_t boundary(const Probe& probe, bool after);
     // Where a boundary falls: in the `past`-th block of the directory (0: before the first record), at
     // `offset` (1 to its count, the count meaning the start of the next block), that block's bytes read.

@@ -96,12 +96,17 @@ BlockReader::Block BlockReader::block(int number)
 
 BlockReader::BlockView BlockReader::blockOnce(int number)
 {
+    return viewOf(number, bytesOnce(number).data());
+}
+
+std::string_view BlockReader::bytesOnce(int number)
+{
     checkNumber(number);
     if (!onceHold_ && guard_)
         onceHold_ = guard_();
     const auto [plain, got] = window_.block(file_, header_, blocksInFile_, number);
     checkCutOff(number, plain, got);
-    return viewOf(number, plain);
+    return {plain, static_cast<std::size_t>(header_.blockSize)};
 }
 
 std::pair<const char*, std::size_t> BlockWindow::block(InputFile& file, const Header& header, int blocksInFile, int number)

@@ -87,6 +87,9 @@ public:
     // guard is held from the first call until doneOnce(), so that no other process changes the file under
     // the walk: a walk calls doneOnce() when it ends.
     BlockView blockOnce(int number);
+    // The same block's bytes alone, its header not parsed: for a walk that checks each block against its
+    // directory entry, which parses the header anyway.
+    std::string_view bytesOnce(int number);
     void doneOnce();
 
 private:

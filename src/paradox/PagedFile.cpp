@@ -54,7 +54,7 @@ std::string_view PagedFile::blockOnce(int number)
     checkNumber(number, "block");
     if (const auto it = changed_.find(number); it != changed_.end())
         return *it->second;
-    return reader().blockOnce(number).bytes;
+    return reader().bytesOnce(number);
 }
 
 void PagedFile::doneOnce()
