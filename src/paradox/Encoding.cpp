@@ -18,16 +18,6 @@ void putInteger(char* dst, int size, std::int64_t value)
     dst[0] = static_cast<char>(dst[0] ^ 0x80);
 }
 
-std::int64_t getInteger(const char* src, int size)
-{
-    std::uint64_t bits = static_cast<unsigned char>(src[0]) ^ 0x80u;
-    for (int i = 1; i < size; ++i)
-        bits = (bits << 8) | static_cast<unsigned char>(src[i]);
-    // Sign-extend from size * 8 bits.
-    const int shift = 64 - 8 * size;
-    return static_cast<std::int64_t>(bits << shift) >> shift;
-}
-
 void putDouble(char* dst, double value)
 {
     auto bits = std::bit_cast<std::uint64_t>(value);

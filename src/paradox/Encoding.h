@@ -10,7 +10,16 @@ namespace paradox::encoding {
 
 // Big-endian two's complement with the top bit flipped (S, I, +, D, T). `size` is 2 or 4.
 void putInteger(char* dst, int size, std::int64_t value);
-std::int64_t getInteger(const char* src, int size);
+// Inline: a walk reads a number or two of every record it passes.
+inline std::int64_t getInteger(const char* src, int size)
+{
+    std::uint64_t bits = static_cast<unsigned char>(src[0]) ^ 0x80u;
+    for (int i = 1; i < size; ++i)
+        bits = (bits << 8) | static_cast<unsigned char>(src[i]);
+    // Sign-extend from size * 8 bits.
+    const int shift = 64 - 8 * size;
+    return static_cast<std::int64_t>(bits << shift) >> shift;
+}
 
 // Big-endian IEEE double; positive numbers get the sign bit set, negative ones are complemented (N, $, @).
 void putDouble(char* dst, double value);
