@@ -18,11 +18,14 @@ std::string packDataBlocks(int count, int recordSize, int blockSize, const std::
     return out;
 }
 
-void putPackedBlockHeader(char* bytes, int block, int total, int count, int recordSize)
+void closePackedBlock(char* bytes, int blockSize, int block, int total, int count, int recordSize)
 {
     putLe16(bytes, block + 1 < total ? block + 2 : 0);
     putLe16(bytes + 2, block);
     putLe16(bytes + 4, static_cast<std::uint16_t>((count - 1) * recordSize));
+    // A reused buffer's block holds the previous piece's bytes there.
+    const std::size_t used = kBlockHeaderSize + static_cast<std::size_t>(count) * static_cast<std::size_t>(recordSize);
+    std::memset(bytes + used, 0, static_cast<std::size_t>(blockSize) - used);
 }
 
 void packDataBlockRange(int count, int recordSize, int blockSize, int firstBlock, int blocks,
@@ -42,12 +45,9 @@ void packDataBlockRange(int count, int recordSize, int blockSize, int firstBlock
         char* block = out.data() + static_cast<std::size_t>(k) * blockSize;
         const int first = b * perBlock;
         const int n = std::min(perBlock, count - first);
-        putPackedBlockHeader(block, b, total, n, recordSize);
         for (int i = 0; i < n; ++i)
             std::memcpy(block + kBlockHeaderSize + i * recordSize, record(first + i), recordSize);
-        // The rest of a reused buffer's block holds the previous piece's bytes.
-        const std::size_t used = kBlockHeaderSize + static_cast<std::size_t>(n) * recordSize;
-        std::memset(block + used, 0, static_cast<std::size_t>(blockSize) - used);
+        closePackedBlock(block, blockSize, b, total, n, recordSize);
     }
 }
 

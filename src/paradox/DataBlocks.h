@@ -20,9 +20,10 @@ inline int recordsPerBlock(int blockSize, int recordSize)
     return (blockSize - kBlockHeaderSize) / recordSize;
 }
 
-// The header of block `block` (0-based) of `total` blocks filled to capacity, holding `count` records (at
-// least one): each block chained to the next, the last to none.
-void putPackedBlockHeader(char* bytes, int block, int total, int count, int recordSize);
+// Block `block` (0-based) of `total` blocks filled to capacity, its `count` records (at least one) already
+// in place at `bytes`: its header written (each block chained to the next, the last to none) and the
+// bytes after its records cleared.
+void closePackedBlock(char* bytes, int blockSize, int block, int total, int count, int recordSize);
 // Writes `count` records (record(i) gives the bytes of the i-th) into blocks filled to capacity.
 std::string packDataBlocks(int count, int recordSize, int blockSize, const std::function<const char*(int)>& record);
 // The same for `blocks` of those blocks from the 0-based `firstBlock` on, into `out` (reused between calls),

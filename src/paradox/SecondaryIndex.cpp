@@ -228,9 +228,7 @@ void IndexFileWriter::writePending()
     for (int b = 0; b < blocks; ++b) {
         char* block = packed_.get() + static_cast<std::size_t>(b) * static_cast<std::size_t>(blockSize_);
         const int n = b < pendingBlock_ ? perBlock_ : pendingInBlock_;
-        putPackedBlockHeader(block, nextBlock_ + b, blocks_, n, recordSize_);
-        const std::size_t used = kBlockHeaderSize + static_cast<std::size_t>(n) * static_cast<std::size_t>(recordSize_);
-        std::memset(block + used, 0, static_cast<std::size_t>(blockSize_) - used);
+        closePackedBlock(block, blockSize_, nextBlock_ + b, blocks_, n, recordSize_);
     }
     const std::string_view written(packed_.get(), static_cast<std::size_t>(blocks) * static_cast<std::size_t>(blockSize_));
     for (TreeEntry& e : level1Entries(written, blockSize_, recordSize_, layout_->keyBytes(), nextBlock_ + 1))
