@@ -6,22 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 namespace {
 
 using pylune::FoldedAsciiKeys;
 using pylune::MergeWork;
-
-// The keys as the replay lists them: in QString::compare's order without case, no two the same.
-QStringList sortedAsTheReplayLists(QStringList keys)
-{
-    std::sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
-    keys.erase(std::unique(keys.begin(), keys.end(),
-                           [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }),
-               keys.end());
-    return keys;
-}
 
 TEST(FoldedAsciiKeys, RulesOutOnlyKeysTheReplaysListWouldNotFind)
 {
@@ -44,10 +32,10 @@ TEST(FoldedAsciiKeys, RulesOutOnlyKeysTheReplaysListWouldNotFind)
         FoldedAsciiKeys folded;
         for (const QString& key : c.keys)
             folded.add(key);
-        const QStringList listed = sortedAsTheReplayLists(c.keys);
+        const pylune::SortedKeys listed(c.keys.begin(), c.keys.end());
         for (const QString& probe : probes) {
             const std::string bytes = probe.toStdString();
-            const bool found = MergeWork::findSortedItem(probe, listed) >= 0;
+            const bool found = MergeWork::isInSortedList(probe, listed);
             const bool mayHold = folded.mayHold(bytes);
             SCOPED_TRACE(std::string(c.what) + ", probe \"" + bytes + "\"");
             if (found)

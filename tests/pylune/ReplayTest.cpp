@@ -688,14 +688,20 @@ TEST(SortedKeys, AKeyIsFoundInAnyCaseAsQtComparesWithoutCase)
     keys.erase(std::unique(keys.begin(), keys.end(),
                            [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }),
                keys.end());
+    // Put in in an order of their own, they come out in Qt's order: the list orders them as Qt does.
+    pylune::SortedKeys listed;
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+        listed.insert(*key);
+    EXPECT_EQ(QStringList(listed.begin(), listed.end()), keys);
     for (const QString& key : keys) {
         for (const QString& asked : {key, key.toUpper(), key.toLower()}) {
             if (QString::compare(asked, key, Qt::CaseInsensitive) != 0)
                 continue;  // a letter whose other case is not the same without case (ß)
-            EXPECT_EQ(MergeWork::findSortedItem(asked.left(80), keys), keys.indexOf(key)) << asked.toStdString();
+            EXPECT_TRUE(MergeWork::isInSortedList(asked.left(80), listed)) << asked.toStdString();
+            EXPECT_EQ(*listed.find(asked.left(80)), key) << asked.toStdString();
         }
     }
     for (const QString& absent : {QString("abcd"), QString("ab"), QString("zürichs"), QString("a^"), QString("A`"), QString("é"),
                                   QString("r4ldseewzw9b6bwcuyjnmt1"), QString(91, 'K')})
-        EXPECT_EQ(MergeWork::findSortedItem(absent, keys), -1) << absent.toStdString();
+        EXPECT_FALSE(MergeWork::isInSortedList(absent, listed)) << absent.toStdString();
 }

@@ -26,12 +26,21 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
 namespace pylune {
 
 inline constexpr int kMaxSlots = 50;
+
+// Keys in the order QString::compare gives them without case, each compared by its first 80 characters as
+// the merge's hidden list shows them. A set, not a sorted list: a merge of thousands of field rows would
+// otherwise move half the list for each new key.
+struct CaselessListOrder {
+    bool operator()(const QString& a, const QString& b) const;
+};
+using SortedKeys = std::set<QString, CaselessListOrder>;
 
 struct RenameResult;
 
@@ -137,16 +146,15 @@ public:
     // after a warning where the log wants one, when it is not there.
     bool setCurrencyGivenRecno(ChangeRow& row, bde::Table& table, Side side);
     void cleanup(bool showLog);
-    // Binary search of a list kept sorted without case; -1 when absent.
-    static int findSortedItem(const QString& text, const QStringList& list);
-    static bool isInSortedList(const QString& text, const QStringList& list);
+    // Whether the list holds `text` without case; a text longer than the list shows is never there.
+    static bool isInSortedList(const QString& text, const SortedKeys& list);
     QString mergeMarkerPath() const;   // the in-progress marker beside rollup.db
     bool mergeMarkerExists() const;
 
     int replayTotal = 0;
     int replayCounter = 0;
     bool optimizing = true;
-    QStringList ListBox2;              // keys of the field rows seen so far, sorted (Optimize)
+    SortedKeys ListBox2;               // keys of the field rows seen so far (Optimize)
     bde::Table tbldatabase{shared::kAlias, "database.db"};
     bde::Table Tbluserdb{shared::kAlias, "userdb.db"};
     bde::Table tblperm{shared::kAlias, "perm.db"};
@@ -175,7 +183,7 @@ private:
     // its unknown table, or replays it. `changed` is the sorted list of the keys the field changed so far,
     // which a row of a slot joins; `listed` turns false once the list failed, and every row is replayed.
     enum class RowFate { PassedOver, UnknownTable, Replayed };
-    RowFate fateOf(int source, qint64 kind, const QString& key, QStringList& changed, bool& listed) const;
+    RowFate fateOf(int source, qint64 kind, const QString& key, SortedKeys& changed, bool& listed) const;
     // The rows of the window that replayRow does not pass over, found by a walk that reads only the three
     // fields that decide it: each by its place in the window (from 1) and its key. None when a key would
     // not find its row again, the list failed, or the rows are too many to hold: the replay then walks

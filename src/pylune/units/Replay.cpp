@@ -41,6 +41,8 @@ using shared::kAlias;
 constexpr const char* kEveryDatabase = "ALL!!!!!";
 // No mask of the transfer ("merge.*", "rollup.*") meets it.
 constexpr const char* kMarkerName = "pylmerge.run";
+// How much of a key the list of changed keys shows, and compares.
+constexpr qsizetype kListedCharacters = 80;
 
 // The fields of a change row, looked up by name once per replay.
 enum RollupColumn { colDateGMT, colTime, colWho, colFieldName, colTo, colDB, colMemo, colSource, colRecno, colDatabase, colAction };
@@ -349,7 +351,7 @@ std::optional<MergeWork::ReplayPlan> MergeWork::planReplay()
     // Past this many rows to read whole the plan would hold more than a walk row by row does.
     constexpr std::size_t kMostPlannedRows = std::size_t{1} << 16;
     ReplayPlan plan;
-    QStringList changed;  // as ListBox2 will be at each row
+    SortedKeys changed;  // as ListBox2 will be at each row
     FoldedAsciiKeys changedFolded;  // a key of every field row passed, so at least those of `changed`
     bool listed = true;
     bool keysReadBack = true;
@@ -417,7 +419,7 @@ void MergeWork::showReplayProgress()
     view_.idle();
 }
 
-MergeWork::RowFate MergeWork::fateOf(int source, qint64 kind, const QString& key, QStringList& changed, bool& listed) const
+MergeWork::RowFate MergeWork::fateOf(int source, qint64 kind, const QString& key, SortedKeys& changed, bool& listed) const
 {
     const int slot = std::abs(source);
     if (slot > kMaxSlots || (slot >= 1 && !SlotInMerge[std::size_t(slot)]))
@@ -427,11 +429,7 @@ MergeWork::RowFate MergeWork::fateOf(int source, qint64 kind, const QString& key
     if (optimize && listed) {
         if (source != 0) {
             try {
-                if (!isInSortedList(key, changed)) {
-                    const auto at = std::lower_bound(changed.begin(), changed.end(), key,
-                                                     [](const QString& a, const QString& b) { return caseless(a, b) < 0; });
-                    changed.insert(at, key);
-                }
+                changed.insert(key);
             } catch (const std::exception& e) {
                 // Every row is replayed from here on, as without the list: slower, nothing passed over.
                 qWarning().noquote() << "The merge stops passing over rows of keys it did not change:" << e.what();
@@ -748,25 +746,14 @@ void MergeWork::cleanup(bool showLog)
     }
 }
 
-int MergeWork::findSortedItem(const QString& text, const QStringList& list)
+bool CaselessListOrder::operator()(const QString& a, const QString& b) const
 {
-    int low = 0, high = int(list.size()) - 1;
-    while (low <= high) {
-        const int middle = (low + high) / 2;
-        const int order = caseless(text, QStringView(list.at(middle)).left(80));
-        if (order == 0)
-            return middle;
-        if (order < 0)
-            high = middle - 1;
-        else
-            low = middle + 1;
-    }
-    return -1;
+    return caseless(QStringView(a).left(kListedCharacters), QStringView(b).left(kListedCharacters)) < 0;
 }
 
-bool MergeWork::isInSortedList(const QString& text, const QStringList& list)
+bool MergeWork::isInSortedList(const QString& text, const SortedKeys& list)
 {
-    return findSortedItem(text, list) >= 0;
+    return text.size() <= kListedCharacters && list.count(text) > 0;
 }
 
 } // namespace pylune
