@@ -9,6 +9,7 @@
 
 #include "bde/FileOps.h"
 #include "bde/Table.h"
+#include "bde/TableRegistry.h"
 #include "dataset/DemoEnvironment.h"
 #include "dataset/Population.h"
 #include "platform/Locale.h"
@@ -152,6 +153,10 @@ TEST_F(Replay, MergingTheSameFileAgainReplaysNothingButStillRecordsTheMerge)
     EXPECT_FALSE(logLinesStarting("CHG ").isEmpty());
     EXPECT_GT(negativeRollupRows(), 0);  // they stay negative until the next merge
     EXPECT_FALSE(QFile::exists(work.mergeMarkerPath()));
+    // The slot's tables that the replay kept open for its rows are closed with it.
+    const QString slot = env.dataDir() + "/mergtmp!/1";
+    for (const QString& name : QDir(slot).entryList({"*.db"}, QDir::Files))
+        EXPECT_FALSE(bde::isOpenInProcess((slot + "/" + name).toStdString())) << name.toStdString();
 
     work.merged = false;
     work.performPylune();

@@ -205,6 +205,10 @@ private:
     void repeatRenames();
     void copyFormFile(const ChangeRow& row);
     void openHeldTables();
+    // A slot's table, once a row opened it through `table`, stays open to the end of the replay: the rows
+    // after it find it open in this process, where each reopen would look at its files again for another
+    // program's changes.
+    void keepSlotTableOpen(const bde::Table& table);
     // Commits the office tables' changes in one transaction (`commit`) or drops them, then closes the
     // tables of the replay; returns what failed.
     QStringList closeReplayTables(bool commit = false);
@@ -212,6 +216,7 @@ private:
     bde::Field rollupField(int column);   // a field of wwTblRollup by the positions found when the replay began
     std::array<int, 11> rollupColumns_{};
     std::vector<std::unique_ptr<bde::Table>> heldTables_;   // keep the office tables in memory until the end
+    std::vector<std::unique_ptr<bde::Table>> heldSlotTables_;  // read only: outside the transaction
     std::unique_ptr<bde::Transaction> officeChanges_;         // over the held tables: all of the replay or none
     QList<QPair<QString, QString>> renamesLetThrough_;
     bool ownRowsInRollup_ = false;

@@ -297,7 +297,26 @@ QStringList MergeWork::closeReplayTables(bool commit)
             afterTableSaved(t->tableName());
     }
     heldTables_.clear();
+    for (const std::unique_ptr<bde::Table>& t : heldSlotTables_)
+        closeOne(*t);
+    heldSlotTables_.clear();
     return failures;
+}
+
+void MergeWork::keepSlotTableOpen(const bde::Table& table)
+{
+    for (const std::unique_ptr<bde::Table>& held : heldSlotTables_)
+        if (held->tableName() == table.tableName())
+            return;
+    auto held = std::make_unique<bde::Table>(kAlias, table.tableName());
+    try {
+        held->open();
+    } catch (const std::exception& e) {
+        // Not kept: each row that needs the table opens it again, as it would without this.
+        qWarning().noquote() << "The table" << table.tableName() << "is not kept open for the replay:" << e.what();
+        return;
+    }
+    heldSlotTables_.push_back(std::move(held));
 }
 
 bde::Field MergeWork::rollupField(int column)
@@ -670,6 +689,7 @@ void MergeWork::openCorrectSourceTables(const ChangeRow& row)
     if (slot > 0) {
         pointKeeping(wwTblEsource, PartDirNumName(slot, "event!.db"));
         openOrStop(wwTblEsource, "wwTblEsource");
+        keepSlotTableOpen(wwTblEsource);
     }
     if (row.kind < shared::tkFirstTable || row.kind > shared::tkLastTable)
         return;
@@ -684,6 +704,8 @@ void MergeWork::openCorrectSourceTables(const ChangeRow& row)
     if (row.action == AddRec || row.action == AddRecWHistory || row.action == ReplaceRecord) {
         pointKeeping(wwTblSource, slotName);
         openOrStop(wwTblSource, "wwTblSource");
+        if (slot > 0)
+            keepSlotTableOpen(wwTblSource);
         if (wwTblSource.indexName() != index)
             wwTblSource.setIndexName(index);
     }
