@@ -62,11 +62,20 @@ bool ScrambleKeyIsValid(const QString& key)
 
 QString FormatPersonName(const QString& firstName, const QString& lastName, const QString& company)
 {
-    QString name = firstName;
-    if (!lastName.isEmpty())
-        name += (name.isEmpty() ? "" : " ") + lastName;
-    if (!company.isEmpty())
-        name += (name.isEmpty() ? "" : " of ") + company;
+    // Built in place: the replay labels each row it applies with a name.
+    QString name;
+    name.reserve(firstName.size() + lastName.size() + company.size() + 5);
+    name += firstName;
+    if (!lastName.isEmpty()) {
+        if (!name.isEmpty())
+            name += u' ';
+        name += lastName;
+    }
+    if (!company.isEmpty()) {
+        if (!name.isEmpty())
+            name += QLatin1String(" of ");
+        name += company;
+    }
     return name;
 }
 

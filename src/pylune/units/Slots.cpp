@@ -5,6 +5,7 @@
 #include "shared/Utility.h"
 
 #include <QDir>
+#include <QStringBuilder>
 
 namespace pylune {
 
@@ -34,7 +35,8 @@ void makeSlotFolders(const QString& dataDir)
 
 QString PartDirNumName(int slot, const QString& name)
 {
-    return "mergtmp!/" + QString::number(slot) + "/" + name;
+    // One string built in place: the replay names a slot's table for each row.
+    return QLatin1String("mergtmp!/") % QString::number(slot) % u'/' % name;
 }
 
 QString generateTableName(int slot, int kind)
