@@ -62,12 +62,14 @@ DataBlockHeader parseDataBlockHeader(const char* block, const Header& header, in
     const int addDataSize = static_cast<std::int16_t>(le16(block + 4));
     if (addDataSize < 0)
         return b;
-    if (addDataSize % header.recordSize != 0)
+    // One division: a walk parses every block it passes, and the checks multiply instead.
+    const int more = addDataSize / header.recordSize;
+    if (more * header.recordSize != addDataSize)
         fail("holds " + std::to_string(addDataSize) + " extra bytes, not a whole number of records");
-    b.count = addDataSize / header.recordSize + 1;
-    const int perBlock = recordsPerBlock(header.blockSize, header.recordSize);
-    if (b.count > perBlock)
-        fail("claims " + std::to_string(b.count) + " records but holds at most " + std::to_string(perBlock));
+    b.count = more + 1;
+    if (b.count * header.recordSize > header.blockSize - kBlockHeaderSize)
+        fail("claims " + std::to_string(b.count) + " records but holds at most " +
+             std::to_string(recordsPerBlock(header.blockSize, header.recordSize)));
     return b;
 }
 

@@ -100,6 +100,42 @@ TEST(BlockReader, GivesTheRecordsOfEachBlockOnDemandPlainOrProtectedAndReadsEach
     }
 }
 
+// The size a block header gives past its first record: none for an empty block, whole records up to what
+// the block holds, and anything else a format error that says what is wrong.
+TEST(BlockReader, ABlockHeaderCountsWholeRecordsUpToWhatTheBlockHolds)
+{
+    Header h;
+    h.blockSize = 2048;
+    h.recordSize = 372;
+    const int perBlock = recordsPerBlock(h.blockSize, h.recordSize);
+    ASSERT_EQ(perBlock, 5);
+    struct Case {
+        int addDataSize;
+        int count;            // -1: a format error
+        const char* message;  // what the error says
+    };
+    for (const Case& c : {Case{-1, 0, ""}, Case{0, 1, ""}, Case{372, 2, ""}, Case{(perBlock - 1) * 372, perBlock, ""},
+                          Case{perBlock * 372, -1, "at most 5"}, Case{371, -1, "extra bytes"},
+                          Case{(perBlock - 1) * 372 + 1, -1, "extra bytes"}, Case{32767, -1, "extra bytes"}}) {
+        char block[6] = {1, 0, 2, 0, static_cast<char>(c.addDataSize & 0xFF), static_cast<char>((c.addDataSize >> 8) & 0xFF)};
+        SCOPED_TRACE(c.addDataSize);
+        if (c.count >= 0) {
+            const DataBlockHeader parsed = parseDataBlockHeader(block, h, 3, "t.db");
+            EXPECT_EQ(parsed.count, c.count);
+            EXPECT_EQ(parsed.next, 1);
+            EXPECT_EQ(parsed.prev, 2);
+            continue;
+        }
+        try {
+            parseDataBlockHeader(block, h, 3, "t.db");
+            ADD_FAILURE() << "a block of " << c.addDataSize << " extra bytes was taken";
+        } catch (const FormatError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("t.db: block 3"), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(BlockReader, ABlockOutsideTheFileOrClaimingTooManyRecordsIsAFormatError)
 {
     TempDir dir;
