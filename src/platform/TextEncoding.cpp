@@ -1,6 +1,7 @@
 #include "TextEncoding.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 #include <array>
 
 namespace platform {
@@ -55,24 +56,19 @@ QString decodeWindows1252(const QByteArray& bytes)
 
 std::optional<QByteArray> encodeWindows1252(const QString& text)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (QChar ch : text) {
+    // One byte for each UTF-16 unit, written in place: every line of the merge's activity log comes here.
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char* out = bytes.data();
+    for (const QChar ch : text) {
         const char16_t u = ch.unicode();
         if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            bytes.append(static_cast<char>(u));
+            *out++ = static_cast<char>(u);
             continue;
         }
-        bool found = false;
-        for (size_t i = 0; i < kHighControls.size(); ++i) {
-            if (kHighControls[i] == u) {
-                bytes.append(static_cast<char>(0x80 + i));
-                found = true;
-                break;
-            }
-        }
-        if (!found)
+        const auto high = std::find(kHighControls.begin(), kHighControls.end(), u);
+        if (high == kHighControls.end())
             return std::nullopt;
+        *out++ = static_cast<char>(0x80 + (high - kHighControls.begin()));
     }
     return bytes;
 }
