@@ -31,6 +31,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringBuilder>
 #include <algorithm>
 #include <stdexcept>
 
@@ -80,6 +81,12 @@ int caseless(QStringView a, QStringView b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+// "12 of 340", as the count shows it after each row: built in place, as it is for every row replayed.
+QString countText(int counter, int total)
+{
+    return QString::number(counter) % QLatin1String(" of ") % QString::number(total);
+}
+
 } // namespace
 
 // ---- the merge
@@ -118,7 +125,7 @@ void MergeWork::performPylune()
             throw MergeStopped{report, true, true};
 
         replayWindow();
-        view_.count(QString("%1 of %1").arg(replayTotal));
+        view_.count(countText(replayTotal, replayTotal));
         repeatRenames();
         MakeLogEntry();
         view_.gauge(0, false);
@@ -434,7 +441,7 @@ void MergeWork::replayPlanned(const ReplayPlan& plan)
 void MergeWork::showReplayProgress()
 {
     view_.gauge(replayCounter * 100 / replayTotal, true);
-    view_.count(QString("%1 of %2").arg(replayCounter).arg(replayTotal));
+    view_.count(countText(replayCounter, replayTotal));
     view_.idle();
 }
 
@@ -521,7 +528,7 @@ void MergeWork::replayRow()
     else
         findAndApply(row);
 
-    view_.count(QString("%1 of %2").arg(replayCounter).arg(replayTotal));
+    view_.count(countText(replayCounter, replayTotal));
     view_.idle();
     if (afterReplayedRow)
         afterReplayedRow(replayCounter);
