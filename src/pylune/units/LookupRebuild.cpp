@@ -8,6 +8,7 @@
 #include "shared/Globals.h"
 #include "shared/Utility.h"
 
+#include <array>
 #include <functional>
 #include <map>
 #include <set>
@@ -19,12 +20,25 @@ namespace {
 using shared::kAlias;
 constexpr int kValueFields = 8;
 
+// The names of a contact's numbered fields, "phone1" to "phone8".
+using NumberedFields = std::array<QString, kValueFields>;
+
+NumberedFields numberedFields(const char* prefix)
+{
+    NumberedFields names;
+    for (int i = 0; i < kValueFields; ++i)
+        names[std::size_t(i)] = QLatin1String(prefix) + QString::number(i + 1);
+    return names;
+}
+
 // What differs between the two lookup tables.
 struct LookupKind {
     const char* table;
     const char* valueField;       // the lookup table's key: the normalised value
-    const char* contactPrefix;    // the contact's fields, numbered 1..8
-    const char* descriptionPrefix;  // copied into `Desc`, or null
+    // The contact's fields, and those copied into `Desc` (or none): named once, as each changed contact
+    // reads them all.
+    const NumberedFields* contactFields;
+    const NumberedFields* descriptionFields;
     std::function<QString(const QString&)> normalize;  // empty: no usable value
     const char* inUseWarning;     // %1 the raw text, %2 the holder's name, %3 its database
     int valueFields = kValueFields;  // how many of the numbered fields are read
@@ -80,13 +94,13 @@ LookupRebuildResult rebuild(const LookupKind& kind, bde::Table& contact, bool wa
     };
     std::vector<Wanted> wanted;
     std::map<QString, LookupRow> firstRowOf;
-    for (int i = 1; i <= kind.valueFields; ++i) {
-        const QString raw = contact.field(kind.contactPrefix + QString::number(i)).asString();
+    for (std::size_t i = 0; i < std::size_t(kind.valueFields); ++i) {
+        const QString raw = contact.field((*kind.contactFields)[i]).asString();
         const QString value = kind.normalize(raw);
         if (shared::IsBlank(value))
             continue;
         const QString description =
-            kind.descriptionPrefix ? contact.field(kind.descriptionPrefix + QString::number(i)).asString() : QString();
+            kind.descriptionFields ? contact.field((*kind.descriptionFields)[i]).asString() : QString();
         wanted.push_back({raw, value, LookupRow{key, db, description}});
         firstRowOf.try_emplace(value, wanted.back().row);
     }
@@ -100,7 +114,7 @@ LookupRebuildResult rebuild(const LookupKind& kind, bde::Table& contact, bool wa
         const QString value = lookup.field(kind.valueField).asString();
         had.insert(value);
         const LookupRow row{lookup.field("Recno").asString(), lookup.field("DB").asString(),
-                            kind.descriptionPrefix ? lookup.field("Desc").asString() : QString()};
+                            kind.descriptionFields ? lookup.field("Desc").asString() : QString()};
         if (const auto first = firstRowOf.find(value); first != firstRowOf.end() && first->second == row) {
             kept.insert(value);
             lookup.next();
@@ -129,7 +143,7 @@ LookupRebuildResult rebuild(const LookupKind& kind, bde::Table& contact, bool wa
             lookup.field("Recno").setString(w.row.recno);
             lookup.field(kind.valueField).setString(w.value);
             lookup.field("DB").setString(w.row.db);
-            if (kind.descriptionPrefix)
+            if (kind.descriptionFields)
                 lookup.field("Desc").setString(w.row.description);
             lookup.post();
             ++result.added;
@@ -170,7 +184,9 @@ QString NormalizePhone(const QString& phone, const QString& areaCode)
 
 LookupRebuildResult RebuildPhoneIndex(const QString& areaCode, bde::Table& contact, bool warn)
 {
-    const LookupKind phones{"phone.db", "PhoneNum", "phone", "PhDesc",
+    static const NumberedFields numbers = numberedFields("phone");
+    static const NumberedFields descriptions = numberedFields("PhDesc");
+    const LookupKind phones{"phone.db", "PhoneNum", &numbers, &descriptions,
                             [&areaCode](const QString& raw) { return NormalizePhone(raw, areaCode); }, PhoneWarning};
     return rebuild(phones, contact, warn);
 }
@@ -178,7 +194,8 @@ LookupRebuildResult RebuildPhoneIndex(const QString& areaCode, bde::Table& conta
 LookupRebuildResult RebuildEmailIndex(bde::Table& contact, bool warn)
 {
     // The classic edition reads the first three addresses only.
-    const LookupKind emails{"email.db", "Email", "email", nullptr, usableEmail, EmailWarning,
+    static const NumberedFields addresses = numberedFields("email");
+    const LookupKind emails{"email.db", "Email", &addresses, nullptr, usableEmail, EmailWarning,
                             shared::IsClassicEdition() ? 3 : kValueFields};
     return rebuild(emails, contact, warn);
 }
