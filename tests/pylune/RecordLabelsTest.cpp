@@ -62,6 +62,12 @@ TEST(RecordLabels, AnEventIsLabelledWithItsContactOrAsOrphaned)
     EXPECT_EQ(row.contactLabel, name.left(35));
     EXPECT_TRUE(row.description.endsWith(type)) << row.description.toStdString();
     EXPECT_EQ(row.description == "NOTE", type == "NOTE");
+    // Contacts left in another order are found by their key all the same.
+    contacts.setIndexName("LastFirst");
+    row = rowOf(shared::tkEvent, ChangeField, eventKey);
+    labelRecord(row, events, contacts);
+    EXPECT_EQ(row.contactLabel, name.left(35));
+    EXPECT_TRUE(contacts.indexName().isEmpty());
 
     events.edit();
     events.field("recno").setString("NO-SUCH-CONTACT");

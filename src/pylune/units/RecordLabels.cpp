@@ -26,7 +26,10 @@ void labelRecord(ChangeRow& row, bde::Table& record, bde::Table& contacts)
     if (row.kind == shared::tkContact) {
         row.contactLabel = FormatPersonName(textOf(record, "firstname"), textOf(record, "lastname"), textOf(record, "company"));
     } else if (row.kind == shared::tkEvent || row.kind == shared::tkActions) {
-        contacts.setIndexName(QString());
+        // By the contact's key; set only when another order stands, since setting it finds the current
+        // record again, once for each row the replay labels.
+        if (!contacts.indexName().isEmpty() || !contacts.indexFieldNames().isEmpty())
+            contacts.setIndexName(QString());
         contactExists = contacts.findKey({textOf(record, "recno")});
         row.contactLabel = contactExists ? FormatPersonName(textOf(contacts, "firstname"),
                                                            textOf(contacts, "lastname"),
