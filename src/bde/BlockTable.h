@@ -110,6 +110,8 @@ public:
     // or a decoded row: for a walk that only reads. `visit` must not change the table; the table's read
     // lock is held from the walk's first block to its end.
     void forEachRecord(const std::function<void(const char* record)>& visit);
+    // The same from the record at `position` of the primary order on, the blocks before its own unread.
+    void forEachRecordFrom(std::size_t position, const std::function<void(const char* record)>& visit);
     // Whether the data file holds each of a run of keys handed in key order, the file walked once beside
     // them (PrimaryBlockOrder::KeySweep); the table must not change while the sweep lives.
     std::unique_ptr<PrimaryBlockOrder::KeySweep> keySweep() const { return std::make_unique<PrimaryBlockOrder::KeySweep>(*primary_); }

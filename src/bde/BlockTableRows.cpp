@@ -114,7 +114,12 @@ void BlockTable::madeResident(RowId id) const
 
 void BlockTable::forEachRecord(const std::function<void(const char* record)>& visit)
 {
-    chain_->forEachRecord([&visit](const char* record, int) { visit(record); });
+    forEachRecordFrom(0, visit);
+}
+
+void BlockTable::forEachRecordFrom(std::size_t position, const std::function<void(const char* record)>& visit)
+{
+    chain_->forEachRecordFrom(position, [&visit](const char* record, int) { visit(record); });
 }
 
 RowId BlockTable::idForRecord(const char* record)

@@ -135,11 +135,16 @@ RowOrder& SharedTable::order(int index)
 
 void SharedTable::forEachRecord(const std::function<void(const char* record)>& visit)
 {
+    forEachRecordFrom(0, visit);
+}
+
+void SharedTable::forEachRecordFrom(std::size_t position, const std::function<void(const char* record)>& visit)
+{
     if (blocks_) {
-        blocks_->forEachRecord(visit);
+        blocks_->forEachRecordFrom(position, visit);
         return;
     }
-    for (std::size_t p = 0; p < primary_->size(); ++p)
+    for (std::size_t p = position; p < primary_->size(); ++p)
         visit(image_.rows[primary_->at(p)].record.data());
 }
 

@@ -67,6 +67,8 @@ public:
     // Each record in the primary order as the table holds it (BlockTable::forEachRecord); `visit` must not
     // change the table.
     void forEachRecord(const std::function<void(const char* record)>& visit);
+    // The same from the record at `position` of the primary order (order(-1)) on.
+    void forEachRecordFrom(std::size_t position, const std::function<void(const char* record)>& visit);
     std::size_t liveCount() const { return blocks_ ? blocks_->liveCount() : primary_->size(); }
     // The ids of rows that walks passed, given up but for the rows the handles name (BlockTable.h); an
     // image held whole hands out one id per row it holds, and gives none up.

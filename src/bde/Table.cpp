@@ -110,6 +110,10 @@ void Table::post() { d_->post(); }
 bool Table::postUnlessKeyTaken() { return d_->postUnlessKeyTaken(); }
 bool Table::keyTaken() { return d_->keyTaken(); }
 void Table::forEachRecord(const std::function<void(const RecordView&)>& visit) { d_->forEachRecord(visit); }
+int Table::forEachRecordFrom(const QVariantList& start, const std::function<void(const RecordView&)>& visit)
+{
+    return d_->forEachRecordFrom(start, visit);
+}
 bool Table::keyFieldsAlike(Table& source) { return d_->keyFieldsAlike(*source.d_); }
 bool Table::holdsKeyOf(Table& source) { return d_->holdsKeyOf(*source.d_); }
 bool Table::holdsKeyOf(const RecordView& record) { return d_->holdsKeyIn(record.table_.schema(), record.record_, record.table_.name()); }

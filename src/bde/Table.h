@@ -105,6 +105,11 @@ public:
     // cursor: for a job that reads a field or two of every record, at a fraction of a cursor's step. A
     // pending edit is posted first. `visit` must not change the table; what it raises ends the walk.
     void forEachRecord(const std::function<void(const RecordView&)>& visit);
+    // The same walk from the first record whose primary key is not before `start` (values for its leading
+    // fields, as setRange takes them), answering how many records come before that one: a job that reads
+    // only the latest records of a table ordered by date reads none of the others. EngineError for a
+    // table without a key.
+    int forEachRecordFrom(const QVariantList& start, const std::function<void(const RecordView&)>& visit);
 
     // ---- fields
     int fieldCount() const;

@@ -57,6 +57,7 @@ public:
     bool isEmpty();
     int recordCount();
     void forEachRecord(const std::function<void(const RecordView&)>& visit);
+    int forEachRecordFrom(const QVariantList& start, const std::function<void(const RecordView&)>& visit);
     void forEachRecordBeside(Impl& other, const std::function<void(const RecordView&, bool otherHoldsKey)>& visit);
 
     // ---- fields and edits
@@ -182,7 +183,8 @@ private:
     void endEditState();
     // Posts the pending record; the text of the key violation instead when its key is taken (it stays pending).
     std::optional<std::string> postOrRefuse();
-    paradox::Row probe(const QVariantList& values, const char* what) const;
+    paradox::Row probe(const QVariantList& values, const char* what) const;  // on order()
+    paradox::Row probe(const RowOrder& on, const QVariantList& values, const char* what) const;
 };
 
 } // namespace bde

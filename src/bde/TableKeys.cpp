@@ -11,8 +11,12 @@ namespace bde {
 
 paradox::Row Table::Impl::probe(const QVariantList& values, const char* what) const
 {
+    return probe(order(), values, what);
+}
+
+paradox::Row Table::Impl::probe(const RowOrder& o, const QVariantList& values, const char* what) const
+{
     const SharedTable& t = image();
-    const RowOrder& o = order();
     if (!o.sorted())
         throw EngineError(std::string("Cannot ") + what + ": table " + inQuotes(tableName_) + " has no key or index to use");
     if (values.size() > static_cast<qsizetype>(o.key().fields.size()))

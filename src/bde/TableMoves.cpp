@@ -254,6 +254,18 @@ void Table::Impl::forEachRecord(const std::function<void(const RecordView&)>& vi
     table.forEachRecord([&](const char* record) { visit(RecordView(table, record)); });
 }
 
+int Table::Impl::forEachRecordFrom(const QVariantList& start, const std::function<void(const RecordView&)>& visit)
+{
+    requireActive("walk the records");
+    checkBrowseMode();
+    SharedTable& table = image();
+    RowOrder& primary = table.order(-1);
+    const std::size_t from = primary.lowerBound(probe(primary, start, "walk the records from a key"),
+                                                static_cast<int>(start.size()));
+    table.forEachRecordFrom(from, [&](const char* record) { visit(RecordView(table, record)); });
+    return static_cast<int>(from);
+}
+
 void Table::Impl::forEachRecordBeside(Impl& other, const std::function<void(const RecordView&, bool otherHoldsKey)>& visit)
 {
     requireActive("walk the records");

@@ -110,14 +110,26 @@ BlockChain::Record BlockChain::record(std::size_t position)
 
 void BlockChain::forEachRecord(const std::function<void(const char* record, int block)>& visit)
 {
-    for (Walk walk(*this); walk.record(); walk.next())
+    forEachRecordFrom(0, visit);
+}
+
+void BlockChain::forEachRecordFrom(std::size_t position, const std::function<void(const char* record, int block)>& visit)
+{
+    for (Walk walk(*this, position); walk.record(); walk.next())
         visit(walk.record(), walk.block());
 }
 
-BlockChain::Walk::Walk(BlockChain& chain) : chain_(chain)
+BlockChain::Walk::Walk(BlockChain& chain, std::size_t from) : chain_(chain)
 {
     try {
-        enter(0);
+        if (from == 0) {
+            enter(0);
+        } else if (from < chain_.size()) {
+            const Located at = chain_.locate(from);
+            enter(at.index);  // the block holds the position, so it holds records: the walk stands in it
+            offset_ = at.offset;
+            record_ = records_ + static_cast<std::size_t>(offset_) * chain_.recordSize_;
+        }
     } catch (...) {
         chain_.storage_.doneOnce();  // no destructor lets go of what the first read holds
         throw;

@@ -61,11 +61,14 @@ public:
     // (BlockStorage::blockOnce): what a walk of the whole file costs without finding each position again.
     // `visit` must not change the chain.
     void forEachRecord(const std::function<void(const char* record, int block)>& visit);
+    // The same walk from the record at `position` on: the blocks before its block are not read. None at or
+    // past size().
+    void forEachRecordFrom(std::size_t position, const std::function<void(const char* record, int block)>& visit);
     // That walk moved on by its caller, for a walk beside another (two files in key order side by side).
     // The chain must not change while it lives, nor another walk of it run.
     class Walk {
     public:
-        explicit Walk(BlockChain& chain);
+        explicit Walk(BlockChain& chain, std::size_t from = 0);
         ~Walk();
         Walk(const Walk&) = delete;
         Walk& operator=(const Walk&) = delete;

@@ -364,6 +364,54 @@ TEST_F(ChangeRows, ForEachRecordReadsEveryRecordInKeyOrderAndLeavesTheCursor)
     EXPECT_EQ(numbers, (QList<qint64>{1, 2}));
 }
 
+// forEachRecordFrom() walks from where a range on the primary key would start, the blocks before it
+// unread, and counts the records before it: for every start, at a block's first record or inside one,
+// between keys, before the first and past the last, a cursor's range gives the same records and count.
+TEST_F(ChangeRows, AWalkFromAKeyHandsOutTheRangesRecordsAndCountsTheOnesBefore)
+{
+    // Thirty rows more, five to a block: two rows a day, the second at the same time by another user.
+    for (int day = 3; day <= 17; ++day)
+        for (const char* who : {"CAT", "DAN"})
+            appendChangeRow(table, {QDate(2024, 3, day), QTime(10, 0), who, "city", "Rome", "MAIN", ""});
+    const int rows = table.recordCount();
+    ASSERT_EQ(rows, 33);
+    QList<QVariantList> starts;
+    for (table.first(); !table.eof(); table.next()) {
+        const QDate date = table.field("DateGMT").asDate();
+        const QTime time = table.field("Time").asTime();
+        starts << QVariantList{date, time, table.field("Who").asString()} << QVariantList{date, time}
+               << QVariantList{date, time.addSecs(1)};
+    }
+    starts << QVariantList{QDate(2024, 2, 1)} << QVariantList{QDate(2024, 4, 1)};
+
+    const auto who = [](Table& t) { return t.field("DateGMT").asString() + " " + t.field("Who").asString(); };
+    for (const QVariantList& start : starts) {
+        SCOPED_TRACE(QVariant(start).toStringList().join(' ').toStdString());
+        table.setRange(start, {});
+        const int before = rows - table.recordCount();
+        QStringList expected;
+        for (; !table.eof(); table.next())
+            expected << who(table);
+        table.cancelRange();
+
+        QStringList walked;
+        const int counted = table.forEachRecordFrom(start, [&](const bde::RecordView& record) {
+            const QVariantList key = record.key();
+            walked << key[0].toDate().toString(Qt::ISODate) + " " + key[2].toString();
+        });
+        EXPECT_EQ(counted, before);
+        EXPECT_EQ(walked, expected);
+    }
+
+    TempDir other;
+    paradox::TableSchema plain;
+    plain.fields = {{"n", paradox::FieldType::Short, 0}};
+    bdetest::createTable(other, "plain.db", plain);
+    Table keyless(other.folder(), "plain");
+    keyless.open();
+    EXPECT_THROW(keyless.forEachRecordFrom({1}, [](const bde::RecordView&) {}), EngineError);
+}
+
 TEST_F(ChangeRows, ChangesSurviveACloseAndAnEditedKeyMovesItsRecord)
 {
     table.first();

@@ -381,8 +381,8 @@ std::optional<MergeWork::ReplayPlan> MergeWork::planReplay()
     FoldedAsciiKeys changedFolded;  // a key of every field row passed, so at least those of `changed`
     bool listed = true;
     bool keysReadBack = true;
-    int position = 0;
-    wwTblRollup.forEachRecord([&](const bde::RecordView& record) {
+    int position = 0;  // counted from where the walk starts
+    const auto visit = [&](const bde::RecordView& record) {
         ++position;
         if (plan.rows.size() > kMostPlannedRows)
             return;
@@ -406,7 +406,16 @@ std::optional<MergeWork::ReplayPlan> MergeWork::planReplay()
             return;
         keysReadBack = keysReadBack && record.keyReadsBack();
         plan.rows.push_back({position - plan.before, record.key()});
-    });
+    };
+    // As replayWindow's walk: the rows before the first new row's date and time are the history's, and
+    // are counted, not read.
+    if (earliestNewRollupRow_ && !newRollupRowUndated_ && wwTblRollup.schema().keyFieldCount > 0) {
+        const int history = wwTblRollup.forEachRecordFrom({earliestNewRollupRow_->first, earliestNewRollupRow_->second}, visit);
+        if (plan.before >= 0)
+            plan.before += history;
+    } else {
+        wwTblRollup.forEachRecord(visit);
+    }
     if (!listed || !keysReadBack || plan.rows.size() > kMostPlannedRows)
         return std::nullopt;
     return plan;
