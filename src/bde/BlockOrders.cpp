@@ -149,6 +149,10 @@ bool PrimaryBlockOrder::KeySweep::holds(const char* record)
     if (!last_.empty() && order_.compareKey(record, last_.data(), key_) < 0)
         return order_.holdsKey(record);  // the walk does not go back
     last_.assign(record, keyBytes_);
+    // Few records beside a long file (a field slot's rows beside the office's history) leave whole runs of
+    // its blocks between them: those are skipped, not read. A key within the walk's block looks no further.
+    if (walk_.record() && order_.compareKey(walk_.lastOfBlock(), record, key_) < 0)
+        walk_.skipTowards([&](const char* other) { return order_.compareKey(other, record, key_); });
     while (walk_.record() && order_.compareKey(walk_.record(), record, key_) < 0)
         walk_.next();
     return walk_.record() && order_.compareKey(walk_.record(), record, key_) == 0;

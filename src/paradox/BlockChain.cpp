@@ -151,6 +151,24 @@ void BlockChain::Walk::next()
         enter(index_ + 1);
 }
 
+void BlockChain::Walk::skipTowards(const Probe& probe)
+{
+    const std::size_t blocks = chain_.directory_.size();
+    if (!record_ || index_ + 2 >= blocks || probe(chain_.firstKey(index_ + 2)) >= 0)
+        return;
+    // The first block from index_ + 3 on whose first key is not before the probe; the record is in the
+    // block before it.
+    std::size_t lo = index_ + 3, hi = blocks;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (probe(chain_.firstKey(mid)) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    enter(lo - 1);
+}
+
 void BlockChain::Walk::enter(std::size_t index)
 {
     record_ = nullptr;

@@ -76,7 +76,16 @@ public:
         // The record the walk stands on; nullptr past the last.
         const char* record() const { return record_; }
         int block() const { return block_; }  // the number of the block that holds it
+        // The last record of that block; nullptr past the last.
+        const char* lastOfBlock() const
+        {
+            return record_ ? records_ + static_cast<std::size_t>(count_ - 1) * chain_.recordSize_ : nullptr;
+        }
         void next();
+        // On to the block that holds the first record not before the probe, where that is past the block
+        // after the walk's: the blocks between are not read, their first keys in the directory telling that
+        // all their records come before it. Else the walk stays. For keyed files.
+        void skipTowards(const Probe& probe);
 
     private:
         // Onto the first record of the directory's first block from `index` on that holds any, each block

@@ -78,6 +78,15 @@ TEST_F(WalkBeside, TellsOfEachRecordWhetherTheOtherHoldsItsKeyAcrossBlocks)
         expected << QDate(2024, 1, 1).addDays(day).toString("MMdd") + " ANN";
     EXPECT_EQ(walkBeside(changes, history), expected);
 
+    // A few change rows beside the long history: the walk beside skips the blocks between them, and answers
+    // the same.
+    Table few(dir.folder(), "few.db");
+    bdetest::createTable(dir, "few.db", bdetest::changeRowSchema());
+    few.open();
+    for (int day : {-6, 0, 7, 300, 599, 702})
+        appendChangeRow(few, rowOf(day, day == 7 ? "BOB" : "ANN"));
+    EXPECT_EQ(walkBeside(few, history), (QStringList{"0101 ANN", "0108 BOB", "1027 ANN", "0822 ANN"}));
+
     Table empty(dir.folder(), "empty.db");
     bdetest::createTable(dir, "empty.db", bdetest::changeRowSchema());
     empty.open();
