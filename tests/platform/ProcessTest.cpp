@@ -21,12 +21,16 @@ class ProgramDirTest : public testing::Test {
 protected:
     QString root() const { return dir_.folder(); }
 
-    // A tiny program that writes its arguments and working folder to `marker`.
+    // A tiny program that writes its arguments and working folder to `marker`. They are written beside it
+    // and moved there whole: the test reads the marker as soon as it ends a line, which the first line
+    // alone would do.
     void writeProgram(const QString& name, const QString& marker, bool executable = true) const
     {
         QFile f(root() + '/' + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\n{ pwd; printf '%s\\n' \"$@\"; } > '" + marker.toUtf8() + "'\n");
+        const QByteArray target = marker.toUtf8();
+        f.write("#!/bin/sh\n{ pwd; printf '%s\\n' \"$@\"; } > '" + target + ".part' && mv '" + target + ".part' '" + target
+                + "'\n");
         f.close();
         QFile::Permissions p = QFile::ReadOwner | QFile::WriteOwner;
         if (executable)
