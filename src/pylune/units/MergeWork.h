@@ -224,6 +224,8 @@ private:
     // them is history, so the replay starts looking for this merge's rows there instead of at the first
     // row. None while no slot row came in, or once one came without a date and time.
     void noteNewRollupRow(const QDate& date, const QTime& time);
+    // That date and time as the leading values of rollup.db's key, where the replay starts; none as above.
+    std::optional<QVariantList> firstNewRollupKey() const;
     std::optional<std::pair<QDate, QTime>> earliestNewRollupRow_;
     bool newRollupRowUndated_ = false;
 

@@ -357,8 +357,8 @@ void MergeWork::replayWindow()
     // the history's, counted without reading them: the walk through them would read all of the office's
     // change rows, however few came from the field. Rows of the same date and time are walked as ever.
     int before = 0;
-    if (earliestNewRollupRow_ && !newRollupRowUndated_) {
-        wwTblRollup.setRange({earliestNewRollupRow_->first, earliestNewRollupRow_->second}, {});  // at its first row
+    if (const std::optional<QVariantList> start = firstNewRollupKey()) {
+        wwTblRollup.setRange(*start, {});  // at its first row
         before = rows - wwTblRollup.recordCount();  // the range lasts until the table closes with the merge
     } else {
         wwTblRollup.first();
@@ -409,8 +409,9 @@ std::optional<MergeWork::ReplayPlan> MergeWork::planReplay()
     };
     // As replayWindow's walk: the rows before the first new row's date and time are the history's, and
     // are counted, not read.
-    if (earliestNewRollupRow_ && !newRollupRowUndated_ && wwTblRollup.schema().keyFieldCount > 0) {
-        const int history = wwTblRollup.forEachRecordFrom({earliestNewRollupRow_->first, earliestNewRollupRow_->second}, visit);
+    const std::optional<QVariantList> start = firstNewRollupKey();
+    if (start && wwTblRollup.schema().keyFieldCount > 0) {
+        const int history = wwTblRollup.forEachRecordFrom(*start, visit);
         if (plan.before >= 0)
             plan.before += history;
     } else {

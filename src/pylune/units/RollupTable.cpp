@@ -232,6 +232,13 @@ void MergeWork::noteNewRollupRow(const QDate& date, const QTime& time)
         earliestNewRollupRow_ = std::make_pair(date, time);
 }
 
+std::optional<QVariantList> MergeWork::firstNewRollupKey() const
+{
+    if (!earliestNewRollupRow_ || newRollupRowUndated_)
+        return std::nullopt;
+    return QVariantList{earliestNewRollupRow_->first, earliestNewRollupRow_->second};
+}
+
 bool MergeWork::CreateIndex(const QString& table, const QString& indexName, const QString& fields)
 {
     pointAt(wwTblSource, table);
