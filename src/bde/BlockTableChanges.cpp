@@ -191,7 +191,7 @@ void BlockTable::addIndex(const paradox::IndexDef& index, const fs::path& workFo
     });
     // The walk holds the read guard from its first block read to its end (BlockReader::blockOnce): the
     // records are read as one state.
-    chain_->forEachRecord([&](const char* record, int block) { build.add(record, block); });
+    build.addAll(chain_.get());
 
     // Its files are made in the work folder and join the family at the commit; until then the index is
     // kept up to date there like any other.

@@ -5,8 +5,12 @@
 #include "TableImage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 namespace paradox {
 namespace {
@@ -117,6 +121,88 @@ void BlockChain::forEachRecordFrom(std::size_t position, const std::function<voi
 {
     for (Walk walk(*this, position); walk.record(); walk.next())
         visit(walk.record(), walk.block());
+}
+
+void BlockChain::forEachRecordSplit(int parts, const std::function<void(std::size_t, const char*, int)>& visit)
+{
+    const std::size_t blocks = directory_.size();
+    std::vector<std::unique_ptr<BlockStorage::SideReader>> readers;
+    for (int p = 1; p < parts && static_cast<std::size_t>(p + 1) * kBlocksPerPart <= blocks; ++p) {
+        std::unique_ptr<BlockStorage::SideReader> reader = storage_.sideReader();
+        if (!reader)
+            break;
+        readers.push_back(std::move(reader));
+    }
+    if (readers.empty()) {
+        std::size_t position = 0;
+        forEachRecord([&](const char* record, int block) { visit(position++, record, block); });
+        return;
+    }
+    // What the other threads need of the directory is taken here: the list reads its tree blocks when
+    // asked, and is no thread's but this one's.
+    const auto keyBytes = static_cast<std::size_t>(keyBytes_);
+    std::vector<Entry> entries(blocks);
+    std::string keys(blocks * keyBytes, '\0');
+    for (std::size_t i = 0; i < blocks; ++i) {
+        entries[i] = directory_.block(i);
+        std::memcpy(keys.data() + i * keyBytes, firstKey(i), keyBytes);
+    }
+    // Parts of about as many records each: part p is the blocks from firstBlock[p] on, its first record at
+    // firstPosition[p].
+    const std::size_t n = readers.size() + 1;
+    const std::uint64_t total = directory_.records();
+    std::vector<std::size_t> firstBlock(n + 1, blocks);
+    std::vector<std::uint64_t> firstPosition(n + 1, total);
+    firstBlock[0] = 0, firstPosition[0] = 0;
+    for (std::size_t p = 1, i = 0; p < n; ++p) {
+        std::uint64_t before = firstPosition[p - 1];
+        for (i = firstBlock[p - 1]; i < blocks && before < total * p / n; ++i)
+            before += entries[i].count;
+        firstBlock[p] = i, firstPosition[p] = before;
+    }
+
+    std::atomic<bool> failed{false};  // the parts still going stop at their next block
+    std::vector<std::exception_ptr> errors(n);
+    const auto walkPart = [&](std::size_t p, const std::function<std::string_view(int)>& read) {
+        try {
+            std::uint64_t position = firstPosition[p];
+            for (std::size_t i = firstBlock[p]; i < firstBlock[p + 1] && !failed.load(std::memory_order_relaxed); ++i) {
+                const Entry& e = entries[i];
+                const std::string_view bytes = read(e.number);
+                checkAgainst(e, keys.data() + i * keyBytes, bytes);
+                const char* record = bytes.data() + kBlockHeaderSize;
+                for (int r = 0; r < e.count; ++r, record += recordSize_)
+                    visit(position++, record, e.number);
+            }
+        } catch (...) {
+            errors[p] = std::current_exception();
+            failed = true;
+        }
+    };
+    try {
+        storage_.blockOnce(entries[0].number);  // takes the read guard before any other thread reads
+    } catch (...) {
+        storage_.doneOnce();
+        throw;
+    }
+    std::vector<std::thread> threads;
+    std::size_t started = 1;
+    try {
+        for (; started < n; ++started)
+            threads.emplace_back(walkPart, started, [reader = readers[started - 1].get()](int number) { return reader->blockOnce(number); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the parts not started are walked here after the first.
+    }
+    const auto here = [this](int number) { return storage_.blockOnce(number); };
+    walkPart(0, here);
+    for (std::size_t p = started; p < n; ++p)
+        walkPart(p, here);
+    for (std::thread& t : threads)
+        t.join();
+    storage_.doneOnce();
+    for (const std::exception_ptr& e : errors)
+        if (e)
+            std::rethrow_exception(e);
 }
 
 BlockChain::Walk::Walk(BlockChain& chain, std::size_t from) : chain_(chain)
@@ -397,6 +483,11 @@ std::shared_ptr<const std::string> BlockChain::load(std::size_t index)
 
 void BlockChain::check(std::size_t index, const Entry& e, std::string_view bytes) const
 {
+    checkAgainst(e, firstKey(index), bytes);
+}
+
+void BlockChain::checkAgainst(const Entry& e, const char* firstKey, std::string_view bytes) const
+{
     if (static_cast<int>(bytes.size()) != blockSize_)
         fail("block " + std::to_string(e.number) + " came as " + std::to_string(bytes.size()) + " bytes, not " +
              std::to_string(blockSize_));
@@ -404,7 +495,7 @@ void BlockChain::check(std::size_t index, const Entry& e, std::string_view bytes
     if (b.count != e.count)
         fail("block " + std::to_string(e.number) + " holds " + std::to_string(b.count) +
              " records where the index of its blocks counts " + std::to_string(e.count));
-    if (std::memcmp(bytes.data() + kBlockHeaderSize, firstKey(index), static_cast<std::size_t>(keyBytes_)) != 0)
+    if (std::memcmp(bytes.data() + kBlockHeaderSize, firstKey, static_cast<std::size_t>(keyBytes_)) != 0)
         fail("block " + std::to_string(e.number) + " does not begin with the key the index of its blocks holds for it");
 }
 

@@ -64,6 +64,13 @@ public:
     // The same walk from the record at `position` on: the blocks before its block are not read. None at or
     // past size().
     void forEachRecordFrom(std::size_t position, const std::function<void(const char* record, int block)>& visit);
+    // The walk of forEachRecord split into up to `parts` runs of blocks side by side, each walked on a thread
+    // of its own (the first on the caller's), every block read and checked as that walk does: visit(position,
+    // record, block) is called from those threads at once, each position once, and what one part throws
+    // comes out once all have stopped. A part has kBlocksPerPart blocks at least (a thread for fewer costs
+    // more than it saves); where the storage cannot read on other threads, the caller's thread walks all.
+    static constexpr std::size_t kBlocksPerPart = 128;
+    void forEachRecordSplit(int parts, const std::function<void(std::size_t position, const char* record, int block)>& visit);
     // That walk moved on by its caller, for a walk beside another (two files in key order side by side).
     // The chain must not change while it lives, nor another walk of it run.
     class Walk {
@@ -137,6 +144,8 @@ private:
     std::shared_ptr<const std::string> load(std::size_t index);
     // A block read for the directory's entry `index` (`entry`) is a FormatError unless it agrees with it.
     void check(std::size_t index, const Entry& entry, std::string_view bytes) const;
+    // The same against the entry and its first key; safe on any thread.
+    void checkAgainst(const Entry& entry, const char* firstKey, std::string_view bytes) const;
     std::size_t boundary(const Probe& probe, bool after);
     // Where a boundary falls: in the `past`-th block of the directory (0: before the first record), at
     // `offset` (1 to its count, the count meaning the start of the next block), that block's bytes read.

@@ -150,6 +150,28 @@ BlockReader::BlockView BlockReader::viewOf(int number, const char* plain) const
             std::string_view(plain, static_cast<std::size_t>(header_.blockSize))};
 }
 
+class BlockReader::Side : public BlockStorage::SideReader {
+public:
+    explicit Side(BlockReader& reader) : reader_(reader) {}
+    std::string_view blockOnce(int number) override
+    {
+        // Only what stays put while the walk lasts is shared: the open file (read with pread), the header.
+        reader_.checkNumber(number);
+        const auto [plain, got] = window_.block(reader_.file_, reader_.header_, reader_.blocksInFile_, number);
+        reader_.checkCutOff(number, plain, got);
+        return {plain, static_cast<std::size_t>(reader_.header_.blockSize)};
+    }
+
+private:
+    BlockReader& reader_;
+    BlockWindow window_;
+};
+
+std::unique_ptr<BlockStorage::SideReader> BlockReader::sideReader()
+{
+    return std::make_unique<Side>(*this);
+}
+
 void BlockReader::doneOnce()
 {
     window_.clear();

@@ -9,6 +9,7 @@
 // there (BlockCache::forget) before reading again.
 
 #include "BlockCache.h"
+#include "BlockStorage.h"
 #include "DataBlocks.h"
 #include "FileIo.h"
 #include "Header.h"
@@ -91,8 +92,12 @@ public:
     // directory entry, which parses the header anyway.
     std::string_view bytesOnce(int number);
     void doneOnce();
+    // Reads as bytesOnce does, for another thread, through a window of its own and without the guard,
+    // which the walk's own thread holds (BlockStorage::sideReader).
+    std::unique_ptr<BlockStorage::SideReader> sideReader();
 
 private:
+    class Side;
     std::string load(int number);
     void checkNumber(int number) const;
     std::uint64_t offsetOf(int number) const;

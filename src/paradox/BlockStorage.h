@@ -39,6 +39,16 @@ public:
         return *lastOnce_;
     }
     virtual void doneOnce() { lastOnce_.reset(); }
+    // Reads blocks as blockOnce does, on another thread, into a buffer of its own: for a walk split among
+    // threads, while nothing changes the storage and the walk's own thread holds what blockOnce holds
+    // (it reads first). Its bytes are valid until its next call.
+    class SideReader {
+    public:
+        virtual ~SideReader() = default;
+        virtual std::string_view blockOnce(int number) = 0;
+    };
+    // nullptr where the storage has none to give: the walk then stays on one thread.
+    virtual std::unique_ptr<SideReader> sideReader() { return nullptr; }
     // Replaces a block's bytes (blockSize of them, plain) until the commit.
     virtual void writeBlock(int number, std::string bytes) = 0;
     // Puts `bytes` at `offset` of a block already changed since the commit, where nobody else holds it:

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 namespace paradox {
 
@@ -105,6 +106,25 @@ void IndexBuild::add(const char* tableRecord, int block)
     ++count_;
     if (runUsed_ / size >= runEntries_)
         spill();
+}
+
+void IndexBuild::addAll(BlockChain& chain)
+{
+    const std::size_t records = chain.size();
+    const int threads = static_cast<int>(std::min<unsigned>(kMostThreads, std::max(1u, std::thread::hardware_concurrency())));
+    if (count_ != 0 || threads < 2 || records > runEntries_) {
+        chain.forEachRecord([this](const char* record, int block) { add(record, block); });
+        return;
+    }
+    // Each record's entry goes to its place in the run, where add() would have put it: the run, and so the
+    // files, are the same.
+    const auto size = static_cast<std::size_t>(layout_.recordSize());
+    char* run = run_.get();
+    chain.forEachRecordSplit(threads, [&](std::size_t position, const char* record, int block) {
+        layout_.writeEntry(run + position * size, record, block);
+    });
+    runUsed_ = records * size;
+    count_ = records;
 }
 
 void IndexBuild::spill()

@@ -5,6 +5,7 @@
 // file, and the runs merged as the files go out (IndexFileWriter). The files are those writeIndexFiles()
 // makes from the same entries sorted whole: equal entries keep the order they came in.
 
+#include "BlockChain.h"
 #include "IndexEntry.h"
 #include "SecondaryIndex.h"
 
@@ -35,6 +36,10 @@ public:
     // The entry of a table record whose row lives in data block `block`, in any order.
     void add(const char* tableRecord, int block);
     std::size_t size() const { return count_; }
+    // The entries of every record of `chain`, as add() takes them in chain order; a large table's are read
+    // on up to kMostThreads threads where they fit one run (BlockChain::forEachRecordSplit).
+    static constexpr int kMostThreads = 4;
+    void addAll(BlockChain& chain);
 
     // Sees each entry in the index's order with the one before it (null for the first); what it throws
     // stops the writing.

@@ -57,6 +57,13 @@ std::string_view PagedFile::blockOnce(int number)
     return reader().bytesOnce(number);
 }
 
+std::unique_ptr<BlockStorage::SideReader> PagedFile::sideReader()
+{
+    if (!changed_.empty())
+        return nullptr;
+    return reader().sideReader();
+}
+
 void PagedFile::doneOnce()
 {
     if (reader_)

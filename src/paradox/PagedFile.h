@@ -39,6 +39,8 @@ public:
     // push out what others will read again).
     std::string_view blockOnce(int number) override;
     void doneOnce() override;
+    // None while the file has changes not committed: those blocks are this thread's.
+    std::unique_ptr<SideReader> sideReader() override;
     // Throws std::invalid_argument for bytes that are not one block, FormatError for a block beyond the file.
     void writeBlock(int number, std::string bytes) override;
     bool writeInPlace(int number, std::size_t offset, std::string_view bytes) override;

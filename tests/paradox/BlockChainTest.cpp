@@ -1,6 +1,6 @@
 // The records of a data file as a chain of blocks, changed block by block: positions and look-ups by key
 // against a plain model while inserts split blocks and erases free them, the file left behind read again
-// by the whole-file reader and by pxlib, and the blocks a look-up reads.
+// by the whole-file reader and by pxlib, the blocks a look-up reads, and a walk split among threads.
 #include "MemoryBlockStorage.h"
 #include "PxlibProgram.h"
 #include "TestTables.h"
@@ -21,7 +21,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <set>
+#include <stdexcept>
+#include <thread>
 
 using namespace paradox;
 using namespace paradox::test;
@@ -592,4 +596,91 @@ TEST(BlockChain, LookUpsInKeyOrderStartFromTheBlockOfTheLastOne)
         lookUp(number, &ignored);
     for (int number = 6001; number >= -1; --number)
         lookUp(number, &ignored);
+}
+
+// A walk split among threads hands out every record once, at the position and with the block the walk on
+// one thread gives it; a chain too short to share stays on the caller's thread. A damaged block met by
+// another thread, or a visit that throws there, comes out of the walk as it would on one thread.
+TEST(BlockChain, AWalkSplitAmongThreadsHandsOutEachRecordOnceAsTheWalkOnOneThreadDoes)
+{
+    TempDir dir;
+    const auto db = dir / "names.db";
+    writeNames(db, 4700);  // 523 blocks: four parts of at least kBlocksPerPart
+    const std::string intact = readBytes(db);
+    const std::vector<TreeEntry> level1 = treeEntriesOf(dir / "names.px");
+    struct Seen {
+        std::string record;
+        int block = 0;
+        int times = 0;
+    };
+    const auto walkOnOneThread = [&](BlockChain& chain) {
+        std::vector<Seen> seen;
+        chain.forEachRecord([&](const char* record, int block) { seen.push_back({std::string(record, chain.level1().keyBytes()), block, 1}); });
+        return seen;
+    };
+
+    for (const int parts : {1, 2, 4}) {
+        SCOPED_TRACE(std::to_string(parts) + " parts");
+        MemoryBlockStorage storage(intact, db.string());
+        BlockChain chain(storage, db.string(), kNameKey, level1);
+        const std::vector<Seen> expected = walkOnOneThread(chain);
+        std::vector<Seen> seen(chain.size());
+        std::mutex mutex;
+        std::set<std::thread::id> threads;
+        chain.forEachRecordSplit(parts, [&](std::size_t position, const char* record, int block) {
+            ASSERT_LT(position, seen.size());
+            Seen& s = seen[position];  // each position is its visit's own
+            s.record.assign(record, kNameKey);
+            s.block = block;
+            ++s.times;
+            const std::lock_guard<std::mutex> lock(mutex);
+            threads.insert(std::this_thread::get_id());
+        });
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            ASSERT_EQ(seen[i].times, 1) << "record " << i;
+            ASSERT_EQ(seen[i].record, expected[i].record) << "record " << i;
+            ASSERT_EQ(seen[i].block, expected[i].block) << "record " << i;
+        }
+        EXPECT_EQ(storage.sideReaders(), parts - 1);
+        EXPECT_EQ(threads.size(), static_cast<std::size_t>(parts));
+    }
+    {
+        TempDir small;
+        writeNames(small / "names.db", 900);  // 100 blocks: too few to share
+        MemoryBlockStorage storage(readBytes(small / "names.db"), "names.db");
+        BlockChain chain(storage, "names.db", kNameKey, treeEntriesOf(small / "names.px"));
+        std::size_t next = 0;
+        chain.forEachRecordSplit(4, [&](std::size_t position, const char*, int) { EXPECT_EQ(position, next++); });
+        EXPECT_EQ(next, chain.size());
+        EXPECT_EQ(storage.sideReaders(), 0);
+    }
+
+    // The last block claims one record more than a block holds: the last part meets it.
+    const Header h = parseHeader(intact, db.string());
+    std::string damaged = intact;
+    const std::size_t last = static_cast<std::size_t>(h.headerSize) + static_cast<std::size_t>(level1.back().child - 1) * h.blockSize;
+    const int tooMany = recordsPerBlock(h.blockSize, h.recordSize) * h.recordSize;
+    damaged[last + 4] = static_cast<char>(tooMany & 0xFF);
+    damaged[last + 5] = static_cast<char>(tooMany >> 8);
+    {
+        MemoryBlockStorage storage(damaged, db.string());
+        BlockChain chain(storage, db.string(), kNameKey, level1);
+        try {
+            chain.forEachRecordSplit(4, [](std::size_t, const char*, int) {});
+            ADD_FAILURE() << "read without complaint";
+        } catch (const FormatError& e) {
+            EXPECT_NE(std::string(e.what()).find(db.string()), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(storage.sideReaders(), 3);
+    }
+    {
+        MemoryBlockStorage storage(intact, db.string());
+        BlockChain chain(storage, db.string(), kNameKey, level1);
+        EXPECT_THROW(chain.forEachRecordSplit(4,
+                                              [&](std::size_t position, const char*, int) {
+                                                  if (position == chain.size() - 10)
+                                                      throw std::range_error("stopped");
+                                              }),
+                     std::range_error);
+    }
 }

@@ -1,3 +1,6 @@
+#include "MemoryBlockStorage.h"
+
+#include "paradox/BlockChain.h"
 #include "paradox/DataBlocks.h"
 #include "paradox/Encryption.h"
 #include "paradox/IndexBuild.h"
@@ -10,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 
 using namespace paradox;
 using namespace paradox::test;
@@ -156,4 +160,43 @@ TEST(IndexBuild, AVisitThatThrowsStopsTheWriting)
     EXPECT_EQ(visits, 100);
     EXPECT_FALSE(build.removeScratch());
     EXPECT_FALSE(std::filesystem::exists(dir / "runs"));
+}
+
+// A table's records read on several threads give the files their entries added one by one give; entries
+// too many for one run are read on one thread.
+TEST(IndexBuild, AllRecordsReadOnSeveralThreadsWriteTheFilesOfTheRecordsAddedOneByOne)
+{
+    TempDir dir;
+    TableImage image;
+    image.schema = keylessSchema(0);
+    image.schema.sortOrder = "intl850";  // one a table's header names
+    image.rows = keylessRows(image.schema, 30000);  // 536 blocks
+    const auto db = dir / "keyless.db";
+    writeTable(image, db);
+    const std::string bytes = readBytes(db);
+    const Header table = parseHeader(bytes, db.string());
+    const IndexDef index{"pyluneno", {0}, true};
+    const IndexFileNames names{"XG0", "YG0", false};
+
+    MemoryBlockStorage storage(bytes, db.string());
+    BlockChain chain(storage, db.string(), 0);
+    ASSERT_GE(chain.blocks(), 4 * BlockChain::kBlocksPerPart);
+    IndexBuild oneByOne(image.schema, index, dir / "runs");
+    chain.forEachRecord([&](const char* record, int block) { oneByOne.add(record, block); });
+    std::filesystem::create_directories(dir / "one");
+    oneByOne.write(table, names, dir / "one" / "t.XG0", dir / "one" / "t.YG0");
+
+    for (const std::size_t runBytes : {IndexBuild::kRunBytes, std::size_t{64 * 1024}}) {
+        SCOPED_TRACE(runBytes);
+        const int sidesBefore = storage.sideReaders();
+        IndexBuild all(image.schema, index, dir / "runs", runBytes);
+        all.addAll(chain);
+        EXPECT_EQ(all.size(), image.rows.size());
+        all.write(table, names, dir / "t.XG0", dir / "t.YG0");
+        EXPECT_FALSE(all.removeScratch());
+        EXPECT_TRUE(readBytes(dir / "t.XG0") == readBytes(dir / "one" / "t.XG0"));  // the file's name is in it
+        EXPECT_TRUE(readBytes(dir / "t.YG0") == readBytes(dir / "one" / "t.YG0"));
+        const bool oneRun = runBytes == IndexBuild::kRunBytes;
+        EXPECT_EQ(storage.sideReaders() > sidesBefore, oneRun && std::thread::hardware_concurrency() > 1);
+    }
 }

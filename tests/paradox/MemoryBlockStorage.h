@@ -4,7 +4,8 @@
 // patched in), counts the blocks read, and is strict where a file would be forgiving: a freed block read,
 // written or freed again is a logic_error, so that a caller that forgets a block's fate is caught. Freed
 // blocks stay in the file as empty blocks off the chain and are handed out again, last freed first,
-// before the file grows.
+// before the file grows. Side readers (for a walk split among threads) read the same blocks, and are
+// counted.
 
 #include "paradox/BlockStorage.h"
 #include "paradox/DataBlocks.h"
@@ -45,6 +46,25 @@ public:
         requireInUse(number, "read");
         ++reads_;
         return blocks_[number - 1];
+    }
+
+    std::unique_ptr<SideReader> sideReader() override
+    {
+        class Side : public SideReader {
+        public:
+            explicit Side(MemoryBlockStorage& storage) : storage_(storage) {}
+            std::string_view blockOnce(int number) override
+            {
+                if (number < 1 || number > static_cast<int>(storage_.blocks_.size()))
+                    throw FormatError(storage_.what_ + ": block " + std::to_string(number) + " lies beyond the end of the file");
+                return *storage_.blocks_[number - 1];
+            }
+
+        private:
+            MemoryBlockStorage& storage_;
+        };
+        ++sideReaders_;
+        return std::make_unique<Side>(*this);
     }
 
     void writeBlock(int number, std::string bytes) override
@@ -97,6 +117,7 @@ public:
     int reads() const { return reads_; }
     int allocations() const { return allocations_; }
     int frees() const { return frees_; }
+    int sideReaders() const { return sideReaders_; }
     int blocksInUse() const { return static_cast<int>(blocks_.size() - freeList_.size()); }
 
 private:
@@ -112,7 +133,7 @@ private:
     std::vector<std::shared_ptr<const std::string>> blocks_;
     std::vector<bool> free_;
     std::vector<int> freeList_;
-    int reads_ = 0, allocations_ = 0, frees_ = 0;
+    int reads_ = 0, allocations_ = 0, frees_ = 0, sideReaders_ = 0;
 };
 
 } // namespace paradox::test

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <set>
+#include <thread>
 
 using namespace paradox;
 using namespace paradox::test;
@@ -28,6 +31,18 @@ TableImage unkeyedChangeRows(std::uint32_t key, int count)
     image.schema.encryptionKey = key;
     image.rows = changeRows(image.schema, count);
     return image;
+}
+
+// Counts the read guards `file` holds, walks on other threads reading the count.
+void countGuards(PagedFile& file, std::atomic<int>& holds)
+{
+    file.setDiskReadGuard([&holds] {
+        ++holds;
+        return std::shared_ptr<void>(new int(0), [&holds](void* p) {
+            delete static_cast<int*>(p);
+            --holds;
+        });
+    });
 }
 
 // Puts the patches on disk plainly, as the durable layer would.
@@ -303,16 +318,10 @@ TEST(PagedFile, AWalkPastTheCacheHoldsTheReadGuardFromItsFirstBlockUntilItEndsOr
         const fs::path db = dir / (key ? "protected.db" : "plain.db");
         const int rows = 400;  // more blocks than one window of a protected file
         writeTable(unkeyedChangeRows(key, rows), db);
-        int holds = 0;
+        std::atomic<int> holds{0};
         BlockCache cache;
         PagedFile file(db, cache);
-        file.setDiskReadGuard([&holds] {
-            ++holds;
-            return std::shared_ptr<void>(new int(0), [&holds](void* p) {
-                delete static_cast<int*>(p);
-                --holds;
-            });
-        });
+        countGuards(file, holds);
         BlockChain chain(file, db.string(), 0);
         ASSERT_EQ(holds, 0);
         int seen = 0;
@@ -329,6 +338,53 @@ TEST(PagedFile, AWalkPastTheCacheHoldsTheReadGuardFromItsFirstBlockUntilItEndsOr
         }),
                      std::runtime_error);
         EXPECT_EQ(holds, 0) << "let go when the walk fails";
+    }
+}
+
+// A walk split among threads reads the file's blocks on each (decrypted where the file is protected),
+// while the walk's own thread holds the read guard from before the first read until all are through;
+// a file with changes not committed is walked on one thread, which sees them.
+TEST(PagedFile, AWalkSplitAmongThreadsReadsUnderTheGuardTheWalkOnOneThreadHolds)
+{
+    TempDir dir;
+    for (const std::uint32_t key : {0u, passwordChecksum("secret")}) {
+        SCOPED_TRACE(key ? "protected" : "plain");
+        const fs::path db = dir / (key ? "protected.db" : "plain.db");
+        writeTable(unkeyedChangeRows(key, 3000), db);
+        std::atomic<int> holds{0};
+        BlockCache cache;
+        PagedFile file(db, cache);
+        countGuards(file, holds);
+        BlockChain chain(file, db.string(), 0);
+        ASSERT_GE(chain.blocks(), 4 * BlockChain::kBlocksPerPart);
+        std::vector<std::string> expected;
+        chain.forEachRecord([&](const char* record, int) { expected.emplace_back(record, file.header().recordSize); });
+
+        std::vector<std::string> seen(chain.size());
+        std::atomic<int> unguarded{0};
+        chain.forEachRecordSplit(4, [&](std::size_t position, const char* record, int) {
+            if (holds != 1)
+                ++unguarded;
+            seen[position].assign(record, static_cast<std::size_t>(file.header().recordSize));
+        });
+        EXPECT_EQ(unguarded, 0);
+        EXPECT_TRUE(seen == expected);
+        EXPECT_EQ(holds, 0) << "let go when the walk ends";
+
+        // A changed block: the walk stays on this thread, and reads the change.
+        std::string first = *file.block(file.header().firstBlock);
+        first[kBlockHeaderSize] ^= 1;
+        file.writeBlock(file.header().firstBlock, first);
+        EXPECT_EQ(file.sideReader(), nullptr);
+        std::set<std::thread::id> threads;
+        std::string firstSeen;
+        chain.forEachRecordSplit(4, [&](std::size_t position, const char* record, int) {
+            threads.insert(std::this_thread::get_id());
+            if (position == 0)
+                firstSeen.assign(record, static_cast<std::size_t>(file.header().recordSize));
+        });
+        EXPECT_EQ(threads.size(), 1u);
+        EXPECT_EQ(firstSeen, first.substr(kBlockHeaderSize, static_cast<std::size_t>(file.header().recordSize)));
     }
 }
 
