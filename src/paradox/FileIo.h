@@ -51,6 +51,9 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     void write(std::string_view bytes);
+    // Has the system start putting what was written so far on the disk, without waiting: for a file that
+    // is synced later (a commit's), so that the sync finds most of it there. A failure shows at the sync.
+    void startWriteBack();
     void close();
 
 private:

@@ -237,6 +237,7 @@ void IndexFileWriter::writePending()
         for (int b = 0; b < blocks; ++b)
             encryptBlock(packed_.get() + static_cast<std::size_t>(b) * blockSize_, blockSize_, dataKey_, nextBlock_ + b + 1);
     data_->write(written);
+    data_->startWriteBack();  // a large index's file is on the disk by the time its commit syncs it
     nextBlock_ += blocks;
     pendingBlock_ = 0;
     pendingInBlock_ = 0;
