@@ -203,13 +203,15 @@ void BlockJournal::commit(const fs::path& journal, const std::vector<paradox::Fi
             changedFolders.insert(files[i].parent_path());
     }
     if (sync) {
+        std::vector<fs::path> written;
         for (std::size_t i = 0; i < patches.size(); ++i) {
             const auto& saved = image.files[i];
             const bool untouched = writes[i].runs.empty() && saved.existed && saved.renamedFrom.empty() &&
                                    patches[i].newSize == saved.oldSize;
             if (!patches[i].remove && !untouched)
-                ops.syncFile(files[i]);
+                written.push_back(files[i]);
         }
+        ops.syncFiles(written);
         syncFolders(changedFolders);
     }
 

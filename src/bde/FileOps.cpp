@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/uio.h>
 #include <system_error>
 #include <unistd.h>
@@ -162,6 +163,12 @@ std::size_t FileOps::readInto(const fs::path& file, std::uint64_t offset, char* 
     return n;
 }
 
+void FileOps::syncFiles(const std::vector<fs::path>& files)
+{
+    for (const fs::path& file : files)
+        syncFile(file);
+}
+
 void FileOps::writeRuns(const fs::path& file, const std::vector<WriteRun>& runs)
 {
     for (const WriteRun& run : runs)
@@ -195,6 +202,21 @@ void PosixFileOps::resize(const fs::path& file, std::uint64_t size)
 void PosixFileOps::syncFile(const fs::path& file)
 {
     syncPath(file, O_RDONLY);
+}
+
+void PosixFileOps::syncFiles(const std::vector<fs::path>& files)
+{
+    std::vector<std::unique_ptr<Descriptor>> open;
+    for (const fs::path& file : files) {
+        open.push_back(std::make_unique<Descriptor>(file, O_RDONLY, "cannot open for syncing"));
+        // Only a start: a failure to write shows at the fsync below.
+        ::sync_file_range(open.back()->fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (::fsync(open[i]->fd()) != 0)
+            fail("cannot sync", files[i]);
+        open[i]->close(files[i]);
+    }
 }
 
 void PosixFileOps::syncFolder(const fs::path& folder)

@@ -55,6 +55,9 @@ public:
     // Cuts the file, or extends it with zeros, to `size`; creates it when it is missing.
     virtual void resize(const std::filesystem::path& file, std::uint64_t size) = 0;
     virtual void syncFile(const std::filesystem::path& file) = 0;      // its data reaches the disk
+    // The same for each of `files`. This one calls syncFile for each, so that a seam that overrides it alone
+    // sees every sync.
+    virtual void syncFiles(const std::vector<std::filesystem::path>& files);
     virtual void syncFolder(const std::filesystem::path& folder) = 0;  // its entries (renames, removals) reach the disk
     virtual void rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;  // atomic, replaces `to`
     virtual void remove(const std::filesystem::path& file) = 0;        // a missing file is no error
@@ -75,6 +78,9 @@ public:
     void writeRuns(const std::filesystem::path& file, const std::vector<WriteRun>& runs) override;
     void resize(const std::filesystem::path& file, std::uint64_t size) override;
     void syncFile(const std::filesystem::path& file) override;
+    // Every file's writing to the disk is started before the first sync waits, so that the disk takes them
+    // together rather than one after the other.
+    void syncFiles(const std::vector<std::filesystem::path>& files) override;
     void syncFolder(const std::filesystem::path& folder) override;
     void rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
     void remove(const std::filesystem::path& file) override;

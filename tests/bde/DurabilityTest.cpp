@@ -410,3 +410,22 @@ TEST(Durability, ACommitThatLeavesTheFilesLookingTheSameIsStillNoticedByTheChang
     again.close();
     EXPECT_EQ(bde::TableLock::forTable(db)->changeCounter(), static_cast<std::uint64_t>(before + 3));
 }
+
+// Files synced together are each synced; one that cannot be is named, whatever its place among them.
+TEST(Durability, FilesSyncedTogetherNameTheOneThatCannotBe)
+{
+    const TempDir dir;
+    for (const char* name : {"a.db", "b.db"})
+        std::ofstream(dir / name) << "bytes";
+    bde::PosixFileOps ops;
+    EXPECT_NO_THROW(ops.syncFiles({dir / "a.db", dir / "b.db"}));
+    for (const std::vector<fs::path>& files : {std::vector<fs::path>{dir / "gone.db", dir / "a.db"},
+                                               std::vector<fs::path>{dir / "a.db", dir / "gone.db"}}) {
+        try {
+            ops.syncFiles(files);
+            ADD_FAILURE() << "synced a file that is not there";
+        } catch (const std::system_error& e) {
+            EXPECT_NE(std::string(e.what()).find("gone.db"), std::string::npos) << e.what();
+        }
+    }
+}
