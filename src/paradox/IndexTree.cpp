@@ -94,48 +94,59 @@ TreeFile buildIndexTree(const std::vector<TreeEntry>& level1, int keyBytes, int 
 
     // The levels bottom-up, each as the entries of its blocks; the children of a level are filled in
     // once every level's place in the file is known.
-    std::vector<std::vector<TreeEntry>> levels{level1};
-    while (levels.back().size() > static_cast<std::size_t>(perBlock)) {
-        const auto& below = levels.back();
-        std::vector<TreeEntry> upper;
+    std::vector<std::vector<TreeEntry>> upper;  // the levels above the first
+    const auto levelAt = [&](std::size_t l) -> const std::vector<TreeEntry>& { return l == 0 ? level1 : upper[l - 1]; };
+    while (levelAt(upper.size()).size() > static_cast<std::size_t>(perBlock)) {
+        const auto& below = levelAt(upper.size());
+        std::vector<TreeEntry> above;
         for (std::size_t first = 0; first < below.size(); first += perBlock) {
             TreeEntry e;
             e.key = below[first].key;
             for (std::size_t i = first; i < std::min(below.size(), first + perBlock); ++i)
                 e.count += below[i].count;
-            upper.push_back(std::move(e));
+            above.push_back(std::move(e));
         }
-        levels.push_back(std::move(upper));
+        upper.push_back(std::move(above));
     }
-    tree.levels = static_cast<int>(levels.size());
+    const std::size_t levels = upper.size() + 1;
+    tree.levels = static_cast<int>(levels);
 
     // As the engine lays an index out: every block, the root included, on the file's one chain. The root
     // is block 1 and leads the chain, each level follows the one above it in key order, the level-1
     // blocks come last; a reader that follows the chain (pxlib does) meets the root first.
-    std::vector<int> firstNumber(levels.size());
+    std::vector<int> firstNumber(levels);
     int nextBlock = 1;
-    for (std::size_t l = levels.size(); l-- > 0;) {
+    for (std::size_t l = levels; l-- > 0;) {
         firstNumber[l] = nextBlock;
-        nextBlock += static_cast<int>((levels[l].size() + perBlock - 1) / perBlock);
+        nextBlock += static_cast<int>((levelAt(l).size() + perBlock - 1) / perBlock);
     }
     tree.fileBlocks = nextBlock - 1;
     if (tree.fileBlocks > kMaxBlocks)
         throw std::invalid_argument("the index needs more blocks than an index file can hold");
     tree.rootBlock = 1;
 
-    for (std::size_t l = levels.size(); l-- > 0;) {
-        const auto& level = levels[l];
+    // Each level's entries side by side, as its blocks take them (a key shorter than the tree's is padded
+    // with zeros).
+    const auto width = static_cast<std::size_t>(entrySize);
+    std::string records;
+    std::string padded(static_cast<std::size_t>(keyBytes), '\0');
+    for (std::size_t l = levels; l-- > 0;) {
+        const auto& level = levelAt(l);
         tree.entries += static_cast<std::uint32_t>(level.size());
-        std::vector<std::string> records;
-        records.reserve(level.size());
+        records.assign(level.size() * width, '\0');
         for (std::size_t i = 0; i < level.size(); ++i) {
-            TreeEntry e = level[i];
-            if (l > 0)
-                e.child = firstNumber[l - 1] + static_cast<int>(i);
-            records.push_back(treeEntryBytes(e, keyBytes));
+            const TreeEntry& e = level[i];
+            const char* key = e.key.data();
+            if (e.key.size() < padded.size()) {
+                std::fill(padded.begin(), padded.end(), '\0');
+                std::copy(e.key.begin(), e.key.end(), padded.begin());
+                key = padded.data();
+            }
+            const int child = l > 0 ? firstNumber[l - 1] + static_cast<int>(i) : e.child;
+            putTreeEntry(records.data() + i * width, key, child, e.count, keyBytes);
         }
-        tree.blocks += packDataBlocks(static_cast<int>(records.size()), entrySize, blockSize,
-                                      [&](int i) { return records[i].data(); });
+        tree.blocks += packDataBlocks(static_cast<int>(level.size()), entrySize, blockSize,
+                                      [&](int i) { return records.data() + static_cast<std::size_t>(i) * width; });
     }
     for (int b = 0; b < tree.fileBlocks; ++b) {
         char* block = tree.blocks.data() + static_cast<std::size_t>(b) * blockSize;
