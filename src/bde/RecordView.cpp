@@ -19,10 +19,12 @@ const paradox::FieldDef& RecordView::inRecord(int field) const
 
 qint64 RecordView::integer(int field) const
 {
-    const paradox::FieldDef& def = inRecord(field);
-    if (def.type == paradox::FieldType::Short || def.type == paradox::FieldType::Long || def.type == paradox::FieldType::AutoInc)
-        return table_.codec().wholeNumberInRecord(record_, field);
-    return fieldvalue::toInteger(def, table_.codec().getInRecord(record_, field));
+    // A walk asks this of every record: a whole number is read without looking up the field's definition.
+    const paradox::RecordCodec& codec = table_.codec();
+    if (const std::optional<std::int64_t> number = codec.wholeNumberIfOne(record_, field))
+        return *number;
+    const paradox::FieldDef& def = inRecord(field);  // before the codec, which has no EngineError to raise
+    return fieldvalue::toInteger(def, codec.getInRecord(record_, field));
 }
 
 QString RecordView::text(int field) const
@@ -35,10 +37,12 @@ QString RecordView::text(int field) const
 
 std::optional<std::string_view> RecordView::asciiText(int field) const
 {
-    if (inRecord(field).type != paradox::FieldType::Alpha)
+    std::optional<std::string_view> bytes = table_.codec().alphaIfOne(record_, field);
+    if (!bytes) {
+        inRecord(field);  // a memo or blob field is an error, any other field no text of this kind
         return std::nullopt;
-    const std::string_view bytes = table_.codec().storedTextInRecord(record_, field);
-    if (!fieldvalue::isAscii(bytes))
+    }
+    if (!fieldvalue::isAscii(*bytes))
         return std::nullopt;
     return bytes;
 }

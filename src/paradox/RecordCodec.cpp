@@ -283,6 +283,8 @@ RecordCodec::RecordCodec(const TableSchema& schema)
 {
     int offset = 0, blobs = 0;
     for (const auto& f : schema.fields) {
+        const bool whole = f.type == FieldType::Short || f.type == FieldType::Long || f.type == FieldType::AutoInc;
+        kept_.push_back({offset, f.storageSize(), whole ? Kept::Whole : f.type == FieldType::Alpha ? Kept::Alpha : Kept::Other});
         offsets_.push_back(offset);
         blobSlots_.push_back(isBlobType(f.type) ? blobs++ : -1);
         offset += f.storageSize();
@@ -330,31 +332,20 @@ Value RecordCodec::getInRecord(const char* record, int field) const
 
 std::int64_t RecordCodec::wholeNumberInRecord(const char* record, int field) const
 {
+    if (const std::optional<std::int64_t> number = wholeNumberIfOne(record, field))
+        return *number;
     if (field < 0 || field >= static_cast<int>(offsets_.size()))
         throw std::out_of_range("field position " + std::to_string(field) + " is outside the table");
-    const FieldDef& f = schema_.fields[field];
-    if (f.type != FieldType::Short && f.type != FieldType::Long && f.type != FieldType::AutoInc)
-        throw std::invalid_argument("field '" + f.name + "' does not hold a whole number");
-    // A walk reads a number or two of every record: the bytes tested for NULL as one word.
-    const char* p = record + offsets_[field];
-    if (f.type == FieldType::Short) {
-        std::uint16_t raw;
-        std::memcpy(&raw, p, sizeof raw);
-        return raw == 0 ? 0 : getInteger(p, sizeof raw);
-    }
-    std::uint32_t raw;
-    std::memcpy(&raw, p, sizeof raw);
-    return raw == 0 ? 0 : getInteger(p, sizeof raw);
+    throw std::invalid_argument("field '" + schema_.fields[field].name + "' does not hold a whole number");
 }
 
 std::string_view RecordCodec::storedTextInRecord(const char* record, int field) const
 {
+    if (const std::optional<std::string_view> text = alphaIfOne(record, field))
+        return *text;
     if (field < 0 || field >= static_cast<int>(offsets_.size()))
         throw std::out_of_range("field position " + std::to_string(field) + " is outside the table");
-    const FieldDef& f = schema_.fields[field];
-    if (f.type != FieldType::Alpha)
-        throw std::invalid_argument("field '" + f.name + "' is not text kept in the record");
-    return alphaBytes(f, record + offsets_[field]);
+    throw std::invalid_argument("field '" + schema_.fields[field].name + "' is not text kept in the record");
 }
 
 void RecordCodec::set(Row& row, int field, const Value& value) const

@@ -2,10 +2,13 @@
 // Typed access to encoded rows with the field offsets worked out once per schema: what getField,
 // setField and compareRows do, for callers that touch many rows of one table.
 
+#include "Encoding.h"
 #include "TableImage.h"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace paradox {
@@ -43,12 +46,48 @@ public:
     };
     std::optional<ByteRun> byteRun(const std::vector<int>& fields, bool caseInsensitive) const;
 
+    // The same two reads for a walk that reads a field or two of every record, answered from what the
+    // codec keeps of each field: a Short, Long or AutoInc field's number (NULL as 0), an alpha field's
+    // bytes; std::nullopt for a field of another type, or none.
+    std::optional<std::int64_t> wholeNumberIfOne(const char* record, int field) const
+    {
+        if (field < 0 || static_cast<std::size_t>(field) >= kept_.size() || kept_[field].kind != Kept::Whole)
+            return std::nullopt;
+        const char* p = record + kept_[field].offset;
+        if (kept_[field].size == 2) {
+            std::uint16_t raw;
+            std::memcpy(&raw, p, sizeof raw);
+            return raw == 0 ? 0 : encoding::getInteger(p, sizeof raw);
+        }
+        std::uint32_t raw;  // tested for NULL as one word
+        std::memcpy(&raw, p, sizeof raw);
+        return raw == 0 ? 0 : encoding::getInteger(p, sizeof raw);
+    }
+    std::optional<std::string_view> alphaIfOne(const char* record, int field) const
+    {
+        if (field < 0 || static_cast<std::size_t>(field) >= kept_.size() || kept_[field].kind != Kept::Alpha)
+            return std::nullopt;
+        const char* p = record + kept_[field].offset;
+        const auto size = static_cast<std::size_t>(kept_[field].size);
+        const void* end = std::memchr(p, '\0', size);
+        return std::string_view(p, end ? static_cast<std::size_t>(static_cast<const char*>(end) - p) : size);
+    }
+
     int recordSize() const { return recordSize_; }  // the schema's, added up once
     int offset(int field) const { return offsets_[field]; }
     int blobSlot(int field) const { return blobSlots_[field]; }  // -1 for fields kept in the record only
 
 private:
+    // What the reads for walks need of a field, side by side for each.
+    struct Kept {
+        enum Kind : std::uint8_t { Other, Whole, Alpha };
+        int offset = 0;
+        int size = 0;
+        Kind kind = Other;
+    };
+
     const TableSchema& schema_;
+    std::vector<Kept> kept_;
     std::vector<int> offsets_;
     std::vector<int> blobSlots_;
     int recordSize_ = 0;
