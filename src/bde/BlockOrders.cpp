@@ -153,9 +153,10 @@ bool PrimaryBlockOrder::KeySweep::holds(const char* record)
     // its blocks between them: those are skipped, not read. A key within the walk's block looks no further.
     if (walk_.record() && order_.compareKey(walk_.lastOfBlock(), record, key_) < 0)
         walk_.skipTowards([&](const char* other) { return order_.compareKey(other, record, key_); });
-    while (walk_.record() && order_.compareKey(walk_.record(), record, key_) < 0)
+    int c = 1;  // where the side walk's record stands against the key: the comparison that ends the loop
+    while (walk_.record() && (c = order_.compareKey(walk_.record(), record, key_)) < 0)
         walk_.next();
-    return walk_.record() && order_.compareKey(walk_.record(), record, key_) == 0;
+    return walk_.record() && c == 0;
 }
 
 // ---- a secondary index data file --------------------------------------------------------------------
