@@ -209,8 +209,7 @@ void PosixFileOps::syncFiles(const std::vector<fs::path>& files)
     std::vector<std::unique_ptr<Descriptor>> open;
     for (const fs::path& file : files) {
         open.push_back(std::make_unique<Descriptor>(file, O_RDONLY, "cannot open for syncing"));
-        // Only a start: a failure to write shows at the fsync below.
-        ::sync_file_range(open.back()->fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        paradox::startWriteBack(open.back()->fd());  // a failure to write shows at the fsync below
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (::fsync(open[i]->fd()) != 0)

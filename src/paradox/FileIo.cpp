@@ -133,13 +133,18 @@ void OutputFile::write(std::string_view bytes)
         throw std::runtime_error("cannot write " + path_.string() + ": " + std::strerror(errno));
 }
 
+void startWriteBack(int fd)
+{
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 void OutputFile::startWriteBack()
 {
     if (!file_)
         throw std::runtime_error("cannot write " + path_.string() + ": the file is closed");
     if (std::fflush(file_) != 0)
         throw std::runtime_error("cannot write " + path_.string() + ": " + std::strerror(errno));
-    ::sync_file_range(::fileno(file_), 0, 0, SYNC_FILE_RANGE_WRITE);
+    paradox::startWriteBack(::fileno(file_));
 }
 
 void OutputFile::close()

@@ -51,8 +51,7 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     void write(std::string_view bytes);
-    // Has the system start putting what was written so far on the disk, without waiting: for a file that
-    // is synced later (a commit's), so that the sync finds most of it there. A failure shows at the sync.
+    // What was written so far is flushed and its writing to the disk started (paradox::startWriteBack).
     void startWriteBack();
     void close();
 
@@ -60,6 +59,11 @@ private:
     std::FILE* file_ = nullptr;
     std::filesystem::path path_;
 };
+
+// Has the system start putting what was written to the open file `fd` on the disk, without waiting: for a
+// file synced later, so that the sync finds most of it there. Only a start: a failure to write shows at
+// that sync, whose result is looked at.
+void startWriteBack(int fd);
 
 // Writes `bytes` as the whole content of `path`, replacing it; throws std::runtime_error on any failure.
 void writeWholeFile(const std::filesystem::path& path, const std::string& bytes);
